@@ -1,0 +1,73 @@
+#include "core/base/Log.h"
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <locale.h>
+#include <mutex>
+
+namespace e2d {
+
+namespace {
+
+constexpr size_t kLogBufferSize = 16384;
+// 16380 characters, then room for the newline and the NUL inside the same stack buffer.
+constexpr size_t kMaxLogLength = 16381;
+
+std::mutex& observerMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<void(const char*)>& observer()
+{
+    static std::function<void(const char*)> f;
+    return f;
+}
+
+locale_t cLocale()
+{
+    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return loc;
+}
+
+} // namespace
+
+void setLogLineObserver(std::function<void(const char*)> f)
+{
+    std::lock_guard<std::mutex> lock(observerMutex());
+    observer() = std::move(f);
+}
+
+void log(const char* format, ...)
+{
+    char buf[kLogBufferSize + 5];
+    // "e2d: " is laid in front so the line goes out in one write and stays whole even when
+    // several threads log at once.
+    std::memcpy(buf, "e2d: ", 5);
+    char* text = buf + 5;
+
+    locale_t previous = uselocale(cLocale());
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, kMaxLogLength, format, args);
+    va_end(args);
+    uselocale(previous);
+
+    size_t len = 0;
+    if (n > 0)
+        len = static_cast<size_t>(n) < kMaxLogLength ? static_cast<size_t>(n) : kMaxLogLength - 1;
+    text[len] = '\n';
+    text[len + 1] = '\0';
+
+    std::fwrite(buf, 1, len + 6, stdout);
+    std::fflush(stdout);
+
+    std::lock_guard<std::mutex> lock(observerMutex());
+    if (observer())
+        observer()(text);
+}
+
+} // namespace e2d
