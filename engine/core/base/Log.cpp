@@ -1,5 +1,7 @@
 #include "core/base/Log.h"
 
+#include "core/base/CLocale.h"
+
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
@@ -25,12 +27,6 @@ std::function<void(const char*)>& observer()
 {
     static std::function<void(const char*)> f;
     return f;
-}
-
-locale_t cLocale()
-{
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return loc;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/math/MathUtil.h"
 
+#include "core/base/CLocale.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -22,18 +24,6 @@ int e2dNextPOT(int x)
 }
 
 namespace utils {
-
-namespace {
-
-// Numbers in files are written with a decimal point whatever the user's locale. glibc answers a
-// request for the whole "C" locale with its static object, so nothing is allocated.
-locale_t cLocale()
-{
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return loc;
-}
-
-} // namespace
 
 double atof(const char* str)
 {
