@@ -1,0 +1,120 @@
+#include "core/io/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace e2d {
+
+namespace {
+
+std::atomic<AtomicWriteStep> s_failingStep{AtomicWriteStep::None};
+
+bool failsAt(AtomicWriteStep step)
+{
+    return s_failingStep.load(std::memory_order_relaxed) == step;
+}
+
+bool writeAll(int fd, const unsigned char* data, size_t size)
+{
+    while (size > 0)
+    {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool syncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+void setAtomicWriteFailureForTesting(AtomicWriteStep step)
+{
+    s_failingStep.store(step, std::memory_order_relaxed);
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& contents)
+{
+    return writeFileAtomically(path, contents.data(), contents.size());
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size)
+{
+    if (path.empty() || path.back() == '/' || (data == nullptr && size > 0))
+        return false;
+
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    // The temporary file must sit in the target's folder: rename is only atomic within one file
+    // system. The name is cut so that the suffix still fits within a file-name limit of 255.
+    std::string tempPath = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
+                           name.substr(0, 200) + ".tmp-XXXXXX";
+    std::vector<char> tempName(tempPath.begin(), tempPath.end());
+    tempName.push_back('\0');
+
+    if (failsAt(AtomicWriteStep::Create))
+        return false;
+    int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    tempPath = tempName.data();
+
+    auto abandon = [&](bool closeFirst) {
+        if (closeFirst)
+            ::close(fd);
+        ::unlink(tempPath.c_str());
+        return false;
+    };
+
+    struct stat old;
+    mode_t mode = 0644;
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = old.st_mode & 07777;
+    if (::fchmod(fd, mode) != 0)
+        return abandon(true);
+
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (failsAt(AtomicWriteStep::Write))
+    {
+        // Leave a partial temporary file behind, as a real short write would.
+        writeAll(fd, bytes, size / 2);
+        return abandon(true);
+    }
+    if (!writeAll(fd, bytes, size))
+        return abandon(true);
+
+    if (failsAt(AtomicWriteStep::Sync) || ::fsync(fd) != 0)
+        return abandon(true);
+    if (::close(fd) != 0)
+        return abandon(false);
+
+    if (failsAt(AtomicWriteStep::Rename) || ::rename(tempPath.c_str(), path.c_str()) != 0)
+        return abandon(false);
+
+    if (failsAt(AtomicWriteStep::SyncDir) || !syncFolder(folder))
+        return false;
+    return true;
+}
+
+} // namespace e2d

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace e2d { namespace xdg {
+
+/** $XDG_DATA_HOME/velmor/ (trailing '/'), read on every call; unset, empty or relative variable
+ *  falls back to $HOME/.local/share, without HOME to the password database's home. The folder is
+ *  created (mode 0700, parents too) when missing. */
+std::string dataDirectory();
+
+/** The same for $XDG_CACHE_HOME/velmor/ with fallback $HOME/.cache. */
+std::string cacheDirectory();
+
+}} // namespace e2d::xdg

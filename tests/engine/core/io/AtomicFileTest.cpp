@@ -1,0 +1,191 @@
+#include "core/io/AtomicFile.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using e2d::AtomicWriteStep;
+using e2d::setAtomicWriteFailureForTesting;
+using e2d::writeFileAtomically;
+
+namespace {
+
+std::optional<std::string> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+mode_t permissions(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+/** Clears the failure seam however the test ends. */
+struct SeamReset
+{
+    ~SeamReset() { setAtomicWriteFailureForTesting(AtomicWriteStep::None); }
+};
+
+} // namespace
+
+TEST(AtomicFile, WritesAndReplacesWithoutLeavingTemporaryFiles)
+{
+    e2d_test::TempDir dir;
+    const std::string target = dir.file("save.plist");
+
+    ASSERT_TRUE(writeFileAtomically(target, std::string("first")));
+    EXPECT_EQ(readFile(target), std::string("first"));
+    EXPECT_EQ(permissions(target), 0644u);
+
+    chmod(target.c_str(), 0600);
+    const std::string binary("a\0b\xff", 4);
+    ASSERT_TRUE(writeFileAtomically(target, binary.data(), binary.size()));
+    EXPECT_EQ(readFile(target), binary);
+    EXPECT_EQ(permissions(target), 0600u) << "an existing file keeps its permissions";
+
+    ASSERT_TRUE(writeFileAtomically(target, std::string()));
+    EXPECT_EQ(readFile(target), std::string());
+
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"save.plist"});
+}
+
+TEST(AtomicFile, FailureAtEachStepKeepsTheOldFile)
+{
+    SeamReset reset;
+    const struct
+    {
+        AtomicWriteStep step;
+        const char* name;
+    } cases[] = {
+        {AtomicWriteStep::Create, "create"},
+        {AtomicWriteStep::Write, "write"},
+        {AtomicWriteStep::Sync, "sync"},
+        {AtomicWriteStep::Rename, "rename"},
+    };
+    const std::string newBytes(100000, 'n');
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        e2d_test::TempDir dir;
+        const std::string target = dir.file("records.plist");
+        const std::string fresh = dir.file("fresh.plist");
+        ASSERT_TRUE(writeFileAtomically(target, std::string("old bytes")));
+
+        setAtomicWriteFailureForTesting(c.step);
+        EXPECT_FALSE(writeFileAtomically(target, newBytes));
+        EXPECT_FALSE(writeFileAtomically(target, newBytes)) << "the seam holds until reset";
+        EXPECT_FALSE(writeFileAtomically(fresh, newBytes));
+        EXPECT_EQ(readFile(target), std::string("old bytes"));
+        EXPECT_FALSE(readFile(fresh).has_value()) << "a failed first write creates nothing";
+        EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"records.plist"})
+            << "the temporary file is removed";
+
+        setAtomicWriteFailureForTesting(AtomicWriteStep::None);
+        EXPECT_TRUE(writeFileAtomically(target, newBytes));
+        EXPECT_EQ(readFile(target), newBytes);
+    }
+}
+
+TEST(AtomicFile, FolderSyncFailureReportsFalseAfterTheRename)
+{
+    SeamReset reset;
+    e2d_test::TempDir dir;
+    const std::string target = dir.file("records.plist");
+    ASSERT_TRUE(writeFileAtomically(target, std::string("old bytes")));
+
+    setAtomicWriteFailureForTesting(AtomicWriteStep::SyncDir);
+    EXPECT_FALSE(writeFileAtomically(target, std::string("new bytes")));
+    // The rename has happened by then: the file is whole, only its durability is unknown.
+    EXPECT_EQ(readFile(target), std::string("new bytes"));
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"records.plist"});
+}
+
+TEST(AtomicFile, UnwritableTargetsGiveFalse)
+{
+    e2d_test::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("taken").c_str(), 0755), 0);
+
+    const struct
+    {
+        std::string path;
+        const char* name;
+    } cases[] = {
+        {dir.file("missing/file.plist"), "missing folder"},
+        {dir.file("taken"), "folder in the target's place"},
+        {dir.file("taken/"), "trailing slash"},
+        {"", "empty path"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(writeFileAtomically(c.path, std::string("bytes")));
+        EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"taken"});
+        EXPECT_TRUE(folderEntries(dir.file("taken")).empty());
+    }
+    EXPECT_FALSE(writeFileAtomically(dir.file("null.plist"), nullptr, 3));
+}
+
+TEST(AtomicFile, KilledWriterAlwaysLeavesOneWholeVersion)
+{
+    e2d_test::TempDir dir;
+    const std::string target = dir.file("store.plist");
+    // Different lengths and fillers: a torn or mixed file matches neither.
+    const std::string first = "first:" + std::string(200000, 'a');
+    const std::string second = "second:" + std::string(70000, 'b');
+    ASSERT_TRUE(writeFileAtomically(target, first));
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            alarm(10); // never outlive a parent that failed to kill
+            for (unsigned i = 0;; ++i)
+                writeFileAtomically(target, i % 2 ? first : second);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + round * 350));
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const auto contents = readFile(target);
+        ASSERT_TRUE(contents.has_value());
+        EXPECT_TRUE(*contents == first || *contents == second)
+            << "file of " << contents->size() << " bytes is neither version";
+    }
+}
