@@ -15,3 +15,9 @@ if(E2D_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+if(E2D_FUZZ)
+  # Coverage instrumentation for every library the fuzz targets link, so libFuzzer sees the
+  # parsers' branches and not only the target files.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

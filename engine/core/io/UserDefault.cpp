@@ -1,0 +1,756 @@
+#include "core/io/UserDefault.h"
+
+#include "core/io/AtomicFile.h"
+#include "core/io/FileUtils.h"
+#include "core/io/Plist.h"
+#include "platform/linux/XdgPaths.h"
+
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+using tinyxml2::XMLNode;
+
+namespace e2d {
+
+namespace {
+
+const char* const kStoreFileName = "UserDefaults.plist";
+const char* const kLegacyFileName = "UserDefault.xml";
+
+UserDefault* s_instance = nullptr;
+// Tells a batch guard whether the store it opened its batch on is still the current one.
+uint64_t s_generation = 0;
+std::string s_xmlFilePath;
+bool s_xmlFilePathFixed = false;
+bool s_failSetAside = false;
+
+/** One diagnostic line on standard error, written in one piece. */
+void logLine(const std::string& text)
+{
+    std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void logNullKey(const char* operation)
+{
+    logLine(std::string("UserDefault: ") + operation + " with a null key; ignored");
+}
+
+// ---- Text conversions of the phone's store (number and string readings of a value) ----
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+const char* skipBlanks(const char* s)
+{
+    while (isBlank(*s))
+        ++s;
+    return s;
+}
+
+/** True when the text starts, after blanks, a sign and zeros, with Y, y, T, t or 1-9. */
+bool textToBool(const char* s)
+{
+    s = skipBlanks(s);
+    if (*s == '+' || *s == '-')
+        ++s;
+    while (*s == '0')
+        ++s;
+    return *s == 'Y' || *s == 'y' || *s == 'T' || *s == 't' || (*s >= '1' && *s <= '9');
+}
+
+/** The leading decimal integer, saturated to the int range; 0 without digits. */
+int textToInt(const char* s)
+{
+    s = skipBlanks(s);
+    bool negative = false;
+    if (*s == '+' || *s == '-')
+        negative = *s++ == '-';
+    const int64_t limit = negative ? -static_cast<int64_t>(INT_MIN) : INT_MAX;
+    int64_t value = 0;
+    for (; isDigit(*s); ++s)
+    {
+        value = value * 10 + (*s - '0');
+        if (value > limit)
+        {
+            value = limit;
+            break;
+        }
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+/** The leading decimal number, whatever the process locale; 0 without one. */
+double textToDouble(const char* s)
+{
+    s = skipBlanks(s);
+    bool negative = false;
+    if (*s == '+' || *s == '-')
+        negative = *s++ == '-';
+    if (!isDigit(*s) && !(*s == '.' && isDigit(s[1])))
+        return 0.0;
+    double value = 0.0;
+    const std::from_chars_result r =
+        std::from_chars(s, s + std::strlen(s), value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range)
+    {
+        // Too large or too small for a double: saturate the way strtod does.
+        bool negativeExponent = false;
+        for (const char* p = s; p < r.ptr; ++p)
+            if ((*p == 'e' || *p == 'E') && p + 1 < r.ptr && p[1] == '-')
+                negativeExponent = true;
+        value = negativeExponent ? 0.0 : HUGE_VAL;
+    }
+    else if (r.ec != std::errc())
+    {
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+int saturatedInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (d <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(d);
+}
+
+std::string doubleToText(double d)
+{
+    char buf[64];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), d);
+    return std::string(buf, r.ptr);
+}
+
+bool isNumber(Value::Type t)
+{
+    return t == Value::Type::BYTE || t == Value::Type::INTEGER || t == Value::Type::BOOLEAN;
+}
+
+bool isReal(Value::Type t)
+{
+    return t == Value::Type::FLOAT || t == Value::Type::DOUBLE;
+}
+
+// Containers (from a foreign file) have no reading as a scalar: they answer with the default.
+
+bool boolOf(const Value& v, bool defaultValue)
+{
+    const Value::Type t = v.getType();
+    if (isNumber(t))
+        return v.asInt() != 0;
+    if (isReal(t))
+        return v.asDouble() != 0.0;
+    if (t == Value::Type::STRING)
+        return textToBool(v.asString().c_str());
+    return defaultValue;
+}
+
+int intOf(const Value& v, int defaultValue)
+{
+    const Value::Type t = v.getType();
+    if (isNumber(t))
+        return v.asInt();
+    if (isReal(t))
+        return saturatedInt(v.asDouble());
+    if (t == Value::Type::STRING)
+        return textToInt(v.asString().c_str());
+    return defaultValue;
+}
+
+double doubleOf(const Value& v, double defaultValue)
+{
+    const Value::Type t = v.getType();
+    if (isNumber(t))
+        return v.asInt();
+    if (isReal(t))
+        return v.asDouble();
+    if (t == Value::Type::STRING)
+        return textToDouble(v.asString().c_str());
+    return defaultValue;
+}
+
+std::string stringOf(const Value& v, const std::string& defaultValue)
+{
+    const Value::Type t = v.getType();
+    if (t == Value::Type::STRING)
+        return v.asString();
+    if (t == Value::Type::BOOLEAN)
+        return v.asInt() != 0 ? "1" : "0";
+    if (isNumber(t))
+        return std::to_string(v.asInt());
+    if (isReal(t))
+        return doubleToText(v.asDouble());
+    return defaultValue;
+}
+
+/** Equal kind and equal content, so that setting a value again is not a change. */
+bool sameValue(const Value& a, const Value& b)
+{
+    const Value::Type t = a.getType();
+    if (t != b.getType())
+        return false;
+    if (isNumber(t))
+        return a.asInt() == b.asInt();
+    if (isReal(t))
+    {
+        const double x = a.asDouble(), y = b.asDouble();
+        return std::memcmp(&x, &y, sizeof(x)) == 0;
+    }
+    if (t == Value::Type::STRING)
+        return a.asString() == b.asString();
+    return false;
+}
+
+// ---- Files ----
+
+/** The whole file when it is a regular one; 0 or the errno of the failure. */
+int readRegularFile(const std::string& path, std::string& out)
+{
+    // O_NONBLOCK keeps a FIFO in the store's place from hanging the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+    {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    out.clear();
+    char buf[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof(buf));
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            return err;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+/** Renames the file to "<path>.unreadable-<UTC time>", never over an existing file. */
+bool renameAside(const std::string& path, std::string& aside, int& err)
+{
+    if (s_failSetAside)
+    {
+        err = EIO;
+        return false;
+    }
+    const std::time_t now = std::time(nullptr);
+    struct tm tm;
+    char stamp[32] = "0";
+    if (::gmtime_r(&now, &tm))
+        std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &tm);
+    const std::string base = path + ".unreadable-" + stamp;
+    for (int n = 0; n < 1000; ++n)
+    {
+        const std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
+        {
+            aside = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+        {
+            err = errno;
+            return false;
+        }
+        // A file system without no-replace renames: look first, then rename.
+        struct stat st;
+        if (::lstat(candidate.c_str(), &st) == 0)
+            continue;
+        if (::rename(path.c_str(), candidate.c_str()) == 0)
+        {
+            aside = candidate;
+            return true;
+        }
+        err = errno;
+        return false;
+    }
+    err = EEXIST;
+    return false;
+}
+
+// ---- The legacy XML file ----
+
+/** The legacy element named after the key, or null. Makes `doc` whenever the file exists. */
+XMLElement* getXMLNodeForKey(const char* key, std::unique_ptr<XMLDocument>& doc)
+{
+    if (!UserDefault::isXMLFileExist() || !key)
+        return nullptr;
+    doc.reset(new XMLDocument());
+
+    const std::string& path = UserDefault::getXMLFilePath();
+    FileUtils* files = FileUtils::getInstance();
+    const std::string text = files ? files->getStringFromFile(path) : std::string();
+    if (text.empty())
+    {
+        logLine("can not read xml file");
+        return nullptr;
+    }
+    doc->Parse(text.c_str(), text.size());
+    XMLElement* root = doc->RootElement();
+    if (!root)
+    {
+        logLine("read root node error");
+        return nullptr;
+    }
+    XMLElement* node = root->FirstChildElement();
+    if (!node)
+    {
+        std::remove(path.c_str());
+        return nullptr;
+    }
+    for (; node; node = node->NextSiblingElement())
+    {
+        if (std::strcmp(node->Name(), key) == 0)
+            return node;
+    }
+    return nullptr;
+}
+
+/** Removes the element and saves the document over the legacy file, atomically so that a crash
+ *  cannot lose the values that have not moved yet. */
+void deleteNode(XMLDocument* doc, XMLElement* node)
+{
+    if (!doc || !node)
+        return;
+    doc->DeleteNode(node);
+    UserDefault::initXMLFilePath();
+    tinyxml2::XMLPrinter printer;
+    doc->Print(&printer);
+    const std::string& path = UserDefault::getXMLFilePath();
+    if (!writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)))
+        logLine("UserDefault: could not save " + path);
+}
+
+/** Takes the key out of the legacy file, if it is there. */
+void removeLegacyKey(const char* key)
+{
+    std::unique_ptr<XMLDocument> doc;
+    XMLElement* node = getXMLNodeForKey(key, doc);
+    deleteNode(doc.get(), node);
+}
+
+/** When the legacy file holds the key with a value, hands its text to `adopt` (which converts
+ *  and stores it), flushes, removes the element and returns true. An empty element is removed
+ *  and counts as absent. */
+template <typename Adopt>
+bool migrateLegacyKey(UserDefault* store, const char* key, Adopt adopt)
+{
+    std::unique_ptr<XMLDocument> doc;
+    XMLElement* node = getXMLNodeForKey(key, doc);
+    if (!node)
+        return false;
+    const XMLNode* child = node->FirstChild();
+    if (!child)
+    {
+        deleteNode(doc.get(), node);
+        return false;
+    }
+    const char* text = child->Value();
+    adopt(text ? text : "");
+    store->flush();
+    deleteNode(doc.get(), node);
+    return true;
+}
+
+} // namespace
+
+// ---- Instance ----
+
+UserDefault* UserDefault::getInstance()
+{
+    initXMLFilePath();
+    if (!s_instance)
+    {
+        s_instance = new UserDefault();
+        ++s_generation;
+    }
+    return s_instance;
+}
+
+void UserDefault::destroyInstance()
+{
+    if (!s_instance)
+        return;
+    if (s_instance->_dirty)
+    {
+        if (s_instance->_batchDepth > 0)
+            logLine("UserDefault: destroyed inside an open batch; its changes are not written");
+        else
+            s_instance->write();
+    }
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+void UserDefault::load()
+{
+    if (_loaded)
+        return;
+    _loaded = true;
+    _root = ValueMap();
+
+    const std::string dir = xdg::dataDirectory();
+    if (dir.empty())
+    {
+        logLine("UserDefault: no data folder; values are kept in memory only");
+        return;
+    }
+    _path = dir + kStoreFileName;
+
+    std::string bytes;
+    const int err = readRegularFile(_path, bytes);
+    if (err == ENOENT)
+        return;
+    if (err == 0)
+    {
+        Value root = plist::read(bytes.data(), bytes.size());
+        if (root.getType() == Value::Type::MAP)
+        {
+            _root = std::move(root);
+            return;
+        }
+    }
+
+    std::string aside;
+    int renameErr = 0;
+    if (renameAside(_path, aside, renameErr))
+    {
+        logLine("UserDefault: " + _path + " is unreadable; set aside as " + aside +
+                "; starting empty");
+    }
+    else
+    {
+        _writeBlocked = true;
+        logLine("UserDefault: " + _path + " is unreadable and could not be set aside (" +
+                std::strerror(renameErr) + "); starting empty, the file will not be overwritten");
+    }
+}
+
+const Value* UserDefault::find(const char* key)
+{
+    load();
+    const ValueMap& map = _root.asValueMap();
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+void UserDefault::put(const char* key, Value&& value)
+{
+    load();
+    ValueMap& map = _root.asValueMap();
+    const auto it = map.find(key);
+    if (it != map.end())
+    {
+        if (sameValue(it->second, value))
+            return;
+        it->second = std::move(value);
+    }
+    else
+    {
+        map.emplace(key, std::move(value));
+    }
+    _dirty = true;
+}
+
+bool UserDefault::write()
+{
+    if (_path.empty() || _writeBlocked)
+    {
+        logLine("UserDefault: changes not written: " +
+                (_path.empty() ? std::string("no data folder")
+                               : _path + " is unreadable and was kept"));
+        return false;
+    }
+    const std::string xml = plist::writeXml(_root);
+    // An empty text (a foreign value nested too deep to write) must not replace the file.
+    if (xml.empty() || !writeFileAtomically(_path, xml))
+    {
+        logLine("UserDefault: could not write " + _path + "; the changes stay for the next flush");
+        return false;
+    }
+    _dirty = false;
+    return true;
+}
+
+// ---- Reads ----
+
+bool UserDefault::getBoolForKey(const char* key)
+{
+    return getBoolForKey(key, false);
+}
+
+bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
+{
+    if (!key)
+    {
+        logNullKey("getBoolForKey");
+        return defaultValue;
+    }
+    bool result = defaultValue;
+    if (migrateLegacyKey(this, key, [&](const char* text) {
+            result = std::strcmp(text, "true") == 0;
+            setBoolForKey(key, result);
+        }))
+        return result;
+    const Value* v = find(key);
+    return v ? boolOf(*v, defaultValue) : defaultValue;
+}
+
+int UserDefault::getIntegerForKey(const char* key, int defaultValue)
+{
+    if (!key)
+    {
+        logNullKey("getIntegerForKey");
+        return defaultValue;
+    }
+    int result = defaultValue;
+    if (migrateLegacyKey(this, key, [&](const char* text) {
+            result = textToInt(text);
+            setIntegerForKey(key, result);
+        }))
+        return result;
+    const Value* v = find(key);
+    return v ? intOf(*v, defaultValue) : defaultValue;
+}
+
+float UserDefault::getFloatForKey(const char* key, float defaultValue)
+{
+    if (!key)
+    {
+        logNullKey("getFloatForKey");
+        return defaultValue;
+    }
+    float result = defaultValue;
+    if (migrateLegacyKey(this, key, [&](const char* text) {
+            result = static_cast<float>(textToDouble(text));
+            setFloatForKey(key, result);
+        }))
+        return result;
+    const Value* v = find(key);
+    return v ? static_cast<float>(doubleOf(*v, defaultValue)) : defaultValue;
+}
+
+double UserDefault::getDoubleForKey(const char* key, double defaultValue)
+{
+    if (!key)
+    {
+        logNullKey("getDoubleForKey");
+        return defaultValue;
+    }
+    double result = defaultValue;
+    if (migrateLegacyKey(this, key, [&](const char* text) {
+            result = textToDouble(text);
+            setDoubleForKey(key, result);
+        }))
+        return result;
+    const Value* v = find(key);
+    return v ? doubleOf(*v, defaultValue) : defaultValue;
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
+{
+    if (!key)
+    {
+        logNullKey("getStringForKey");
+        return defaultValue;
+    }
+    std::string result = defaultValue;
+    if (migrateLegacyKey(this, key, [&](const char* text) {
+            result = text;
+            setStringForKey(key, result);
+        }))
+        return result;
+    const Value* v = find(key);
+    return v ? stringOf(*v, defaultValue) : defaultValue;
+}
+
+// ---- Writes ----
+
+void UserDefault::setBoolForKey(const char* key, bool value)
+{
+    if (!key)
+    {
+        logNullKey("setBoolForKey");
+        return;
+    }
+    removeLegacyKey(key);
+    put(key, Value(value));
+}
+
+void UserDefault::setIntegerForKey(const char* key, int value)
+{
+    if (!key)
+    {
+        logNullKey("setIntegerForKey");
+        return;
+    }
+    removeLegacyKey(key);
+    put(key, Value(value));
+}
+
+void UserDefault::setFloatForKey(const char* key, float value)
+{
+    if (!key)
+    {
+        logNullKey("setFloatForKey");
+        return;
+    }
+    removeLegacyKey(key);
+    // Kept as a double: the file has one kind of real, and every float survives the widening.
+    put(key, Value(static_cast<double>(value)));
+}
+
+void UserDefault::setDoubleForKey(const char* key, double value)
+{
+    if (!key)
+    {
+        logNullKey("setDoubleForKey");
+        return;
+    }
+    removeLegacyKey(key);
+    put(key, Value(value));
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& value)
+{
+    if (!key)
+    {
+        logNullKey("setStringForKey");
+        return;
+    }
+    removeLegacyKey(key);
+    put(key, Value(value));
+}
+
+// ---- Writing through ----
+
+void UserDefault::flush()
+{
+    if (_batchDepth > 0 || !_dirty)
+        return;
+    write();
+}
+
+void UserDefault::beginBatch()
+{
+    ++_batchDepth;
+}
+
+bool UserDefault::commitBatch()
+{
+    if (_batchDepth == 0)
+    {
+        logLine("UserDefault: commitBatch without an open batch");
+        return false;
+    }
+    if (--_batchDepth > 0)
+        return true;
+    return !_dirty || write();
+}
+
+UserDefault::Batch::Batch() : _generation(0), _open(true)
+{
+    UserDefault::getInstance()->beginBatch();
+    _generation = s_generation;
+}
+
+UserDefault::Batch::~Batch()
+{
+    commit();
+}
+
+bool UserDefault::Batch::commit()
+{
+    if (!_open)
+        return false;
+    _open = false;
+    // The store may have been destroyed meanwhile; its successor has no batch of ours.
+    if (!s_instance || s_generation != _generation)
+        return false;
+    return s_instance->commitBatch();
+}
+
+// ---- Legacy path ----
+
+bool UserDefault::isXMLFileExist()
+{
+    const int fd = ::open(s_xmlFilePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+void UserDefault::initXMLFilePath()
+{
+    if (s_xmlFilePathFixed)
+        return;
+    const std::string dir = xdg::cacheDirectory();
+    // Without a cache folder there is no legacy file to look for.
+    s_xmlFilePath = dir.empty() ? std::string() : dir + kLegacyFileName;
+    s_xmlFilePathFixed = true;
+}
+
+const std::string& UserDefault::getXMLFilePath()
+{
+    return s_xmlFilePath;
+}
+
+void UserDefault::resetXMLFilePathForTesting()
+{
+    s_xmlFilePath.clear();
+    s_xmlFilePathFixed = false;
+}
+
+void UserDefault::setSetAsideFailureForTesting(bool fail)
+{
+    s_failSetAside = fail;
+}
+
+} // namespace e2d
