@@ -12,6 +12,7 @@
 
 #include "core/io/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "support/FileHelpers.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -21,21 +22,12 @@ using e2d::Value;
 using e2d::ValueMap;
 using Strings = std::vector<std::string>;
 
+using e2d_test::readFile;
+using e2d_test::writeFile;
+
 namespace {
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 /** A file layer of its own (not the singleton) that lets a test look into the full-path cache. */
 class ProbeFileUtils : public FileUtilsLinux

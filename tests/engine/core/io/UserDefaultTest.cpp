@@ -27,6 +27,7 @@
 #include "core/io/UserDefault.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/XdgPaths.h"
+#include "support/FileHelpers.h"
 #include "support/LocaleGuard.h"
 #include "support/TempDir.h"
 
@@ -36,21 +37,12 @@ using e2d::ValueMap;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
+using e2d_test::readFile;
+using e2d_test::writeFile;
+
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
-void writeFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << contents;
-}
 
 bool exists(const std::string& path)
 {

@@ -1,0 +1,106 @@
+#pragma once
+// Shared check of the property-list fuzz targets: whatever a reader produced must hold only valid
+// UTF-8 texts, and writing it out and reading that back must give the same value and the same text.
+#include "core/base/ConvertUTF.h"
+#include "core/io/Plist.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace plist_fuzz {
+
+
+inline bool isValidUtf8(const std::string& text)
+{
+    const auto* begin = reinterpret_cast<const e2d::UTF8*>(text.data());
+    return e2d::isLegalUTF8String(&begin, begin + text.size());
+}
+
+inline bool textsAreValid(const e2d::Value& value)
+{
+    switch (value.getType())
+    {
+    case e2d::Value::Type::STRING:
+        return isValidUtf8(value.asString());
+    case e2d::Value::Type::VECTOR:
+        for (const e2d::Value& item : value.asValueVector())
+            if (!textsAreValid(item))
+                return false;
+        return true;
+    case e2d::Value::Type::MAP:
+        for (const auto& entry : value.asValueMap())
+            if (!isValidUtf8(entry.first) || !textsAreValid(entry.second))
+                return false;
+        return true;
+    default:
+        return true;
+    }
+}
+
+/** Equal trees; a real read back as DOUBLE matches a FLOAT of the same number. */
+inline bool same(const e2d::Value& a, const e2d::Value& b)
+{
+    using Type = e2d::Value::Type;
+    const bool aReal = a.getType() == Type::FLOAT || a.getType() == Type::DOUBLE;
+    const bool bReal = b.getType() == Type::FLOAT || b.getType() == Type::DOUBLE;
+    if (aReal && bReal)
+    {
+        const double x = a.asDouble();
+        const double y = b.asDouble();
+        return (std::isnan(x) && std::isnan(y)) ||
+               (x == y && std::signbit(x) == std::signbit(y));
+    }
+    if (a.getType() != b.getType())
+        return false;
+    switch (a.getType())
+    {
+    case Type::NONE:
+        return true;
+    case Type::INTEGER:
+        return a.asInt() == b.asInt();
+    case Type::BOOLEAN:
+        return a.asBool() == b.asBool();
+    case Type::STRING:
+        return a.asString() == b.asString();
+    case Type::VECTOR: {
+        const e2d::ValueVector& x = a.asValueVector();
+        const e2d::ValueVector& y = b.asValueVector();
+        if (x.size() != y.size())
+            return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!same(x[i], y[i]))
+                return false;
+        return true;
+    }
+    case Type::MAP: {
+        const e2d::ValueMap& x = a.asValueMap();
+        const e2d::ValueMap& y = b.asValueMap();
+        if (x.size() != y.size())
+            return false;
+        for (const auto& entry : x)
+        {
+            const auto found = y.find(entry.first);
+            if (found == y.end() || !same(entry.second, found->second))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false; // the readers never produce the other kinds
+    }
+}
+
+inline void checkReadValue(const e2d::Value& value)
+{
+    if (!textsAreValid(value))
+        std::abort();
+    const std::string written = e2d::plist::writeXml(value);
+    const e2d::Value again = e2d::plist::read(written.data(), written.size());
+    if (!same(value, again) || e2d::plist::writeXml(again) != written)
+        std::abort();
+}
+
+} // namespace plist_fuzz
