@@ -7,6 +7,7 @@ namespace e2d {
 AutoreleasePool::AutoreleasePool(const std::string& name) : _name(name)
 {
     _managedObjectArray.reserve(150);
+    _releasingObjectArray.reserve(150);
     PoolManager::getInstance()->push(this);
 }
 
@@ -28,13 +29,21 @@ void AutoreleasePool::clear()
     // Swap the list out first: a destructor running during a release may autorelease into this
     // very pool, which would otherwise grow (and reallocate) the list being walked. Such late
     // additions stay in the pool for the next clear; each object held when the clear began is
-    // released exactly once.
-    std::vector<Ref*> releasings;
-    releasings.swap(_managedObjectArray);
-    _managedObjectArray.reserve(releasings.capacity());
+    // released exactly once. The two lists trade places every frame, so a steady frame allocates
+    // nothing; a clear nested inside a clear falls back to a list of its own.
+    if (_isClearing)
+    {
+        std::vector<Ref*> releasings;
+        releasings.swap(_managedObjectArray);
+        for (Ref* obj : releasings)
+            obj->release();
+        return;
+    }
+    _releasingObjectArray.swap(_managedObjectArray);
     _isClearing = true;
-    for (Ref* obj : releasings)
-        obj->release();
+    for (size_t i = 0; i < _releasingObjectArray.size(); ++i)
+        _releasingObjectArray[i]->release();
+    _releasingObjectArray.clear();
     _isClearing = false;
 }
 

@@ -30,6 +30,7 @@ private:
     AutoreleasePool& operator=(const AutoreleasePool&) = delete;
 
     std::vector<Ref*> _managedObjectArray;
+    std::vector<Ref*> _releasingObjectArray;
     std::string _name;
     bool _isClearing = false;
 };

@@ -1,0 +1,742 @@
+#include "core/frame/Director.h"
+
+#include <GLES2/gl2.h>
+
+#include <cfloat>
+#include <climits>
+#include <string>
+
+#include "core/actions/ActionManager.h"
+#include "core/base/AutoreleasePool.h"
+#include "core/base/Configuration.h"
+#include "core/base/Log.h"
+#include "core/events/EventCustom.h"
+#include "core/events/EventDispatcher.h"
+#include "core/events/Touch.h"
+#include "core/frame/Scheduler.h"
+#include "core/io/FileUtils.h"
+#include "core/io/UserDefault.h"
+#include "platform/Application.h"
+#include "platform/GLView.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "scene/TransitionScene.h"
+
+namespace e2d {
+
+namespace {
+
+constexpr int kDefaultFPS = 60;
+constexpr double kPausedAnimationInterval = 0.25;
+constexpr float kZEyeDivisor = 1.1566f;
+constexpr float kFieldOfView = 60.0f;
+constexpr float kNearPlane3D = 10.0f;
+constexpr float kNearPlane2D = -1024.0f;
+constexpr float kFarPlane2D = 1024.0f;
+constexpr ptrdiff_t kSceneStackCapacity = 15;
+// Nodes push the model-view stack once per tree level: keep pushes within a frame allocation free.
+constexpr size_t kMatrixStackCapacity = 64;
+
+DisplayLinkDirector* s_sharedDirector = nullptr;
+
+float secondsBetween(const ClockTime& from, const ClockTime& to)
+{
+    return static_cast<float>(to.seconds - from.seconds)
+           + static_cast<float>(to.microseconds - from.microseconds) / 1000000.0f;
+}
+
+Vec2 convertTouchLocation(const Vec2& viewPoint)
+{
+    Director* director = Director::peekInstance();
+    return director != nullptr ? director->convertToGL(viewPoint) : viewPoint;
+}
+
+} // namespace
+
+const char* const Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* const Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* const Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* const Director::EVENT_AFTER_UPDATE = "director_after_update";
+
+Director* Director::getInstance()
+{
+    if (s_sharedDirector == nullptr)
+    {
+        s_sharedDirector = new DisplayLinkDirector();
+        // Stored first: what init creates (scheduler, dispatcher, ...) may ask for the director.
+        s_sharedDirector->init();
+    }
+    return s_sharedDirector;
+}
+
+Director* Director::peekInstance()
+{
+    return s_sharedDirector;
+}
+
+Director::Director() {}
+
+bool Director::init()
+{
+    setDefaultValues();
+
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _notificationNode = nullptr;
+    _scenesStack.reserve(kSceneStackCapacity);
+
+    _accumDt = 0.0f;
+    _frameRate = 0.0f;
+    _FPSLabel = nullptr;
+    _drawnBatchesLabel = nullptr;
+    _drawnVerticesLabel = nullptr;
+    _totalFrames = 0;
+    _frames = 0;
+
+    _lastUpdate = new ClockTime();
+    // A frame drawn before the first start (a layout pass) is skipped instead of measuring from
+    // an unset time.
+    readLastUpdate();
+    _nextDeltaTimeZero = true;
+    _paused = false;
+    _purgeDirectorInNextLoop = false;
+    _winSizeInPoints = Size::ZERO;
+    _openGLView = nullptr;
+    _contentScaleFactor = 1.0f;
+
+    _scheduler = new Scheduler();
+    _actionManager = new ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+
+    _eventDispatcher = new EventDispatcher();
+    // No event reaches a listener before a GL view is set.
+    _eventDispatcher->setEnabled(false);
+
+    _eventAfterDraw = new EventCustom(EVENT_AFTER_DRAW);
+    _eventAfterDraw->setUserData(this);
+    _eventAfterVisit = new EventCustom(EVENT_AFTER_VISIT);
+    _eventAfterVisit->setUserData(this);
+    _eventAfterUpdate = new EventCustom(EVENT_AFTER_UPDATE);
+    _eventAfterUpdate->setUserData(this);
+    _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
+    _eventProjectionChanged->setUserData(this);
+
+    // Seam: the texture cache is created here.
+
+    _modelViewMatrixStack.reserve(kMatrixStackCapacity);
+    _projectionMatrixStack.reserve(kMatrixStackCapacity);
+    _textureMatrixStack.reserve(kMatrixStackCapacity);
+    initMatrixStack();
+
+    // Seam: the renderer and the debug console are created here.
+
+    Touch::setLocationConverter(&convertTouchLocation);
+    return true;
+}
+
+Director::~Director()
+{
+    // Seam: the three statistics labels are released here.
+    if (_runningScene != nullptr)
+        _runningScene->release();
+    if (_notificationNode != nullptr)
+        _notificationNode->release();
+    if (_scheduler != nullptr)
+        _scheduler->release();
+    if (_actionManager != nullptr)
+        _actionManager->release();
+
+    _eventAfterUpdate->release();
+    _eventAfterDraw->release();
+    _eventAfterVisit->release();
+    _eventProjectionChanged->release();
+
+    // Seam: the renderer and the console are deleted here.
+
+    if (_eventDispatcher != nullptr)
+        _eventDispatcher->release();
+
+    releaseSceneStack();
+
+    delete _lastUpdate;
+
+    Configuration::destroyInstance();
+
+    if (Touch::getLocationConverter() == &convertTouchLocation)
+        Touch::setLocationConverter(nullptr);
+    if (s_sharedDirector == this)
+        s_sharedDirector = nullptr;
+}
+
+void Director::setDefaultValues()
+{
+    Configuration* conf = Configuration::getInstance();
+
+    const double fps = conf->getValue("e2d.fps", Value(kDefaultFPS)).asDouble();
+    _oldAnimationInterval = _animationInterval = 1.0 / fps;
+
+    _displayStats = conf->getValue("e2d.display_fps", Value(false)).asBool();
+
+    const std::string projection = conf->getValue("e2d.gl.projection", Value("3d")).asString();
+    if (projection == "3d")
+        _projection = Projection::_3D;
+    else if (projection == "2d")
+        _projection = Projection::_2D;
+    else if (projection == "custom")
+        _projection = Projection::CUSTOM;
+
+    // Seam: "e2d.texture.pixel_format_for_png" and "e2d.texture.pvrv2_has_alpha_premultiplied"
+    // set the texture class's defaults once textures exist.
+}
+
+void Director::setOpenGLView(GLView* openGLView)
+{
+    if (openGLView == _openGLView)
+        return;
+    if (openGLView == nullptr)
+    {
+        log("Director::setOpenGLView: a null view is refused");
+        return;
+    }
+
+    Configuration::getInstance()->gatherGPUInfo();
+
+    openGLView->retain();
+    if (_openGLView != nullptr)
+        _openGLView->release();
+    _openGLView = openGLView;
+
+    _winSizeInPoints = _openGLView->getDesignResolutionSize();
+
+    createStatsLabel();
+    setGLDefaultValues();
+
+    // Seam: the renderer's initGLView.
+
+    if (_eventDispatcher != nullptr)
+        _eventDispatcher->setEnabled(true);
+}
+
+void Director::setGLDefaultValues()
+{
+    // Seam: blend function (GL_ONE, GL_ONE_MINUS_SRC_ALPHA) through the GL state cache.
+    if (_openGLView != nullptr)
+        glDisable(GL_DEPTH_TEST);
+    setProjection(_projection);
+    if (_openGLView != nullptr)
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void Director::setProjection(Projection projection)
+{
+    const Size size = _winSizeInPoints;
+
+    if (_openGLView != nullptr)
+        _openGLView->setViewPortInPoints(0.0f, 0.0f, size.width, size.height);
+
+    switch (projection)
+    {
+    case Projection::_2D:
+    {
+        Mat4 orthographic;
+        Mat4::createOrthographicOffCenter(0.0f, size.width, 0.0f, size.height, kNearPlane2D,
+                                          kFarPlane2D, &orthographic);
+        Mat4& top = _projectionMatrixStack.back();
+        top = Mat4::IDENTITY;
+        top.multiply(orthographic);
+        _modelViewMatrixStack.back() = Mat4::IDENTITY;
+        break;
+    }
+    case Projection::_3D:
+    {
+        const float zeye = getZEye();
+        Mat4 perspective;
+        Mat4::createPerspective(kFieldOfView, size.width / size.height, kNearPlane3D,
+                                zeye + size.height / 2.0f, &perspective);
+        Mat4 lookAt;
+        const Vec3 eye(size.width / 2.0f, size.height / 2.0f, zeye);
+        const Vec3 center(size.width / 2.0f, size.height / 2.0f, 0.0f);
+        const Vec3 up(0.0f, 1.0f, 0.0f);
+        Mat4::createLookAt(eye, center, up, &lookAt);
+        Mat4& top = _projectionMatrixStack.back();
+        top = Mat4::IDENTITY;
+        top.multiply(perspective);
+        top.multiply(lookAt);
+        _modelViewMatrixStack.back() = Mat4::IDENTITY;
+        break;
+    }
+    default:
+        // A custom projection is the game's own: the matrices stay as they are.
+        break;
+    }
+
+    _projection = projection;
+    // Seam: the GL state cache is told that the projection changed.
+    postEvent(_eventProjectionChanged);
+}
+
+void Director::setContentScaleFactor(float scaleFactor)
+{
+    if (scaleFactor != _contentScaleFactor)
+    {
+        _contentScaleFactor = scaleFactor;
+        createStatsLabel();
+    }
+}
+
+void Director::setNotificationNode(Node* node)
+{
+    if (node == _notificationNode)
+        return;
+    if (node != nullptr)
+        node->retain();
+    if (_notificationNode != nullptr)
+        _notificationNode->release();
+    _notificationNode = node;
+}
+
+Size Director::getWinSizeInPixels() const
+{
+    return Size(_winSizeInPoints.width * _contentScaleFactor,
+                _winSizeInPoints.height * _contentScaleFactor);
+}
+
+Size Director::getVisibleSize() const
+{
+    return _openGLView != nullptr ? _openGLView->getVisibleSize() : Size::ZERO;
+}
+
+Vec2 Director::getVisibleOrigin() const
+{
+    return _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+}
+
+float Director::getZEye() const
+{
+    return _winSizeInPoints.height / kZEyeDivisor;
+}
+
+Vec2 Director::convertToGL(const Vec2& point)
+{
+    if (_openGLView == nullptr)
+    {
+        log("Director::convertToGL: no GL view, the point is left as it is");
+        return point;
+    }
+
+    Mat4 transform;
+    Mat4::multiply(_projectionMatrixStack.back(), _modelViewMatrixStack.back(), &transform);
+    const Mat4 inverse = transform.getInversed();
+
+    const float zClip = transform.m[14] / transform.m[15];
+
+    const Size glSize = _openGLView->getDesignResolutionSize();
+    const Vec4 clipCoord(2.0f * point.x / glSize.width - 1.0f,
+                         1.0f - 2.0f * point.y / glSize.height, zClip, 1.0f);
+
+    Vec4 glCoord;
+    inverse.transformVector(clipCoord, &glCoord);
+    const float factor = 1.0f / glCoord.w;
+    return Vec2(glCoord.x * factor, glCoord.y * factor);
+}
+
+void Director::drawScene()
+{
+    calculateDeltaTime();
+
+    // Zero-length frames (the first after every start) would only repeat the previous one.
+    if (_deltaTime < FLT_EPSILON)
+        return;
+
+    if (_openGLView != nullptr)
+        _openGLView->pollInputEvents();
+
+    if (!_paused)
+    {
+        _scheduler->update(_deltaTime);
+        postEvent(_eventAfterUpdate);
+    }
+
+    if (_openGLView != nullptr)
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (_nextScene != nullptr)
+        setNextScene();
+
+    pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    if (_runningScene != nullptr)
+    {
+        _runningScene->visit(_renderer, Mat4::IDENTITY, 0);
+        postEvent(_eventAfterVisit);
+    }
+
+    if (_notificationNode != nullptr)
+        _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+
+    if (_displayStats)
+        showStats();
+
+    // Seam: the renderer draws the queued commands here.
+    postEvent(_eventAfterDraw);
+
+    popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+
+    ++_totalFrames;
+
+    if (_openGLView != nullptr)
+        _openGLView->swapBuffers();
+
+    if (_displayStats)
+    {
+        ClockTime now;
+        if (Clock::now(&now))
+            _secondsPerFrame = secondsBetween(*_lastUpdate, now);
+    }
+}
+
+void Director::calculateDeltaTime()
+{
+    ClockTime now;
+    if (!Clock::now(&now))
+    {
+        // The frame is skipped; the next good read measures from the last good time.
+        _deltaTime = 0.0f;
+        return;
+    }
+
+    if (_nextDeltaTimeZero)
+    {
+        _deltaTime = 0.0f;
+        _nextDeltaTimeZero = false;
+    }
+    else
+    {
+        _deltaTime = secondsBetween(*_lastUpdate, now);
+        if (_deltaTime < 0.0f)
+            _deltaTime = 0.0f;
+    }
+
+    *_lastUpdate = now;
+}
+
+bool Director::readLastUpdate()
+{
+    ClockTime now;
+    if (!Clock::now(&now))
+        return false;
+    *_lastUpdate = now;
+    return true;
+}
+
+void Director::postEvent(EventCustom* event)
+{
+    _eventDispatcher->dispatchEvent(event);
+}
+
+void Director::showStats()
+{
+    ++_frames;
+    _accumDt += _deltaTime;
+
+    if (_displayStats && _FPSLabel != nullptr && _drawnBatchesLabel != nullptr
+        && _drawnVerticesLabel != nullptr)
+    {
+        if (_accumDt > 0.1f)
+        {
+            _frameRate = static_cast<float>(_frames) / _accumDt;
+            _frames = 0;
+            _accumDt = 0.0f;
+        }
+        // Seam: the labels show the frame rate, the draw calls and the vertices, and are visited.
+    }
+}
+
+void Director::createStatsLabel()
+{
+    // Seam: the statistics labels are built here from the built-in image once label atlases
+    // and the texture cache exist. Until then there are no labels and showStats only counts.
+}
+
+void Director::pause()
+{
+    if (_paused)
+        return;
+    _oldAnimationInterval = _animationInterval;
+    setAnimationInterval(kPausedAnimationInterval);
+    _paused = true;
+}
+
+void Director::resume()
+{
+    if (!_paused)
+        return;
+    setAnimationInterval(_oldAnimationInterval);
+    _paused = false;
+    _deltaTime = 0.0f;
+    _nextDeltaTimeZero = true;
+}
+
+void Director::end()
+{
+    _purgeDirectorInNextLoop = true;
+}
+
+void Director::runWithScene(Scene* scene)
+{
+    if (scene == nullptr)
+    {
+        log("Director::runWithScene: a null scene is refused");
+        return;
+    }
+    _sendCleanupToScene = false;
+    scene->retain();
+    _scenesStack.push_back(scene);
+    _nextScene = scene;
+    startAnimation();
+}
+
+void Director::replaceScene(Scene* scene)
+{
+    if (scene == nullptr)
+    {
+        log("Director::replaceScene: a null scene is refused");
+        return;
+    }
+    if (_scenesStack.empty())
+    {
+        log("Director::replaceScene: no scene to replace; start with runWithScene");
+        return;
+    }
+    if (scene == _nextScene)
+        return;
+
+    if (_nextScene != nullptr)
+    {
+        if (_nextScene->isRunning())
+            _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+
+    _sendCleanupToScene = true;
+    scene->retain();
+    Scene* replaced = _scenesStack.back();
+    _scenesStack.back() = scene;
+    replaced->release();
+    _nextScene = scene;
+}
+
+void Director::setNextScene()
+{
+    const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+    const bool newIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+
+    // An incoming transition makes the outgoing scene exit itself.
+    if (!newIsTransition)
+    {
+        if (_runningScene != nullptr)
+        {
+            _runningScene->onExitTransitionDidStart();
+            _runningScene->onExit();
+        }
+        if (_sendCleanupToScene && _runningScene != nullptr)
+            _runningScene->cleanup();
+    }
+
+    Scene* previous = _runningScene;
+    _runningScene = _nextScene;
+    _runningScene->retain();
+    _nextScene = nullptr;
+    if (previous != nullptr)
+        previous->release();
+
+    // An outgoing transition makes the incoming scene enter itself.
+    if (!runningIsTransition && _runningScene != nullptr)
+    {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+void Director::purgeDirector()
+{
+    _scheduler->unscheduleAll();
+
+    if (_eventDispatcher != nullptr)
+        _eventDispatcher->setEnabled(false);
+
+    if (_runningScene != nullptr)
+    {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+
+    releaseSceneStack();
+
+    stopAnimation();
+
+    // Seams, in this order: release the statistics labels; purge the bitmap-font cache and shut
+    // the font library down; free the primitive drawer; destroy the animation and sprite-frame
+    // caches; destroy the program and program-state caches.
+
+    FileUtils::destroyInstance();
+    UserDefault::destroyInstance();
+
+    // Seams: invalidate the GL state cache; stop and release the texture cache.
+
+    if (_openGLView != nullptr)
+    {
+        _openGLView->end();
+        // The reference taken by setOpenGLView; the view's end only closes the platform side.
+        _openGLView->release();
+        _openGLView = nullptr;
+    }
+
+    Touch::setLocationConverter(nullptr);
+
+    release();
+}
+
+void Director::releaseSceneStack()
+{
+    // Moved out first: a scene's destructor may reach the director again.
+    std::vector<Scene*> scenes;
+    scenes.swap(_scenesStack);
+    for (Scene* scene : scenes)
+        scene->release();
+    scenes.clear();
+    // Keeps the reserved capacity for a director that goes on.
+    if (_scenesStack.empty())
+        _scenesStack.swap(scenes);
+}
+
+// Matrix stacks
+
+std::vector<Mat4>* Director::stackFor(MATRIX_STACK_TYPE type)
+{
+    switch (type)
+    {
+    case MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW:
+        return &_modelViewMatrixStack;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
+        return &_projectionMatrixStack;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
+        return &_textureMatrixStack;
+    }
+    return nullptr;
+}
+
+void Director::pushMatrix(MATRIX_STACK_TYPE type)
+{
+    std::vector<Mat4>* stack = stackFor(type);
+    if (stack == nullptr)
+        return;
+    // The top is copied first: push_back of an element of the same vector may reallocate.
+    const Mat4 top = stack->back();
+    stack->push_back(top);
+}
+
+void Director::popMatrix(MATRIX_STACK_TYPE type)
+{
+    std::vector<Mat4>* stack = stackFor(type);
+    if (stack == nullptr)
+        return;
+    stack->pop_back();
+}
+
+void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type)
+{
+    std::vector<Mat4>* stack = stackFor(type);
+    if (stack == nullptr)
+        return;
+    stack->back() = Mat4::IDENTITY;
+}
+
+void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat)
+{
+    std::vector<Mat4>* stack = stackFor(type);
+    if (stack == nullptr)
+        return;
+    stack->back() = mat;
+}
+
+Mat4 Director::getMatrix(MATRIX_STACK_TYPE type) const
+{
+    switch (type)
+    {
+    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
+        return _projectionMatrixStack.back();
+    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
+        return _textureMatrixStack.back();
+    default:
+        return _modelViewMatrixStack.back();
+    }
+}
+
+void Director::initMatrixStack()
+{
+    _modelViewMatrixStack.clear();
+    _projectionMatrixStack.clear();
+    _textureMatrixStack.clear();
+    _modelViewMatrixStack.push_back(Mat4::IDENTITY);
+    _projectionMatrixStack.push_back(Mat4::IDENTITY);
+    _textureMatrixStack.push_back(Mat4::IDENTITY);
+}
+
+void Director::resetMatrixStack()
+{
+    initMatrixStack();
+}
+
+// DisplayLinkDirector
+
+DisplayLinkDirector::~DisplayLinkDirector() {}
+
+void DisplayLinkDirector::mainLoop()
+{
+    if (_purgeDirectorInNextLoop)
+    {
+        _purgeDirectorInNextLoop = false;
+        // Destroys this object: nothing may follow.
+        purgeDirector();
+    }
+    else if (!_invalid)
+    {
+        drawScene();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+void DisplayLinkDirector::startAnimation()
+{
+    readLastUpdate();
+    _invalid = false;
+
+    // Headless runs have no application object: the frames are then pumped by hand.
+    if (Application* application = Application::getInstance())
+        application->setAnimationInterval(_animationInterval);
+
+    // The first frame after a start would measure the time spent stopped.
+    _nextDeltaTimeZero = true;
+}
+
+void DisplayLinkDirector::stopAnimation()
+{
+    _invalid = true;
+}
+
+void DisplayLinkDirector::setAnimationInterval(double interval)
+{
+    _animationInterval = interval;
+    if (!_invalid)
+    {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+} // namespace e2d

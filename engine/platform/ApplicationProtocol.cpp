@@ -1,0 +1,7 @@
+#include "platform/ApplicationProtocol.h"
+
+namespace e2d {
+
+ApplicationProtocol::~ApplicationProtocol() {}
+
+} // namespace e2d

@@ -1,0 +1,393 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/base/Ref.h"
+#include "core/base/Vector.h"
+#include "core/math/AffineTransform.h"
+#include "core/math/Color.h"
+#include "core/math/Mat4.h"
+#include "core/math/Rect.h"
+#include "core/math/Size.h"
+#include "core/math/Vec2.h"
+#include "core/math/Vec3.h"
+
+namespace e2d {
+
+class Action;
+class ActionManager;
+class EventDispatcher;
+class Renderer;
+class Scene;
+class Scheduler;
+class Touch;
+
+class Node;
+
+/** The order of siblings: local z-order first, then order of arrival. */
+bool nodeComparisonLess(Node* n1, Node* n2);
+
+/** Base of everything placed on screen: a member of a tree that orders, transforms and draws its
+ *  children, passes colour and opacity down, and ties its actions, timers and event listeners to
+ *  whether it is part of the running scene.
+ *
+ *  A parent retains its children; the link back to the parent is weak. Geometric setters only set
+ *  marks; matrices are rebuilt when asked for or during the next visit. Frame thread only. */
+class Node : public Ref
+{
+public:
+    static constexpr int INVALID_TAG = -1;
+
+    /** Bits handed from parent to child during a visit. */
+    enum
+    {
+        FLAGS_TRANSFORM_DIRTY = (1 << 0),
+        FLAGS_CONTENT_SIZE_DIRTY = (1 << 1),
+        FLAGS_DIRTY_MASK = (FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY),
+    };
+
+    /** A bare node, initialised and autoreleased; null when `init` fails. */
+    static Node* create();
+
+    /** Takes and retains the director's scheduler, action manager and event dispatcher. */
+    Node();
+    /** Unschedules the node's timers and update and removes its listeners, but neither exits
+     *  nor cleans it up. */
+    ~Node() override;
+
+    virtual std::string getDescription() const;
+
+    // Z-orders
+
+    virtual void setLocalZOrder(int localZOrder);
+    virtual void setZOrder(int localZOrder);
+    /** Stores the value without asking the parent to re-sort. */
+    virtual void setLocalZOrderWithoutReorder(int localZOrder);
+    virtual int getLocalZOrder() const;
+    virtual int getZOrder() const;
+    virtual void setGlobalZOrder(float globalZOrder);
+    virtual float getGlobalZOrder() const;
+
+    // Scale
+
+    virtual void setScaleX(float scaleX);
+    virtual float getScaleX() const;
+    virtual void setScaleY(float scaleY);
+    virtual float getScaleY() const;
+    virtual void setScaleZ(float scaleZ);
+    virtual float getScaleZ() const;
+    virtual void setScale(float scale);
+    /** Scale X. */
+    virtual float getScale() const;
+    virtual void setScale(float scaleX, float scaleY);
+
+    // Position
+
+    virtual void setPosition(const Vec2& position);
+    /** The position becomes this fraction of the parent's content size at the next visit. */
+    virtual void setNormalizedPosition(const Vec2& position);
+    virtual const Vec2& getPosition() const;
+    virtual const Vec2& getNormalizedPosition() const;
+    virtual void setPosition(float x, float y);
+    virtual void getPosition(float* x, float* y) const;
+    virtual void setPositionX(float x);
+    virtual float getPositionX() const;
+    virtual void setPositionY(float y);
+    virtual float getPositionY() const;
+    virtual void setPosition3D(const Vec3& position);
+    virtual Vec3 getPosition3D() const;
+    /** Also becomes the global z-order. */
+    virtual void setPositionZ(float positionZ);
+    virtual void setPositionZAlias(float positionZ);
+    virtual float getPositionZ() const;
+    virtual float getPositionZAlias() const;
+
+    // Skew, anchor, size, visibility, rotation (angles in degrees)
+
+    virtual void setSkewX(float skewX);
+    virtual float getSkewX() const;
+    virtual void setSkewY(float skewY);
+    virtual float getSkewY() const;
+    virtual void setAnchorPoint(const Vec2& anchorPoint);
+    virtual const Vec2& getAnchorPoint() const;
+    virtual const Vec2& getAnchorPointInPoints() const;
+    virtual void setContentSize(const Size& contentSize);
+    virtual const Size& getContentSize() const;
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const;
+    virtual void setRotation(float rotation);
+    virtual float getRotation() const;
+    virtual void setRotation3D(const Vec3& rotation);
+    virtual Vec3 getRotation3D() const;
+    virtual void setRotationSkewX(float rotationX);
+    virtual void setRotationSkewXAlias(float rotationX);
+    virtual float getRotationSkewX() const;
+    virtual float getRotationSkewXAlias() const;
+    virtual void setRotationSkewY(float rotationY);
+    virtual void setRotationSkewYAlias(float rotationY);
+    virtual float getRotationSkewY() const;
+    virtual float getRotationSkewYAlias() const;
+    /** With true, the position names the lower-left corner instead of the anchor point. */
+    virtual void setIgnoreAnchorPointForPosition(bool ignore);
+    virtual bool isIgnoreAnchorPointForPosition() const;
+
+    // Children
+
+    /** With the child's own local z-order and name. A null child or the node itself is
+     *  refused with a log line. */
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    /** The first child with the tag in the current children order, or null. */
+    virtual Node* getChildByTag(int tag) const;
+    virtual Vector<Node*>& getChildren() { return _children; }
+    virtual const Vector<Node*>& getChildren() const { return _children; }
+    virtual ptrdiff_t getChildrenCount() const;
+    /** Weak link; marks the transform dirty. */
+    virtual void setParent(Node* parent);
+    virtual Node* getParent() { return _parent; }
+    virtual const Node* getParent() const { return _parent; }
+    virtual void removeFromParent();
+    virtual void removeFromParentAndCleanup(bool cleanup);
+    /** A node that is not a child is left alone. */
+    virtual void removeChild(Node* child, bool cleanup = true);
+    virtual void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeAllChildren();
+    virtual void removeAllChildrenWithCleanup(bool cleanup);
+    /** Gives the child a new z-order and a fresh order of arrival; sorting waits for the next
+     *  visit. */
+    virtual void reorderChild(Node* child, int localZOrder);
+    virtual void sortAllChildren();
+
+    void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
+    int getOrderOfArrival() const { return _orderOfArrival; }
+
+    // Identity and user data
+
+    virtual int getTag() const;
+    virtual void setTag(int tag);
+    virtual std::string getName() const;
+    virtual void setName(const std::string& name);
+    virtual void* getUserData() { return _userData; }
+    virtual const void* getUserData() const { return _userData; }
+    /** Not owned. */
+    virtual void setUserData(void* userData);
+    virtual Ref* getUserObject() { return _userObject; }
+    virtual const Ref* getUserObject() const { return _userObject; }
+    /** Retained. */
+    virtual void setUserObject(Ref* userObject);
+
+    // Lifecycle
+
+    /** Between the end of onEnter and the start of onExit. */
+    virtual bool isRunning() const;
+    /** Children enter first; then the node's timers, actions and listeners resume. */
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    /** Pauses the node's timers, actions and listeners, then the children exit. */
+    virtual void onExit();
+    virtual void onExitTransitionDidStart();
+    /** Drops the actions and timers of the whole subtree; listeners stay. */
+    virtual void cleanup();
+
+    // Drawing
+
+    /** Queues the node's own render commands; nothing in Node. */
+    virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
+    virtual void draw();
+    /** Draws the visible subtree: children below z-order 0, then the node, then the others. */
+    virtual void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    virtual void visit();
+
+    /** The scene at the root of the tree, or null while the node is not attached to one. */
+    virtual Scene* getScene() const;
+
+    /** The content rectangle in the parent's space. */
+    virtual Rect getBoundingBox() const;
+    virtual Rect boundingBox() const;
+
+    // Engine links
+
+    virtual void setEventDispatcher(EventDispatcher* dispatcher);
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual void setActionManager(ActionManager* actionManager);
+    virtual ActionManager* getActionManager() { return _actionManager; }
+    virtual const ActionManager* getActionManager() const { return _actionManager; }
+    virtual void setScheduler(Scheduler* scheduler);
+    virtual Scheduler* getScheduler() { return _scheduler; }
+    virtual const Scheduler* getScheduler() const { return _scheduler; }
+
+    /** Registered paused while the node is not running. */
+    Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    Action* getActionByTag(int tag);
+
+    /** `update` every frame, paused while the node is not running. */
+    void scheduleUpdate();
+    void scheduleUpdateWithPriority(int priority);
+    void unscheduleUpdate();
+    /** Every frame, for ever. */
+    void schedule(SEL_SCHEDULE selector);
+    /** Every `interval` seconds, for ever. */
+    void schedule(SEL_SCHEDULE selector, float interval);
+    void unschedule(SEL_SCHEDULE selector);
+    /** Timers, then actions, then listeners of this node alone. */
+    void pause();
+    void resume();
+
+    /** Called every frame once `scheduleUpdate` registered it. */
+    virtual void update(float delta);
+
+    // Transforms
+
+    /** Passes the call on to the children; nodes drawn by a batch override it. */
+    virtual void updateTransform();
+    virtual const Mat4& getNodeToParentTransform() const;
+    virtual AffineTransform getNodeToParentAffineTransform() const;
+    /** Overrides the computed transform until the next geometric change. */
+    virtual void setNodeToParentTransform(const Mat4& transform);
+    virtual AffineTransform nodeToParentTransform() const;
+    virtual const Mat4& getParentToNodeTransform() const;
+    virtual AffineTransform getParentToNodeAffineTransform() const;
+    virtual AffineTransform parentToNodeTransform() const;
+    virtual Mat4 getNodeToWorldTransform() const;
+    virtual AffineTransform getNodeToWorldAffineTransform() const;
+    virtual AffineTransform nodeToWorldTransform() const;
+    virtual Mat4 getWorldToNodeTransform() const;
+    virtual AffineTransform getWorldToNodeAffineTransform() const;
+    virtual AffineTransform worldToNodeTransform() const;
+
+    /** Multiplied into the own transform; null switches it off. */
+    void setAdditionalTransform(Mat4* additionalTransform);
+
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+    Vec2 convertTouchToNodeSpace(Touch* touch) const;
+
+    // Colour and opacity
+
+    virtual uint8_t getOpacity() const;
+    virtual uint8_t getDisplayedOpacity() const;
+    virtual void setOpacity(uint8_t opacity);
+    virtual void updateDisplayedOpacity(uint8_t parentOpacity);
+    virtual bool isCascadeOpacityEnabled() const;
+    virtual void setCascadeOpacityEnabled(bool cascadeOpacityEnabled);
+    virtual const Color3B& getColor() const;
+    virtual const Color3B& getDisplayedColor() const;
+    virtual void setColor(const Color3B& color);
+    virtual void updateDisplayedColor(const Color3B& parentColor);
+    virtual bool isCascadeColorEnabled() const;
+    virtual void setCascadeColorEnabled(bool cascadeColorEnabled);
+    virtual void setOpacityModifyRGB(bool value);
+    virtual bool isOpacityModifyRGB() const;
+
+    virtual bool init();
+
+protected:
+    virtual void updateCascadeOpacity();
+    virtual void disableCascadeOpacity();
+    virtual void updateCascadeColor();
+    virtual void disableCascadeColor();
+    /** Where subclasses push the displayed colour and opacity into their vertices. */
+    virtual void updateColor();
+
+    /** The first step of every visit: derives the node's flags and, when they call for it, its
+     *  model-view matrix. */
+    uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+
+    /** Sets the inverse-dirty, transform-dirty and transform-updated marks together. */
+    void markTransformDirty();
+
+    /** Lifecycle notices for an installed script engine. */
+    bool sendScriptEventFirst(int event);
+    void sendScriptEventLast(int event);
+
+    float _rotationX;
+    float _rotationY;
+    float _rotationZ_X;
+    float _rotationZ_Y;
+
+    float _scaleX;
+    float _scaleY;
+    float _scaleZ;
+
+    Vec2 _position;
+    float _positionZ;
+    Vec2 _normalizedPosition;
+    bool _usingNormalizedPosition;
+
+    float _skewX;
+    float _skewY;
+
+    Vec2 _anchorPointInPoints;
+    Vec2 _anchorPoint;
+
+    Size _contentSize;
+    bool _contentSizeDirty;
+
+    Mat4 _modelViewTransform;
+
+    // The caches are filled by the const getters.
+    mutable Mat4 _transform;
+    mutable bool _transformDirty;
+    mutable Mat4 _inverse;
+    mutable bool _inverseDirty;
+    Mat4 _additionalTransform;
+    bool _useAdditionalTransform;
+    bool _transformUpdated;
+
+    int _localZOrder;
+    float _globalZOrder;
+
+    Vector<Node*> _children;
+    Node* _parent;
+
+    int _tag;
+    std::string _name;
+    size_t _hashOfName;
+
+    void* _userData;
+    Ref* _userObject;
+
+    int _orderOfArrival;
+
+    Scheduler* _scheduler;
+    ActionManager* _actionManager;
+    EventDispatcher* _eventDispatcher;
+
+    bool _running;
+    bool _visible;
+    bool _ignoreAnchorPointForPosition;
+    bool _reorderChildDirty;
+    bool _isTransitionFinished;
+
+    // Taken from the script engine installed at construction; none in this game.
+    int _scriptType;
+
+    uint8_t _displayedOpacity;
+    uint8_t _realOpacity;
+    Color3B _displayedColor;
+    Color3B _realColor;
+    bool _cascadeColorEnabled;
+    bool _cascadeOpacityEnabled;
+
+    /** Taken by every add and re-order; never reset. */
+    static int s_globalOrderOfArrival;
+
+private:
+    /** The add shared by the tag and the name overloads. */
+    void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
+                        bool setTag);
+    bool refuseChild(const Node* child) const;
+    void detachChild(Node* child, ptrdiff_t index, bool doCleanup);
+
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+};
+
+} // namespace e2d

@@ -1,0 +1,13 @@
+#include "scene/TransitionScene.h"
+
+namespace e2d {
+
+TransitionScene::TransitionScene()
+{
+}
+
+TransitionScene::~TransitionScene()
+{
+}
+
+} // namespace e2d
