@@ -10,6 +10,15 @@ endif()
 # float results are the same on every machine and in every build type.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
 
+if(E2D_SANITIZE AND E2D_TSAN)
+  message(FATAL_ERROR "E2D_SANITIZE and E2D_TSAN cannot be combined")
+endif()
+
+if(E2D_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(E2D_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
