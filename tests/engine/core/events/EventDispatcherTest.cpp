@@ -79,6 +79,21 @@ private:
 
 using Trace = std::vector<std::string>;
 
+/** A counted listener of `id` that writes its name into the trace, then runs `extra`. */
+template <class Counter>
+CountedListener* tracingListener(const std::string& id, const std::string& name, Trace* trace,
+                                 Counter* destroyed, std::function<void(EventCustom*)> extra)
+{
+    return CountedListener::create(
+        id,
+        [trace, name, extra](EventCustom* event) {
+            trace->push_back(name);
+            if (extra)
+                extra(event);
+        },
+        destroyed);
+}
+
 // -------------------------------------------------------------------------------------------
 // Without nodes: fixed priorities
 
@@ -95,14 +110,7 @@ protected:
     CountedListener* add(int priority, const std::string& name, const std::string& id = "X",
                          std::function<void(EventCustom*)> extra = {})
     {
-        auto* listener = CountedListener::create(
-            id,
-            [this, name, extra](EventCustom* event) {
-                trace.push_back(name);
-                if (extra)
-                    extra(event);
-            },
-            &destroyed);
+        auto* listener = tracingListener(id, name, &trace, &destroyed, std::move(extra));
         Probe::addFixed(dispatcher, listener, priority);
         return listener;
     }
@@ -294,14 +302,7 @@ protected:
                             std::function<void(EventCustom*)> extra = {},
                             const std::string& id = "X")
     {
-        auto* listener = CountedListener::create(
-            id,
-            [this, name, extra](EventCustom* event) {
-                trace.push_back(name);
-                if (extra)
-                    extra(event);
-            },
-            &destroyed);
+        auto* listener = tracingListener(id, name, &trace, &destroyed, std::move(extra));
         dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
         return listener;
     }
