@@ -165,21 +165,7 @@ void __Dictionary::setObject(Ref* object, const std::string& key)
     if (existing && existing->_object == object)
         return;
 
-    Ref* old = existing ? existing->_object : nullptr;
-    if (old)
-    {
-        // Kept alive until the new object is in, should it own the new one.
-        old->retain();
-        removeElement(existing);
-    }
-    DictElement* element = new (std::nothrow) DictElement(key, object);
-    if (element)
-    {
-        object->retain();
-        insert(element);
-    }
-    if (old)
-        old->release();
+    replaceElement(existing, object, new (std::nothrow) DictElement(key, object));
 }
 
 void __Dictionary::setObject(Ref* object, intptr_t key)
@@ -195,13 +181,18 @@ void __Dictionary::setObject(Ref* object, intptr_t key)
     if (existing && existing->_object == object)
         return;
 
+    replaceElement(existing, object, new (std::nothrow) DictElement(key, object));
+}
+
+void __Dictionary::replaceElement(DictElement* existing, Ref* object, DictElement* element)
+{
     Ref* old = existing ? existing->_object : nullptr;
     if (old)
     {
+        // Kept alive until the new object is in, should it own the new one.
         old->retain();
         removeElement(existing);
     }
-    DictElement* element = new (std::nothrow) DictElement(key, object);
     if (element)
     {
         object->retain();

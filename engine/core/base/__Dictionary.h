@@ -105,6 +105,8 @@ private:
 
     void insert(DictElement* element);
     void removeElement(DictElement* element);
+    /** Puts `element` (holding `object`; null when it could not be made) in place of `existing`. */
+    void replaceElement(DictElement* existing, Ref* object, DictElement* element);
     DictElement* find(const void* key, size_t length) const;
 
     DictElement* _elements = nullptr;
