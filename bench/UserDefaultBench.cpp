@@ -80,17 +80,26 @@ void fillStore(UserDefault* ud)
     }
 }
 
-void BM_UserDefaultRead(benchmark::State& state)
+/** The store filled and flushed in the bench folder, or null (the benchmark skipped). */
+UserDefault* flushedStore(benchmark::State& state, const BenchHome& home)
 {
-    BenchHome home;
     if (!home.ok())
     {
         state.SkipWithError("no temporary folder");
-        return;
+        return nullptr;
     }
     UserDefault* ud = UserDefault::getInstance();
     fillStore(ud);
     ud->flush();
+    return ud;
+}
+
+void BM_UserDefaultRead(benchmark::State& state)
+{
+    BenchHome home;
+    UserDefault* ud = flushedStore(state, home);
+    if (!ud)
+        return;
     for (auto _ : state)
         benchmark::DoNotOptimize(ud->getIntegerForKey("Sunmir1_record40", 0));
 }
@@ -99,14 +108,9 @@ BENCHMARK(BM_UserDefaultRead)->Unit(benchmark::kNanosecond);
 void BM_UserDefaultFlush300Keys(benchmark::State& state)
 {
     BenchHome home;
-    if (!home.ok())
-    {
-        state.SkipWithError("no temporary folder");
+    UserDefault* ud = flushedStore(state, home);
+    if (!ud)
         return;
-    }
-    UserDefault* ud = UserDefault::getInstance();
-    fillStore(ud);
-    ud->flush();
     int i = 0;
     for (auto _ : state)
     {
@@ -120,14 +124,9 @@ BENCHMARK(BM_UserDefaultFlush300Keys)->Unit(benchmark::kMicrosecond);
 void BM_UserDefaultUnchangedFlush(benchmark::State& state)
 {
     BenchHome home;
-    if (!home.ok())
-    {
-        state.SkipWithError("no temporary folder");
+    UserDefault* ud = flushedStore(state, home);
+    if (!ud)
         return;
-    }
-    UserDefault* ud = UserDefault::getInstance();
-    fillStore(ud);
-    ud->flush();
     for (auto _ : state)
         ud->flush();
 }

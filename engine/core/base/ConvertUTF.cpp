@@ -235,6 +235,27 @@ ConversionResult ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sour
     return result;
 }
 
+namespace {
+
+// No sequence gives more units than it has bytes, so one unit per byte always suffices and the
+// limit never reaches past the caller's buffer.
+template <class Unit>
+bool convertToUnits(ConversionResult (*convert)(const UTF8**, const UTF8*, Unit**, Unit*,
+                                                ConversionFlags),
+                    const UTF8* src, const UTF8* srcEnd, char*& resultPtr, const UTF8*& errorPtr)
+{
+    Unit* target = reinterpret_cast<Unit*>(resultPtr);
+    if (convert(&src, srcEnd, &target, target + (srcEnd - src), strictConversion) != conversionOK)
+    {
+        errorPtr = src;
+        return false;
+    }
+    resultPtr = reinterpret_cast<char*>(target);
+    return true;
+}
+
+} // namespace
+
 bool ConvertUTF8toWide(unsigned wideCharSize, const std::string& source, char*& resultPtr,
                        const UTF8*& errorPtr)
 {
@@ -253,33 +274,9 @@ bool ConvertUTF8toWide(unsigned wideCharSize, const std::string& source, char*& 
         resultPtr += source.size();
         return true;
     case 2:
-    {
-        // No sequence gives more units than it has bytes, so one unit per byte always suffices
-        // and the limit never reaches past the caller's buffer.
-        UTF16* target = reinterpret_cast<UTF16*>(resultPtr);
-        const ConversionResult r = ConvertUTF8toUTF16(&src, srcEnd, &target,
-                                                      target + source.size(), strictConversion);
-        if (r != conversionOK)
-        {
-            errorPtr = src;
-            return false;
-        }
-        resultPtr = reinterpret_cast<char*>(target);
-        return true;
-    }
+        return convertToUnits<UTF16>(ConvertUTF8toUTF16, src, srcEnd, resultPtr, errorPtr);
     case 4:
-    {
-        UTF32* target = reinterpret_cast<UTF32*>(resultPtr);
-        const ConversionResult r = ConvertUTF8toUTF32(&src, srcEnd, &target,
-                                                      target + source.size(), strictConversion);
-        if (r != conversionOK)
-        {
-            errorPtr = src;
-            return false;
-        }
-        resultPtr = reinterpret_cast<char*>(target);
-        return true;
-    }
+        return convertToUnits<UTF32>(ConvertUTF8toUTF32, src, srcEnd, resultPtr, errorPtr);
     default:
         return true;
     }
