@@ -5,10 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include "AllocationCounter.h"
+
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
 #include "core/actions/Action.h"
 #include "core/base/AutoreleasePool.h"
@@ -19,56 +18,6 @@
 #include "core/frame/Scheduler.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
-
-namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-
-void* countedAllocation(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-// Every allocation of the benchmark program is counted; the frame loop must make none.
-void* operator new(std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size != 0 ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size != 0 ? size : 1);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -201,10 +150,10 @@ void BM_Frame(benchmark::State& state)
     state.SetLabel(workName(work));
     FrameWorld world(count, work);
 
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = e2d_bench::allocationCount();
     for (auto _ : state)
         world.frame();
-    const std::uint64_t allocations = g_allocations.load() - before;
+    const std::uint64_t allocations = e2d_bench::allocationCount() - before;
 
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
@@ -224,10 +173,10 @@ void BM_CustomEventDispatch(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     FrameWorld world(count, kListeners);
 
-    const std::uint64_t before = g_allocations.load();
+    const std::uint64_t before = e2d_bench::allocationCount();
     for (auto _ : state)
         world.dispatcher()->dispatchEvent(world.event());
-    const std::uint64_t allocations = g_allocations.load() - before;
+    const std::uint64_t allocations = e2d_bench::allocationCount() - before;
 
     state.counters["allocs_per_dispatch"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
