@@ -1,6 +1,9 @@
 #include "core/events/EventDispatcher.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <new>
 
 #include "core/events/Event.h"
@@ -42,6 +45,101 @@ public:
 private:
     std::vector<EventListener*> _listeners;
 };
+
+/** Lends a touch-list copy kept by the dispatcher for the length of one touch delivery; nested
+ *  deliveries borrow another one, so none of them allocates once each nesting level has had one. */
+class TouchListLease
+{
+public:
+    using Spares = std::vector<std::unique_ptr<std::vector<Touch*>>>;
+
+    explicit TouchListLease(Spares& spares) : _spares(spares)
+    {
+        if (spares.empty())
+        {
+            _list = std::make_unique<std::vector<Touch*>>();
+            _list->reserve(EventTouch::MAX_TOUCHES);
+        }
+        else
+        {
+            _list = std::move(spares.back());
+            spares.pop_back();
+        }
+    }
+    ~TouchListLease()
+    {
+        _list->clear();
+        _spares.push_back(std::move(_list));
+    }
+    std::vector<Touch*>& list() { return *_list; }
+
+private:
+    TouchListLease(const TouchListLease&) = delete;
+    TouchListLease& operator=(const TouchListLease&) = delete;
+
+    Spares& _spares;
+    std::unique_ptr<std::vector<Touch*>> _list;
+};
+
+/** Offers one touch to a one-by-one listener; true when the listener holds (or just took) a claim
+ *  on it. Claims are looked up again after each callback, which may have changed them. */
+bool offerTouch(EventListenerTouchOneByOne* listener, Touch* touch, EventTouch* event)
+{
+    using Code = EventTouch::EventCode;
+    const Code code = event->getEventCode();
+    std::vector<Touch*>& claimedTouches = listener->getClaimedTouches();
+
+    if (code == Code::BEGAN)
+    {
+        if (!listener->onTouchBegan)
+            return false;
+        const bool claimed = listener->onTouchBegan(touch, event);
+        if (claimed && listener->isRegistered())
+            claimedTouches.push_back(touch);
+        return claimed;
+    }
+
+    if (std::find(claimedTouches.begin(), claimedTouches.end(), touch) == claimedTouches.end())
+        return false;
+
+    if (code == Code::MOVED)
+    {
+        if (listener->onTouchMoved)
+            listener->onTouchMoved(touch, event);
+    }
+    else if (code == Code::ENDED || code == Code::CANCELLED)
+    {
+        const std::function<void(Touch*, Event*)>& callback =
+            code == Code::ENDED ? listener->onTouchEnded : listener->onTouchCancelled;
+        if (callback)
+            callback(touch, event);
+        if (listener->isRegistered())
+        {
+            auto position = std::find(claimedTouches.begin(), claimedTouches.end(), touch);
+            if (position != claimedTouches.end())
+                claimedTouches.erase(position);
+        }
+    }
+    return true;
+}
+
+/** The all-at-once callback of the event's phase; null for an unknown code. */
+const std::function<void(const std::vector<Touch*>&, Event*)>* touchesCallback(
+    EventListenerTouchAllAtOnce* listener, EventTouch::EventCode code)
+{
+    switch (code)
+    {
+    case EventTouch::EventCode::BEGAN:
+        return &listener->onTouchesBegan;
+    case EventTouch::EventCode::MOVED:
+        return &listener->onTouchesMoved;
+    case EventTouch::EventCode::ENDED:
+        return &listener->onTouchesEnded;
+    case EventTouch::EventCode::CANCELLED:
+        return &listener->onTouchesCancelled;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -108,6 +206,10 @@ void EventDispatcher::EventListenerVector::clear()
 EventDispatcher::EventDispatcher()
 {
     _toAddedListeners.reserve(kQueueCapacity);
+    {
+        // The outermost touch delivery's copy exists from the start.
+        TouchListLease first(_spareTouchLists);
+    }
     // Listeners filed under these survive removeAllEventListeners.
     _internalCustomListenerIDs.insert("event_come_to_foreground");
     _internalCustomListenerIDs.insert("event_come_to_background");
@@ -652,8 +754,18 @@ void EventDispatcher::visitTarget(Node* node, bool isRootNode)
 
 void EventDispatcher::dispatchEvent(Event* event)
 {
-    if (!_isEnabled || event == nullptr)
+    if (event == nullptr)
         return;
+
+    EventTouch* touchEvent =
+        event->getType() == Event::Type::TOUCH ? static_cast<EventTouch*>(event) : nullptr;
+    if (!_isEnabled)
+    {
+        // Nothing is delivered, but an end lost here must not leave its claims behind.
+        if (touchEvent != nullptr)
+            forgetClaimedTouches(touchEvent);
+        return;
+    }
 
     updateDirtyFlagForSceneGraph();
 
@@ -664,9 +776,15 @@ void EventDispatcher::dispatchEvent(Event* event)
         ~DispatchGuard() { --count; }
     } guard(_inDispatch);
 
-    if (event->getType() == Event::Type::TOUCH)
+    if (touchEvent != nullptr)
     {
-        dispatchTouchEvent(static_cast<EventTouch*>(event));
+        // Stale claims go before a new touch is offered and after a touch's last delivery.
+        const bool began = touchEvent->getEventCode() == EventTouch::EventCode::BEGAN;
+        if (began)
+            forgetClaimedTouches(touchEvent);
+        dispatchTouchEvent(touchEvent);
+        if (!began)
+            forgetClaimedTouches(touchEvent);
         return;
     }
 
@@ -701,8 +819,131 @@ void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* op
 
 void EventDispatcher::dispatchTouchEvent(EventTouch* event)
 {
-    // Touch listeners are filed and ordered, but no delivery offers them touches yet.
-    (void)event;
+    const EventListener::ListenerID& oneByOneID = EventListenerTouchOneByOne::LISTENER_ID;
+    const EventListener::ListenerID& allAtOnceID = EventListenerTouchAllAtOnce::LISTENER_ID;
+
+    sortEventListeners(oneByOneID);
+    sortEventListeners(allAtOnceID);
+
+    EventListenerVector* oneByOne = getListeners(oneByOneID);
+    const bool hasAllAtOnce = getListeners(allAtOnceID) != nullptr;
+    if (oneByOne == nullptr && !hasAllAtOnce)
+        return;
+
+    // Swallowed touches are taken out only when someone will receive what is left.
+    const bool needsMutableSet = oneByOne != nullptr && hasAllAtOnce;
+    TouchListLease lease(_spareTouchLists);
+    std::vector<Touch*>& mutableTouches = lease.list();
+    mutableTouches.assign(event->getTouches().begin(), event->getTouches().end());
+
+    // A stopping listener ends the walk; the clean-up then runs once the walk is over, so that no
+    // sequence is cleaned while it is being walked.
+    bool stoppedInOffer = false;
+
+    if (oneByOne != nullptr)
+    {
+        size_t cursor = 0;
+        // By index: a callback may append to the event's touches.
+        for (size_t n = 0; n < event->getTouches().size(); ++n)
+        {
+            Touch* touch = event->getTouches()[n];
+            bool swallowed = false;
+
+            dispatchEventToListeners(oneByOne, [&](EventListener* listener) {
+                auto* touchListener = static_cast<EventListenerTouchOneByOne*>(listener);
+                event->setCurrentTarget(touchListener->getAssociatedNode());
+                const bool claimed = offerTouch(touchListener, touch, event);
+
+                if (event->isStopped())
+                {
+                    stoppedInOffer = true;
+                    return true;
+                }
+                if (claimed && touchListener->isRegistered() && touchListener->isSwallowTouches())
+                {
+                    if (needsMutableSet && cursor < mutableTouches.size())
+                    {
+                        mutableTouches.erase(mutableTouches.begin() +
+                                             static_cast<std::ptrdiff_t>(cursor));
+                        swallowed = true;
+                    }
+                    return true;
+                }
+                return false;
+            });
+
+            if (stoppedInOffer)
+                updateListeners(event);
+            if (event->isStopped())
+                return;
+            if (!swallowed)
+                ++cursor;
+        }
+    }
+
+    // Looked up again: callbacks above may have emptied and dropped the entry.
+    EventListenerVector* allAtOnce = getListeners(allAtOnceID);
+    if (allAtOnce != nullptr && !mutableTouches.empty())
+    {
+        dispatchEventToListeners(allAtOnce, [&](EventListener* listener) {
+            auto* touchListener = static_cast<EventListenerTouchAllAtOnce*>(listener);
+            event->setCurrentTarget(touchListener->getAssociatedNode());
+            const auto* callback = touchesCallback(touchListener, event->getEventCode());
+            if (callback != nullptr && *callback)
+                (*callback)(mutableTouches, event);
+
+            if (event->isStopped())
+            {
+                stoppedInOffer = true;
+                return true;
+            }
+            return false;
+        });
+
+        if (stoppedInOffer)
+            updateListeners(event);
+        if (event->isStopped())
+            return;
+    }
+
+    updateListeners(event);
+}
+
+void EventDispatcher::forgetClaimedTouches(const EventTouch* event)
+{
+    if (event->getEventCode() == EventTouch::EventCode::MOVED)
+        return;
+    const std::vector<Touch*>& touches = event->getTouches();
+    if (touches.empty())
+        return;
+
+    auto forget = [&touches](EventListener* listener) {
+        if (listener->getType() != EventListener::Type::TOUCH_ONE_BY_ONE)
+            return;
+        std::vector<Touch*>& claimed =
+            static_cast<EventListenerTouchOneByOne*>(listener)->getClaimedTouches();
+        claimed.erase(std::remove_if(claimed.begin(), claimed.end(),
+                                     [&touches](Touch* touch) {
+                                         return std::find(touches.begin(), touches.end(),
+                                                          touch) != touches.end();
+                                     }),
+                      claimed.end());
+    };
+
+    if (const EventListenerVector* filed = getListeners(EventListenerTouchOneByOne::LISTENER_ID))
+    {
+        for (const std::vector<EventListener*>* sequence :
+             {filed->getSceneGraphPriorityListeners(), filed->getFixedPriorityListeners()})
+        {
+            if (sequence != nullptr)
+            {
+                for (EventListener* listener : *sequence)
+                    forget(listener);
+            }
+        }
+    }
+    for (EventListener* listener : _toAddedListeners)
+        forget(listener);
 }
 
 void EventDispatcher::updateListeners(Event* event)

@@ -18,6 +18,7 @@ class EventCustom;
 class EventListenerCustom;
 class EventTouch;
 class Node;
+class Touch;
 
 /** Files listeners by listener id and hands every event to the listeners of its id: fixed
  *  priority below 0 first, then the scene-graph listeners front-most node first, then fixed
@@ -69,7 +70,8 @@ public:
     void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
     bool isEnabled() const { return _isEnabled; }
 
-    /** Delivers the event now, on the calling thread; may be called from inside a listener. */
+    /** Delivers the event now, on the calling thread; may be called from inside a listener.
+     *  While disabled nothing is delivered, but a touch's begin or end still clears old claims. */
     void dispatchEvent(Event* event);
     /** Posts a custom event named `eventName` carrying `optionalUserData` (not owned). */
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
@@ -152,8 +154,17 @@ protected:
     template <typename Offer>
     void dispatchEventToListeners(EventListenerVector* listeners, Offer&& onEvent);
 
-    /** Touch events have their own delivery. */
+    /** Touch events have their own delivery: each touch is offered to the one-by-one listeners
+     *  front-most first, where a claimer that swallows ends its offer; what nobody swallowed then
+     *  goes to the all-at-once listeners in one call. */
     void dispatchTouchEvent(EventTouch* event);
+
+    /** For BEGAN, ENDED and CANCELLED: every one-by-one listener held here, filed or queued,
+     *  drops its claims on the event's touches (a BEGAN carries a new touch, an end is a touch's
+     *  last event). A claim whose end never reached its listener (paused, disabled, not offered,
+     *  or the dispatcher disabled) would otherwise give the next finger at the same address to the
+     *  old claimer. */
+    void forgetClaimedTouches(const EventTouch* event);
 
     /** Run at the end of every delivery: erases the unregistered listeners of the event's id(s)
      *  once no walk of them is left, and, at the outermost delivery, drops empty entries and files
@@ -181,6 +192,9 @@ protected:
     bool _isEnabled = false;
     int32_t _nodePriorityIndex = 0;
     std::set<std::string> _internalCustomListenerIDs;
+    /** Touch-list copies for touch deliveries, one per nesting level, kept between events so that
+     *  a delivery allocates nothing. */
+    std::vector<std::unique_ptr<std::vector<Touch*>>> _spareTouchLists;
 
 private:
     EventDispatcher(const EventDispatcher&) = delete;

@@ -188,7 +188,7 @@ TEST_F(EventDispatcherFixedTest, EventsReachOnlyTheListenersOfTheirKind)
     EXPECT_EQ(trace, (Trace{"custom"}));
 }
 
-TEST_F(EventDispatcherFixedTest, TouchEventReachesNobodyAndLeavesNoDeliveryOpen)
+TEST_F(EventDispatcherFixedTest, TouchEventReachesItsListenerAndLeavesNoDeliveryOpen)
 {
     int began = 0;
     auto* touchListener = EventListenerTouchOneByOne::create();
@@ -203,7 +203,7 @@ TEST_F(EventDispatcherFixedTest, TouchEventReachesNobodyAndLeavesNoDeliveryOpen)
     event.setEventCode(EventTouch::EventCode::BEGAN);
     event.addTouch(touch);
     dispatcher->dispatchEvent(&event);
-    EXPECT_EQ(began, 0);
+    EXPECT_EQ(began, 1);
 
     // With the delivery closed again, a new listener is filed at once rather than queued.
     add(1, "later");
