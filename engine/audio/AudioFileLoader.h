@@ -1,0 +1,32 @@
+#pragma once
+
+#include <AL/al.h>
+
+#include <string>
+
+namespace e2d {
+namespace audio {
+
+/**
+ * Sound files decoded into one block of PCM for an OpenAL buffer. Each returns a malloc'ed block
+ * the caller frees, with its size in bytes, OpenAL format and rate; null (with one log line naming
+ * the file) when the file cannot be used. Stateless; any thread.
+ */
+
+/** "wav" in any case, or no extension: the raw reader; anything else: the converting reader. */
+void* CDLoadAudioData(const std::string& filePath, ALsizei* outDataSize, ALenum* outDataFormat,
+                      ALsizei* outSampleRate);
+/** The file's own samples as they lie: only unsigned 8-bit, or little-endian 16-bit, PCM of one
+ *  or two channels. */
+void* CDLoadPCMAudioFileData(const std::string& filePath, ALsizei* outDataSize,
+                             ALenum* outDataFormat, ALsizei* outSampleRate);
+/** Anything libsndfile decodes, of one or two channels, as signed 16-bit interleaved PCM at the
+ *  file's own rate. */
+void* CDLoadConvertedAudioData(const std::string& filePath, ALsizei* outDataSize,
+                               ALenum* outDataFormat, ALsizei* outSampleRate);
+
+/** Whether CDLoadAudioData takes the raw reader for this path. */
+bool CDUsesRawReader(const std::string& filePath);
+
+} // namespace audio
+} // namespace e2d
