@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "core/events/EventTouch.h"
+#include "core/math/Rect.h"
 #include "core/math/Size.h"
 #include "core/math/Vec2.h"
 
@@ -17,9 +22,16 @@ enum class ResolutionPolicy
 };
 
 /**
- * The platform-neutral side of the GL view: the operations the director relies on. The platform
- * view supplies all of them; the resolution policy, scissor and touch handling join this class
- * with the view itself.
+ * The platform-neutral side of the GL view. It maps three spaces onto each other: the frame (the
+ * drawable in pixels), the design resolution (the canvas the game lays itself out in) and the GL
+ * viewport. It answers the visible part of the canvas, sets viewport and scissor from design
+ * rectangles, and turns platform touches (ids and pixel positions, origin top left) into touch
+ * events for the director's dispatcher.
+ *
+ * The touch slots are one set for the whole process, shared by every view: at most five fingers
+ * are down at a time. A slot holds the engine's only reference to its touch; the touch is released
+ * after the end or cancel event that removes it has been dispatched, so a listener that keeps one
+ * beyond the dispatch retains it. Main thread only.
  */
 class GLViewProtocol
 {
@@ -32,23 +44,73 @@ public:
     virtual bool isOpenGLReady() = 0;
     /** Presents the frame just drawn. */
     virtual void swapBuffers() = 0;
-    /** Once per drawn frame, before the scheduler runs. */
-    virtual void pollInputEvents() = 0;
+    /** Opens or closes the keyboard for the engine's own text input. */
+    virtual void setIMEKeyboardState(bool open) = 0;
+    /** Once per drawn frame, before the scheduler runs; nothing to do here. */
+    virtual void pollInputEvents();
 
-    /** The logical canvas in design points: the director's window size. */
-    virtual const Size& getDesignResolutionSize() const = 0;
-    virtual Size getVisibleSize() const = 0;
-    virtual Vec2 getVisibleOrigin() const = 0;
+    virtual const Size& getFrameSize() const;
+    /** Frame size and design size both become (width, height); nothing is recomputed. */
+    virtual void setFrameSize(float width, float height);
 
-    /** Sets the GL viewport from a rectangle in design points. */
-    virtual void setViewPortInPoints(float x, float y, float w, float h) = 0;
+    virtual Size getVisibleSize() const;
+    virtual Vec2 getVisibleOrigin() const;
+    virtual Rect getVisibleRect() const;
+
+    /** Ignored when a side is 0; otherwise stores size and policy and recomputes. */
+    virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    /** The logical canvas in design points (after the policy's adjustment): the director's
+     *  window size. */
+    virtual const Size& getDesignResolutionSize() const;
+
+    /** GL viewport and scissor from rectangles in design points. */
+    virtual void setViewPortInPoints(float x, float y, float w, float h);
+    virtual void setScissorInPoints(float x, float y, float w, float h);
+    virtual bool isScissorEnabled();
+    /** The current scissor box in design points. */
+    virtual Rect getScissorRect();
+
+    virtual void setViewName(const std::string& viewname);
+    const std::string& getViewName() const { return _viewName; }
+
+    /** `num` parallel entries of platform ids and frame-pixel positions (origin top left);
+     *  `num` of 0 or less does nothing. */
+    virtual void handleTouchesBegin(int num, const std::intptr_t ids[], const float xs[],
+                                    const float ys[]);
+    virtual void handleTouchesMove(int num, const std::intptr_t ids[], const float xs[],
+                                   const float ys[]);
+    virtual void handleTouchesEnd(int num, const std::intptr_t ids[], const float xs[],
+                                  const float ys[]);
+    virtual void handleTouchesCancel(int num, const std::intptr_t ids[], const float xs[],
+                                     const float ys[]);
+
+    const Rect& getViewPortRect() const { return _viewPortRect; }
+    float getScaleX() const { return _scaleX; }
+    float getScaleY() const { return _scaleY; }
+    ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
+
+    /** Recomputes scales, design size and viewport; nothing happens unless frame and design
+     *  sizes are positive. Then tells the director. */
+    void updateDesignResolutionSize();
 
 protected:
-    GLViewProtocol() = default;
+    GLViewProtocol();
 
     /** Tells the director that the design resolution changed: window size, statistics labels and
-     *  GL defaults follow. For the resolution update of the complete view. */
+     *  GL defaults follow. */
     void updateDirectorForDesignResolution();
+
+    void handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num,
+                                    const std::intptr_t ids[], const float xs[],
+                                    const float ys[]);
+
+    Size _screenSize;
+    Size _designResolutionSize;
+    Rect _viewPortRect;
+    std::string _viewName;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    ResolutionPolicy _resolutionPolicy = ResolutionPolicy::UNKNOWN;
 
 private:
     GLViewProtocol(const GLViewProtocol&) = delete;

@@ -2,10 +2,8 @@
 
 #include <new>
 
-#include <GLES2/gl2.h>
-#include <GLES2/gl2ext.h>
-
 #include "core/base/Version.h"
+#include "platform/linux/GL.h"
 
 #ifndef GL_MAX_SAMPLES_APPLE
 #define GL_MAX_SAMPLES_APPLE 0x8D57
@@ -120,7 +118,13 @@ void Configuration::gatherGPUInfo()
     _valueDict["gl.supports_BGRA8888"] = Value(_supportsBGRA8888);
     _supportsDiscardFramebuffer = support.discardFramebuffer;
     _valueDict["gl.supports_discard_framebuffer"] = Value(_supportsDiscardFramebuffer);
-    _supportsShareableVAO = support.vertexArrayObject;
+    // The OES entry points are the only ones used, and Mesa hands out stubs for any name: the
+    // OES extension must be listed and every one of its entry points resolved.
+    _supportsShareableVAO = contains(_glExtensions, "GL_OES_vertex_array_object") &&
+                            gl::isResolved(GLFunction::GenVertexArraysOES) &&
+                            gl::isResolved(GLFunction::BindVertexArrayOES) &&
+                            gl::isResolved(GLFunction::DeleteVertexArraysOES) &&
+                            gl::isResolved(GLFunction::IsVertexArrayOES);
     _valueDict["gl.supports_vertex_array_object"] = Value(_supportsShareableVAO);
 }
 

@@ -52,8 +52,10 @@ public:
     bool supportsPVRTC() const { return _supportsPVRTC; }
     /** Always false here: ETC1 images are decoded in software whatever the GPU takes. */
     bool supportsETC() const { return false; }
-    bool supportsS3TC() const { return _supportsS3TC; }
-    bool supportsATITC() const { return _supportsATITC; }
+    /** Always false, whatever the driver lists (the info keys still record it): textures have
+     *  no row for S3TC or ATC data, so DDS and KTX images are always decoded in software. */
+    bool supportsS3TC() const { return false; }
+    bool supportsATITC() const { return false; }
     bool supportsBGRA8888() const { return _supportsBGRA8888; }
     bool supportsDiscardFramebuffer() const { return _supportsDiscardFramebuffer; }
     bool supportsShareableVAO() const { return _supportsShareableVAO; }

@@ -1,6 +1,6 @@
 #include "core/frame/Director.h"
 
-#include <GLES2/gl2.h>
+#include "platform/linux/GL.h"
 
 #include <cfloat>
 #include <climits>
@@ -17,7 +17,13 @@
 #include "core/io/FileUtils.h"
 #include "core/io/UserDefault.h"
 #include "platform/Application.h"
+#include "platform/E2DDirectorCaller.h"
 #include "platform/GLView.h"
+#include "renderer/DrawPrimitives.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/TransitionScene.h"
@@ -128,7 +134,8 @@ bool Director::init()
     _textureMatrixStack.reserve(kMatrixStackCapacity);
     initMatrixStack();
 
-    // Seam: the renderer and the debug console are created here.
+    _renderer = new Renderer();
+    // Seam: the debug console is created here.
 
     Touch::setLocationConverter(&convertTouchLocation);
     return true;
@@ -151,7 +158,9 @@ Director::~Director()
     _eventAfterVisit->release();
     _eventProjectionChanged->release();
 
-    // Seam: the renderer and the console are deleted here.
+    delete _renderer;
+    _renderer = nullptr;
+    // Seam: the console is deleted here.
 
     if (_eventDispatcher != nullptr)
         _eventDispatcher->release();
@@ -211,7 +220,7 @@ void Director::setOpenGLView(GLView* openGLView)
     createStatsLabel();
     setGLDefaultValues();
 
-    // Seam: the renderer's initGLView.
+    _renderer->initGLView();
 
     if (_eventDispatcher != nullptr)
         _eventDispatcher->setEnabled(true);
@@ -219,9 +228,11 @@ void Director::setOpenGLView(GLView* openGLView)
 
 void Director::setGLDefaultValues()
 {
-    // Seam: blend function (GL_ONE, GL_ONE_MINUS_SRC_ALPHA) through the GL state cache.
     if (_openGLView != nullptr)
+    {
+        GLStateCache::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDisable(GL_DEPTH_TEST);
+    }
     setProjection(_projection);
     if (_openGLView != nullptr)
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -271,7 +282,7 @@ void Director::setProjection(Projection projection)
     }
 
     _projection = projection;
-    // Seam: the GL state cache is told that the projection changed.
+    GLStateCache::markProjectionChanged();
     postEvent(_eventProjectionChanged);
 }
 
@@ -377,7 +388,7 @@ void Director::drawScene()
     if (_displayStats)
         showStats();
 
-    // Seam: the renderer draws the queued commands here.
+    _renderer->render();
     postEvent(_eventAfterDraw);
 
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
@@ -579,14 +590,22 @@ void Director::purgeDirector()
 
     stopAnimation();
 
-    // Seams, in this order: release the statistics labels; purge the bitmap-font cache and shut
-    // the font library down; free the primitive drawer; destroy the animation and sprite-frame
-    // caches; destroy the program and program-state caches.
+    // Seams: release the statistics labels; purge the bitmap-font cache and shut the font
+    // library down.
+
+    DrawPrimitives::free();
+
+    // Seam: destroy the animation and sprite-frame caches.
+
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
 
     FileUtils::destroyInstance();
     UserDefault::destroyInstance();
 
-    // Seams: invalidate the GL state cache; stop and release the texture cache.
+    GLStateCache::invalidateStateCache();
+
+    // Seam: stop and release the texture cache.
 
     if (_openGLView != nullptr)
     {
@@ -716,9 +735,11 @@ void DisplayLinkDirector::startAnimation()
     readLastUpdate();
     _invalid = false;
 
-    // Headless runs have no application object: the frames are then pumped by hand.
+    // Without an application object (tests, tools) the interval goes to the pump directly.
     if (Application* application = Application::getInstance())
         application->setAnimationInterval(_animationInterval);
+    else
+        E2DDirectorCaller::sharedDirectorCaller()->setAnimationInterval(_animationInterval);
 
     // The first frame after a start would measure the time spent stopped.
     _nextDeltaTimeZero = true;

@@ -226,7 +226,7 @@ protected:
 
     Node* _notificationNode = nullptr;
 
-    // Seam: the renderer; null until it exists, and the visit passes the null on.
+    // Owned; made by init, so never null while the director lives.
     Renderer* _renderer = nullptr;
     // Seam: the debug console; null until it exists.
     Console* _console = nullptr;

@@ -1,14 +1,20 @@
 #include "platform/linux/EglContext.h"
 
-#include <cstdio>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
+#define EGL_NO_X11
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+
+#include "core/base/Log.h"
 
 namespace e2d {
 
 namespace {
+
+std::atomic<bool> s_failForTesting{false};
 
 const char* eglErrorName(EGLint error)
 {
@@ -36,8 +42,7 @@ const char* eglErrorName(EGLint error)
 void logEglFailure(const char* step)
 {
     const EGLint error = eglGetError();
-    std::fprintf(stderr, "EGL: %s failed: %s (0x%04x)\n", step, eglErrorName(error),
-                 static_cast<unsigned>(error));
+    log("EGL: %s failed: %s (0x%04x)", step, eglErrorName(error), static_cast<unsigned>(error));
 }
 
 /** Whole-word search in a space-separated extension list. */
@@ -56,52 +61,72 @@ bool hasExtension(const char* list, const char* name)
     return false;
 }
 
-} // namespace
-
-EglContext::~EglContext()
+EGLDisplay openSurfacelessDisplay()
 {
-    destroy();
-}
-
-bool EglContext::create()
-{
-    if (_context)
-        return makeCurrent();
-
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless") ||
         !hasExtension(clientExtensions, "EGL_EXT_platform_base"))
     {
-        std::fprintf(stderr, "EGL: the Mesa surfaceless platform is not available\n");
-        return false;
+        log("EGL: the Mesa surfaceless platform is not available");
+        return EGL_NO_DISPLAY;
     }
     auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
         eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay)
     {
         logEglFailure("eglGetProcAddress(eglGetPlatformDisplayEXT)");
-        return false;
+        return EGL_NO_DISPLAY;
     }
-
     EGLDisplay display =
         getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY)
     {
         logEglFailure("eglGetPlatformDisplayEXT");
-        return false;
+        return EGL_NO_DISPLAY;
     }
     EGLint major = 0;
     EGLint minor = 0;
     if (!eglInitialize(display, &major, &minor))
     {
         logEglFailure("eglInitialize");
-        return false;
+        return EGL_NO_DISPLAY;
     }
     if (!hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
     {
-        std::fprintf(stderr, "EGL: EGL_KHR_surfaceless_context is not available\n");
-        return false;
+        log("EGL: EGL_KHR_surfaceless_context is not available");
+        return EGL_NO_DISPLAY;
     }
+    return display;
+}
+
+} // namespace
+
+void* EglContext::surfacelessDisplay()
+{
+    static std::once_flag once;
+    static EGLDisplay display = EGL_NO_DISPLAY;
+    std::call_once(once, [] { display = openSurfacelessDisplay(); });
+    return display;
+}
+
+void EglContext::setFailureForTesting(bool fail)
+{
+    s_failForTesting.store(fail);
+}
+
+EglContext::~EglContext()
+{
+    destroy();
+}
+
+bool EglContext::create(void* shareContext)
+{
+    if (_context)
+        return makeCurrent();
+
+    EGLDisplay display = surfacelessDisplay();
+    if (display == EGL_NO_DISPLAY)
+        return false;
     if (!eglBindAPI(EGL_OPENGL_ES_API))
     {
         logEglFailure("eglBindAPI");
@@ -123,14 +148,16 @@ bool EglContext::create()
         // ES 2 config may still take a context without one.
         if (!hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_no_config_context"))
         {
-            std::fprintf(stderr, "EGL: no OpenGL ES 2 config\n");
+            log("EGL: no OpenGL ES 2 config");
             return false;
         }
         config = EGL_NO_CONFIG_KHR;
     }
 
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    const EGLint version = s_failForTesting.load() ? 0x7FFF : 2;
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
+    EGLContext share = shareContext ? static_cast<EGLContext>(shareContext) : EGL_NO_CONTEXT;
+    EGLContext context = eglCreateContext(display, config, share, contextAttributes);
     if (context == EGL_NO_CONTEXT)
     {
         logEglFailure("eglCreateContext");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <GLES2/gl2.h>
+#include "platform/linux/GL.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -525,7 +525,7 @@ TEST_F(DirectorProjectionTest, StartsWithTheDefaultsAndADisabledDispatcher)
     EXPECT_EQ(director->getWinSize().height, 0.0f);
     EXPECT_EQ(director->getVisibleSize().width, 0.0f);
     EXPECT_EQ(director->getVisibleOrigin().y, 0.0f);
-    EXPECT_EQ(director->getRenderer(), nullptr);
+    EXPECT_NE(director->getRenderer(), nullptr);
     expectMatricesEqual(director->getMatrix(kProjection), Mat4::IDENTITY);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/linux/GL.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,11 +7,11 @@
 #include <string>
 
 #include <EGL/egl.h>
-#include <GLES2/gl2.h>
 
 #include "core/base/Configuration.h"
 #include "core/base/Version.h"
 #include "platform/linux/EglContext.h"
+#include "support/GLCallRecorder.h"
 
 using e2d::Configuration;
 using e2d::Value;
@@ -133,7 +134,7 @@ TEST(EglContextTest, MakesAnEs2ContextCurrentAndReleasesItWhenDestroyed)
         e2d::EglContext context;
         EXPECT_FALSE(context.isValid());
         EXPECT_FALSE(context.makeCurrent());
-        ASSERT_TRUE(context.create()) << "no EGL surfaceless context: see the line on stderr";
+        ASSERT_TRUE(context.create()) << "no EGL surfaceless context: see the log line";
         EXPECT_TRUE(context.isValid());
         EXPECT_EQ(eglGetCurrentContext(), context.getContext());
 
@@ -172,7 +173,7 @@ TEST_F(ConfigurationTest, GathersTheCurrentContextsCapabilitiesAndOverwritesOnEa
     EXPECT_TRUE(config->supportsNPOT());
 
     e2d::EglContext context;
-    ASSERT_TRUE(context.create()) << "no EGL surfaceless context: see the line on stderr";
+    ASSERT_TRUE(context.create()) << "no EGL surfaceless context: see the log line";
 
     // An error left by someone else must not be taken for the driver rejecting a query.
     glEnable(0xFFFF);
@@ -205,16 +206,17 @@ TEST_F(ConfigurationTest, GathersTheCurrentContextsCapabilitiesAndOverwritesOnEa
 
     const std::string extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     const auto expected = Configuration::parseGLExtensions(extensions);
-    EXPECT_EQ(config->supportsS3TC(), expected.s3tc);
-    EXPECT_EQ(config->supportsATITC(), expected.atitc);
+    EXPECT_EQ(config->getValue("gl.supports_S3TC").asBool(), expected.s3tc);
+    EXPECT_EQ(config->getValue("gl.supports_ATITC").asBool(), expected.atitc);
     EXPECT_EQ(config->supportsPVRTC(), expected.pvrtc);
     EXPECT_EQ(config->supportsBGRA8888(), expected.bgra8888);
     EXPECT_EQ(config->supportsDiscardFramebuffer(), expected.discardFramebuffer);
-    EXPECT_EQ(config->supportsShareableVAO(), expected.vertexArrayObject);
+    EXPECT_EQ(config->supportsShareableVAO(),
+              extensions.find("GL_OES_vertex_array_object") != std::string::npos);
     EXPECT_EQ(config->getValue("gl.supports_ETC1").asBool(), expected.etc1);
     EXPECT_FALSE(config->supportsETC()) << "decoded in software whatever the GPU takes";
     EXPECT_EQ(config->getValue("gl.supports_vertex_array_object").asBool(),
-              expected.vertexArrayObject);
+              config->supportsShareableVAO());
     EXPECT_TRUE(config->getValue("gl.supports_NPOT").asBool());
 
     // The registry kept its own copy of the extension text.
@@ -230,6 +232,56 @@ TEST_F(ConfigurationTest, GathersTheCurrentContextsCapabilitiesAndOverwritesOnEa
     EXPECT_FALSE(config->supportsShareableVAO());
     EXPECT_FALSE(config->checkForGLExtension("GL_OES_"));
     EXPECT_EQ(describedEntries(config->getInfo()).size(), 18u);
+}
+
+TEST_F(ConfigurationTest, VertexArrayObjectsNeedTheOesExtensionListedAndItsEntryPointsResolved)
+{
+    e2d::EglContext context;
+    ASSERT_TRUE(context.create());
+    const std::string real = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    ASSERT_NE(real.find("GL_OES_vertex_array_object"), std::string::npos)
+        << "Mesa lists the extension in ES 2.0 and 3.x contexts";
+
+    struct Case
+    {
+        const char* extensions; // null: the driver's own list
+        e2d::GLFunction hidden; // Count: every entry point resolved
+        bool supported;
+    };
+    const Case cases[] = {
+        {nullptr, e2d::GLFunction::Count, true},
+        {"GL_OES_mapbuffer GL_EXT_discard_framebuffer", e2d::GLFunction::Count, false},
+        // Another vendor's extension has other entry points than the ones used.
+        {"GL_APPLE_vertex_array_object", e2d::GLFunction::Count, false},
+        {nullptr, e2d::GLFunction::GenVertexArraysOES, false},
+        {nullptr, e2d::GLFunction::BindVertexArrayOES, false},
+        {nullptr, e2d::GLFunction::DeleteVertexArraysOES, false},
+        {nullptr, e2d::GLFunction::IsVertexArrayOES, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.extensions ? c.extensions : "driver list") + ", hidden " +
+                     e2d::gl::name(c.hidden));
+        e2d_test::GLCallRecorder recorder;
+        const std::string fake = c.extensions ? c.extensions : "";
+        if (c.extensions)
+        {
+            auto& getString = recorder.calls().GetString;
+            getString.replacement = [&fake](GLenum name) {
+                return reinterpret_cast<const GLubyte*>(name == GL_EXTENSIONS ? fake.c_str()
+                                                                              : "fake");
+            };
+        }
+        if (c.hidden != e2d::GLFunction::Count)
+            e2d::gl::setUnresolvedForTesting(c.hidden, true);
+        Configuration::getInstance()->gatherGPUInfo();
+        if (c.hidden != e2d::GLFunction::Count)
+            e2d::gl::setUnresolvedForTesting(c.hidden, false);
+
+        EXPECT_EQ(Configuration::getInstance()->supportsShareableVAO(), c.supported);
+        EXPECT_EQ(Configuration::getInstance()->getValue("gl.supports_vertex_array_object").asBool(),
+                  c.supported);
+    }
 }
 
 } // namespace

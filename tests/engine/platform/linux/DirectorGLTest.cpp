@@ -1,6 +1,6 @@
+#include "platform/linux/GL.h"
 #include <gtest/gtest.h>
 
-#include <GLES2/gl2.h>
 
 #include <array>
 

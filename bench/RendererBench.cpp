@@ -1,0 +1,244 @@
+// The renderer's frame at N one-quad commands of one material, each with its own matrix: submit
+// (init + addCommand), sort, batch and draw, on the VAO path and on the plain path, with every
+// global order 0 and with random positive orders (the sort's cost). Headless at 16 × 16 pixels so
+// that filling costs nothing; run with LP_NUM_THREADS=2 (set here unless already set). Counters:
+// time per quad, draw calls, bytes uploaded and heap allocations per frame.
+// Mesa's software driver shades every vertex on the calling thread inside glDrawElements; the
+// "renderer only" runs answer glDrawElements with nothing to show what the renderer itself costs.
+
+#include <benchmark/benchmark.h>
+
+#include "AllocationCounter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/base/AutoreleasePool.h"
+#include "core/base/Configuration.h"
+#include "core/frame/Clock.h"
+#include "core/frame/Director.h"
+#include "platform/GLView.h"
+#include "platform/linux/GL.h"
+#include "platform/linux/HeadlessView.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/Renderer.h"
+
+namespace {
+
+enum Path : int
+{
+    kVAO = 0,
+    kPlain = 1,
+};
+
+enum Orders : int
+{
+    kZeroOrders = 0,
+    kRandomOrders = 1,
+};
+
+enum Draws : int
+{
+    kRendererOnly = 0,
+    kDriverDraws = 1,
+};
+
+const GLubyte*(GL_APIENTRY* s_realGetString)(GLenum) = nullptr;
+void(GL_APIENTRY* s_realBufferData)(GLenum, GLsizeiptr, const void*, GLenum) = nullptr;
+std::uint64_t s_uploadedBytes = 0;
+
+/** The extension list without the VAO extension: the configuration then answers no VAO. */
+const GLubyte* GL_APIENTRY getStringWithoutVAO(GLenum name)
+{
+    const GLubyte* text = s_realGetString(name);
+    if (name != GL_EXTENSIONS || text == nullptr)
+        return text;
+    static std::string filtered;
+    filtered = reinterpret_cast<const char*>(text);
+    for (std::size_t at = filtered.find("vertex_array_object"); at != std::string::npos;
+         at = filtered.find("vertex_array_object"))
+        filtered.replace(at, 19, "no_vertex_arrays");
+    return reinterpret_cast<const GLubyte*>(filtered.c_str());
+}
+
+void GL_APIENTRY skippedDrawElements(GLenum, GLsizei, GLenum, const void*) {}
+
+void GL_APIENTRY countingBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    if (target == GL_ARRAY_BUFFER)
+        s_uploadedBytes += static_cast<std::uint64_t>(size);
+    s_realBufferData(target, size, data, usage);
+}
+
+/** A director drawing into a 16 × 16 headless view, and a renderer of the chosen path fed N
+ *  one-quad commands a frame. */
+class RendererWorld
+{
+public:
+    RendererWorld(int count, int path, int orders, int draws)
+    {
+        setenv("LP_NUM_THREADS", "2", 0);
+        e2d::Clock::install(&_clock);
+        _view = e2d::HeadlessView::create(16, 16, e2d::E2DEAGLView::kEAGLColorFormatRGBA8,
+                                          GL_DEPTH24_STENCIL8_OES);
+        if (_view == nullptr)
+            return;
+        _view->retain();
+        _view->makeCurrent();
+        e2d::Director* director = e2d::Director::getInstance();
+        director->setOpenGLView(e2d::GLView::createWithEAGLView(_view));
+        director->setProjection(e2d::Director::Projection::_2D);
+        e2d::PoolManager::getInstance()->getCurrentPool()->clear();
+
+        _renderer = director->getRenderer();
+        if (path == kPlain)
+        {
+            e2d::gl::load();
+            s_realGetString = e2d::gl::entries.GetString;
+            e2d::gl::entries.GetString = &getStringWithoutVAO;
+            e2d::Configuration::getInstance()->gatherGPUInfo();
+            e2d::gl::entries.GetString = s_realGetString;
+            _plain = std::make_unique<e2d::Renderer>();
+            _plain->initGLView();
+            _renderer = _plain.get();
+        }
+
+        glGenTextures(1, &_texture);
+        e2d::GLStateCache::bindTexture2D(_texture);
+        const std::uint8_t white[4] = {255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        _state = e2d::GLProgramState::getOrCreateWithGLProgramName(
+            e2d::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+
+        std::mt19937 random(12345);
+        std::uniform_real_distribution<float> positive(1.0f, 1000.0f);
+        _quads.resize(static_cast<std::size_t>(count));
+        _commands.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            e2d::V3F_C4B_T2F_Quad& quad = _quads[static_cast<std::size_t>(i)];
+            const e2d::Color4B colour(255, 255, 255, 255);
+            quad.tl = {e2d::Vec3(0, 2, 0), colour, e2d::Tex2F(0, 0)};
+            quad.bl = {e2d::Vec3(0, 0, 0), colour, e2d::Tex2F(0, 1)};
+            quad.tr = {e2d::Vec3(2, 2, 0), colour, e2d::Tex2F(1, 0)};
+            quad.br = {e2d::Vec3(2, 0, 0), colour, e2d::Tex2F(1, 1)};
+            e2d::Mat4 mv;
+            e2d::Mat4::createTranslation(static_cast<float>(i % 14), static_cast<float>(i % 13),
+                                         0.0f, &mv);
+            _matrices.push_back(mv);
+            _orders.push_back(orders == kRandomOrders ? positive(random) : 0.0f);
+        }
+
+        s_realBufferData = e2d::gl::entries.BufferData;
+        e2d::gl::entries.BufferData = &countingBufferData;
+        _realDrawElements = e2d::gl::entries.DrawElements;
+        if (draws == kRendererOnly)
+            e2d::gl::entries.DrawElements = &skippedDrawElements;
+    }
+
+    ~RendererWorld()
+    {
+        if (s_realBufferData != nullptr)
+            e2d::gl::entries.BufferData = s_realBufferData;
+        if (_realDrawElements != nullptr)
+            e2d::gl::entries.DrawElements = _realDrawElements;
+        if (_view == nullptr)
+            return;
+        if (_plain != nullptr)
+        {
+            _plain.reset();
+            // The real answer again, VAO support included.
+            e2d::Configuration::getInstance()->gatherGPUInfo();
+        }
+        e2d::GLStateCache::deleteTexture(_texture);
+        if (e2d::Director* director = e2d::Director::peekInstance())
+        {
+            director->end();
+            director->mainLoop();
+        }
+        _view->release();
+        e2d::PoolManager::getInstance()->getCurrentPool()->clear();
+        e2d::Clock::install(nullptr);
+    }
+
+    bool ready() const { return _view != nullptr && _state != nullptr; }
+
+    void frame()
+    {
+        const std::size_t count = _commands.size();
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            _commands[i].init(_orders[i], _texture, _state, e2d::BlendFunc::DISABLE, &_quads[i], 1,
+                              _matrices[i]);
+            _renderer->addCommand(&_commands[i]);
+        }
+        _renderer->render();
+        // What the present would do: hand the frame to the driver.
+        glFlush();
+    }
+
+    e2d::Renderer* renderer() const { return _renderer; }
+
+private:
+    e2d::VirtualClock _clock{1000000};
+    e2d::HeadlessView* _view = nullptr;
+    std::unique_ptr<e2d::Renderer> _plain;
+    e2d::Renderer* _renderer = nullptr;
+    GLuint _texture = 0;
+    e2d::GLProgramState* _state = nullptr;
+    std::vector<e2d::V3F_C4B_T2F_Quad> _quads;
+    std::vector<e2d::QuadCommand> _commands;
+    std::vector<e2d::Mat4> _matrices;
+    std::vector<float> _orders;
+    void(GL_APIENTRY* _realDrawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
+};
+
+void BM_RendererFrame(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const int path = static_cast<int>(state.range(1));
+    const int orders = static_cast<int>(state.range(2));
+    const int draws = static_cast<int>(state.range(3));
+    state.SetLabel(std::string(path == kVAO ? "VAO" : "plain") +
+                   (orders == kRandomOrders ? ", random orders" : ", order 0") +
+                   (draws == kRendererOnly ? ", renderer only" : ""));
+    RendererWorld world(count, path, orders, draws);
+    if (!world.ready())
+    {
+        state.SkipWithError("no headless view");
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        world.frame();
+
+    s_uploadedBytes = 0;
+    const std::uint64_t before = e2d_bench::allocationCount();
+    for (auto _ : state)
+        world.frame();
+    const std::uint64_t allocations = e2d_bench::allocationCount() - before;
+
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["bytes_per_frame"] = benchmark::Counter(
+        static_cast<double>(s_uploadedBytes), benchmark::Counter::kAvgIterations);
+    state.counters["draws_per_frame"] =
+        benchmark::Counter(static_cast<double>(world.renderer()->getDrawnBatches()));
+    state.counters["s_per_quad"] = benchmark::Counter(
+        static_cast<double>(count),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RendererFrame)
+    ->ArgsProduct({{1000, 10000, 50000},
+                   {kVAO, kPlain},
+                   {kZeroOrders, kRandomOrders},
+                   {kDriverDraws, kRendererOnly}})
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,46 @@
+#include "renderer/GroupCommand.h"
+
+#include "core/frame/Director.h"
+#include "renderer/GroupCommandManager.h"
+#include "renderer/Renderer.h"
+
+namespace e2d {
+
+namespace {
+
+GroupCommandManager* managerOf(Director* director)
+{
+    Renderer* renderer = director != nullptr ? director->getRenderer() : nullptr;
+    return renderer != nullptr ? renderer->getGroupCommandManager() : nullptr;
+}
+
+} // namespace
+
+GroupCommand::GroupCommand()
+{
+    _type = Type::GROUP;
+    if (GroupCommandManager* manager = managerOf(Director::getInstance()))
+        _renderQueueID = manager->getGroupID();
+}
+
+GroupCommand::~GroupCommand()
+{
+    // A command freed after the purge (an autoreleased node released at exit) has no renderer
+    // to give its id back to, and must not build a new director to find one.
+    GroupCommandManager* manager = managerOf(Director::peekInstance());
+    if (manager != nullptr && _renderQueueID >= 0)
+        manager->releaseGroupID(_renderQueueID);
+}
+
+void GroupCommand::init(float globalOrder)
+{
+    _globalOrder = globalOrder;
+    if (GroupCommandManager* manager = managerOf(Director::getInstance()))
+    {
+        if (_renderQueueID >= 0)
+            manager->releaseGroupID(_renderQueueID);
+        _renderQueueID = manager->getGroupID();
+    }
+}
+
+} // namespace e2d

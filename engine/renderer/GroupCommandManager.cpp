@@ -1,0 +1,31 @@
+#include "renderer/GroupCommandManager.h"
+
+#include "renderer/Renderer.h"
+
+namespace e2d {
+
+GroupCommandManager::GroupCommandManager(Renderer* renderer) : _renderer(renderer) {}
+
+GroupCommandManager::~GroupCommandManager() = default;
+
+int GroupCommandManager::getGroupID()
+{
+    for (auto& entry : _groupMapping)
+    {
+        if (!entry.second)
+        {
+            entry.second = true;
+            return entry.first;
+        }
+    }
+    const int groupID = _renderer->createRenderQueue();
+    _groupMapping[groupID] = true;
+    return groupID;
+}
+
+void GroupCommandManager::releaseGroupID(int groupID)
+{
+    _groupMapping[groupID] = false;
+}
+
+} // namespace e2d

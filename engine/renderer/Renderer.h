@@ -1,0 +1,157 @@
+#pragma once
+
+#include "platform/linux/GL.h"
+
+#include <cstdint>
+#include <memory>
+#include <sys/types.h>
+#include <vector>
+
+#include "core/math/Mat4.h"
+#include "core/math/Size.h"
+#include "renderer/V3F_C4B_T2F_Quad.h"
+
+namespace e2d {
+
+class GroupCommandManager;
+class MeshCommand;
+class QuadCommand;
+class RenderCommand;
+
+/**
+ * The commands of one render queue in three lists by global order: below 0, 0 (or not a number)
+ * and above 0, each in arrival order until sorted. Read by position, the queue runs through the
+ * negative, the zero and the positive list. Clearing keeps the lists' storage for the next frame.
+ */
+class RenderQueue
+{
+public:
+    /** A command of a sorted list with its sort key: the global order mapped to an unsigned
+     *  integer of the same order, and the arrival number among the queue's commands. */
+    struct Entry
+    {
+        std::uint32_t orderKey;
+        std::uint32_t arrival;
+        RenderCommand* command;
+    };
+
+    void push_back(RenderCommand* command);
+    ssize_t size() const;
+    /** Sorts the negative and positive lists by global order; equal orders keep their arrival
+     *  order. The zero list is never sorted. `scratch` serves large lists; it only ever grows,
+     *  so a steady frame allocates nothing. */
+    void sort(std::vector<Entry>& scratch);
+    RenderCommand* operator[](ssize_t index) const;
+    void clear();
+
+private:
+    std::vector<Entry> _queueNegZ;
+    std::vector<RenderCommand*> _queue0;
+    std::vector<Entry> _queuePosZ;
+    std::uint32_t _arrivals = 0;
+};
+
+/**
+ * Turns the frame's render commands into GL draws. Quad commands are transformed on the CPU into
+ * one shared array of VBO_SIZE quads and each run of equal material ids is drawn with one
+ * glDrawElements; custom, batch, group and mesh commands end a run. Render queue 0 is drawn
+ * first; group commands draw their own queues at their place. The director owns the renderer;
+ * frame thread only. Nothing is drawn before `initGLView`. A steady frame allocates nothing.
+ */
+class Renderer
+{
+public:
+    /** Quads in the shared array: the largest count whose indices fit in 16 bits (65536 / 6). */
+    static constexpr int VBO_SIZE = 10922;
+    static constexpr int DEFAULT_RENDER_QUEUE = 0;
+    static constexpr int BATCH_QUADCOMMAND_RESERVE_SIZE = 64;
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /** Fills the index array and makes the GL buffers (and the VAO when the configuration
+     *  reports VAO support); from then on frames are drawn. */
+    void initGLView();
+
+    /** Appends to the render queue on top of the group stack (a null command is refused). */
+    void addCommand(RenderCommand* command);
+    /** Later commands go into `renderQueueID` until the matching popGroup. An id that is not a
+     *  render queue is refused (logged): commands keep going where they went, and the matching
+     *  popGroup stays balanced. */
+    void pushGroup(int renderQueueID);
+    /** Queue 0 stays at the bottom of the stack: popping it is ignored (logged). */
+    void popGroup();
+    /** A new empty render queue; its id. Called by the group command manager. */
+    int createRenderQueue();
+
+    /** Sorts, draws and forgets every queued command (before initGLView it only forgets). */
+    void render();
+    /** Forgets every queued command without drawing. */
+    void clean();
+
+    /** Draw calls and drawn indices of the frame being (or last) rendered. */
+    ssize_t getDrawnBatches() const { return _drawnBatches; }
+    ssize_t getDrawnVertices() const { return _drawnVertices; }
+    /** Code that issues its own draws adds to the counters. */
+    void addDrawnBatches(ssize_t number) { _drawnBatches += number; }
+    void addDrawnVertices(ssize_t number) { _drawnVertices += number; }
+
+    /** Whether a box of `size` under `transform` overlaps the director's window (strictly). */
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+    int getRenderQueueCount() const { return static_cast<int>(_renderGroups.size()); }
+    bool isGLViewAssigned() const { return _glViewAssigned; }
+    /** Whether the quads go through the VAO path (decided by initGLView). */
+    bool usesVAO() const { return _quadVAO != 0; }
+
+private:
+    /** Part of a quad command in the shared array: a whole command, or one run of a command too
+     *  large for the array. */
+    struct BatchedQuads
+    {
+        QuadCommand* command;
+        ssize_t quadCount;
+    };
+
+    void visitRenderQueue(int renderQueueID);
+    void processQuadCommand(QuadCommand* command);
+    void processMeshCommand(MeshCommand* command);
+    void appendQuads(QuadCommand* command, ssize_t first, ssize_t count);
+    void drawBatchedQuads();
+    void uploadQuads(GLsizeiptr bytes);
+    void drawQuadRange(ssize_t start, ssize_t count);
+    void flush();
+    void closeMeshRun();
+    void releaseGLObjects();
+
+    std::vector<int> _commandGroupStack;
+    std::vector<RenderQueue> _renderGroups;
+    std::vector<RenderQueue::Entry> _sortScratch;
+    // One flag per render queue: a group that (directly or not) contains itself is not entered
+    // again.
+    std::vector<bool> _visiting;
+
+    std::uint32_t _lastMaterialID = 0;
+    MeshCommand* _lastBatchedMeshCommand = nullptr;
+    std::vector<BatchedQuads> _batchedQuadCommands;
+
+    std::unique_ptr<V3F_C4B_T2F_Quad[]> _quads;
+    std::unique_ptr<GLushort[]> _indices;
+
+    GLuint _quadVAO = 0;
+    GLuint _buffersVBO[2] = {0, 0};
+    ssize_t _numQuads = 0;
+    bool _glViewAssigned = false;
+    bool _canMapBuffer = false;
+    bool _mapFailureLogged = false;
+
+    ssize_t _drawnBatches = 0;
+    ssize_t _drawnVertices = 0;
+
+    GroupCommandManager* _groupCommandManager = nullptr;
+};
+
+} // namespace e2d

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+#include "core/math/Color.h"
+#include "core/math/Vec3.h"
+
+namespace e2d {
+
+/** Texture coordinates of one vertex. */
+struct Tex2F
+{
+    float u = 0.0f;
+    float v = 0.0f;
+
+    constexpr Tex2F() = default;
+    constexpr Tex2F(float uu, float vv) : u(uu), v(vv) {}
+};
+
+/** One vertex as GL reads it from the shared vertex buffer: position, colour, texture
+ *  coordinates, 24 bytes without gaps. */
+struct V3F_C4B_T2F
+{
+    Vec3 vertices;
+    Color4B colors;
+    Tex2F texCoords;
+};
+
+/** Four vertices in the order top-left, bottom-left, top-right, bottom-right; uploaded to GL as
+ *  they are, so the layout below is part of the contract with the vertex buffer. */
+struct V3F_C4B_T2F_Quad
+{
+    V3F_C4B_T2F tl;
+    V3F_C4B_T2F bl;
+    V3F_C4B_T2F tr;
+    V3F_C4B_T2F br;
+};
+
+static_assert(sizeof(Vec3) == 12 && sizeof(Color4B) == 4 && sizeof(Tex2F) == 8,
+              "vertex parts must have their GL sizes");
+static_assert(offsetof(V3F_C4B_T2F, vertices) == 0 && offsetof(V3F_C4B_T2F, colors) == 12 &&
+                  offsetof(V3F_C4B_T2F, texCoords) == 16 && sizeof(V3F_C4B_T2F) == 24,
+              "a vertex is position 0-11, colour 12-15, texture coordinates 16-23");
+static_assert(offsetof(V3F_C4B_T2F_Quad, tl) == 0 && offsetof(V3F_C4B_T2F_Quad, bl) == 24 &&
+                  offsetof(V3F_C4B_T2F_Quad, tr) == 48 && offsetof(V3F_C4B_T2F_Quad, br) == 72 &&
+                  sizeof(V3F_C4B_T2F_Quad) == 96,
+              "a quad is four vertices without gaps, 96 bytes");
+static_assert(std::is_trivially_copyable<V3F_C4B_T2F_Quad>::value,
+              "quads are copied into the shared vertex array byte for byte");
+
+} // namespace e2d
