@@ -190,46 +190,46 @@ Bytes pkmFile(uint16_t width, uint16_t height, const Bytes& blocks, uint16_t for
     return concat({out, blocks});
 }
 
-Bytes tgaFile(const TgaSpec& spec)
+Bytes tgaFile(const TgaLayout& layout)
 {
     Bytes out;
-    out.push_back(static_cast<unsigned char>(spec.idField.size()));
-    out.push_back(spec.colourMapEntries > 0 ? 1 : 0);
-    out.push_back(spec.type);
+    out.push_back(static_cast<unsigned char>(layout.idField.size()));
+    out.push_back(layout.colourMapEntries > 0 ? 1 : 0);
+    out.push_back(layout.type);
     appendLE16(out, 0);
-    appendLE16(out, spec.colourMapEntries);
-    out.push_back(spec.colourMapEntryBits);
+    appendLE16(out, layout.colourMapEntries);
+    out.push_back(layout.colourMapEntryBits);
     appendLE16(out, 0);
     appendLE16(out, 0);
-    appendLE16(out, static_cast<uint16_t>(spec.width));
-    appendLE16(out, static_cast<uint16_t>(spec.height));
-    out.push_back(spec.depth);
-    out.push_back(spec.descriptor);
-    out.insert(out.end(), spec.idField.begin(), spec.idField.end());
-    appendZeros(out, static_cast<size_t>(spec.colourMapEntries) * ((spec.colourMapEntryBits + 7u) / 8));
-    out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+    appendLE16(out, static_cast<uint16_t>(layout.width));
+    appendLE16(out, static_cast<uint16_t>(layout.height));
+    out.push_back(layout.depth);
+    out.push_back(layout.descriptor);
+    out.insert(out.end(), layout.idField.begin(), layout.idField.end());
+    appendZeros(out, static_cast<size_t>(layout.colourMapEntries) * ((layout.colourMapEntryBits + 7u) / 8));
+    out.insert(out.end(), layout.pixels.begin(), layout.pixels.end());
     return out;
 }
 
 Bytes tgaFromRGBA(const Bytes& rgba, int width, int height, int depth, bool topFirst)
 {
-    TgaSpec spec;
-    spec.depth = static_cast<uint8_t>(depth);
-    spec.width = static_cast<int16_t>(width);
-    spec.height = static_cast<int16_t>(height);
-    spec.descriptor = static_cast<uint8_t>((topFirst ? 0x20 : 0) | (depth == 32 ? 8 : 0));
+    TgaLayout layout;
+    layout.depth = static_cast<uint8_t>(depth);
+    layout.width = static_cast<int16_t>(width);
+    layout.height = static_cast<int16_t>(height);
+    layout.descriptor = static_cast<uint8_t>((topFirst ? 0x20 : 0) | (depth == 32 ? 8 : 0));
     for (int row = 0; row < height; ++row)
     {
         const int source = topFirst ? row : height - 1 - row;
         for (int x = 0; x < width; ++x)
         {
             const unsigned char* p = &rgba[(static_cast<size_t>(source) * width + x) * 4];
-            spec.pixels.insert(spec.pixels.end(), {p[2], p[1], p[0]});
+            layout.pixels.insert(layout.pixels.end(), {p[2], p[1], p[0]});
             if (depth == 32)
-                spec.pixels.push_back(p[3]);
+                layout.pixels.push_back(p[3]);
         }
     }
-    return tgaFile(spec);
+    return tgaFile(layout);
 }
 
 std::vector<NamedFile> containerSamples()
@@ -241,13 +241,13 @@ std::vector<NamedFile> containerSamples()
     const Bytes atcRgb = colourBlock(0x8421, 0xF800, 0xD8D8D8D8);
     const Bytes etc1 = {0x96, 0x5A, 0x3C, 0x26, 0xF0, 0x0F, 0xA5, 0x5A};
 
-    TgaSpec rle;
+    TgaLayout rle;
     rle.type = 10;
     rle.depth = 24;
     rle.width = 3;
     rle.height = 2;
     rle.pixels = {0x82, 10, 20, 30, 0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    TgaSpec grey;
+    TgaLayout grey;
     grey.type = 3;
     grey.depth = 8;
     grey.width = 2;
@@ -255,7 +255,7 @@ std::vector<NamedFile> containerSamples()
     grey.descriptor = 0x20;
     grey.idField = {'i', 'd'};
     grey.pixels = {0, 85, 170, 255};
-    TgaSpec sixteen;
+    TgaLayout sixteen;
     sixteen.depth = 16;
     sixteen.width = 2;
     sixteen.height = 1;

@@ -48,7 +48,7 @@ Bytes pkmFile(uint16_t width, uint16_t height, const Bytes& blocks, uint16_t for
               int encodedHeight = -1);
 
 /** The fields of an 18-byte TGA header and what follows it. */
-struct TgaSpec
+struct TgaLayout
 {
     uint8_t type = 2;
     uint8_t depth = 24;
@@ -62,7 +62,7 @@ struct TgaSpec
     /** Stored pixel bytes or the run-length stream, exactly as they follow. */
     Bytes pixels;
 };
-Bytes tgaFile(const TgaSpec& spec);
+Bytes tgaFile(const TgaLayout& layout);
 
 /** A true-colour TGA (depth 24 or 32) of an RGBA picture given top row first; `topFirst` stores
  *  rows top-first with descriptor bit 0x20, else bottom-first. Depth 32 declares 8 alpha bits. */

@@ -65,7 +65,7 @@ enum class Hook
 
 /** A one-by-one listener on one of the scene's nodes. `answers` holds what its onTouchBegan
  *  returns at each call in turn ('Y' claims, 'N' refuses); the last answer repeats. */
-struct ListenerSpec
+struct ListenerSetup
 {
     const char* node;
     const char* answers;
@@ -76,7 +76,7 @@ struct ListenerSpec
 struct Row
 {
     const char* what;
-    std::vector<ListenerSpec> listeners;
+    std::vector<ListenerSetup> listeners;
     bool allAtOnce; // an all-at-once listener on the layer that holds every node
     std::vector<Step> steps;
     Trace expected;
@@ -166,18 +166,18 @@ protected:
         dispatcher->dispatchEvent(&event);
     }
 
-    void addOneByOne(const ListenerSpec& spec)
+    void addOneByOne(const ListenerSetup& setup)
     {
         auto* listener = EventListenerTouchOneByOne::create();
-        Node* node = nodes.at(spec.node);
-        const std::string name = spec.node;
+        Node* node = nodes.at(setup.node);
+        const std::string name = setup.node;
         auto record = [this, node, name](const char* phase, Touch* t, Event* event) {
             EXPECT_EQ(event->getCurrentTarget(), node) << name;
             trace.push_back(name + " " + phase + " " + std::to_string(t->getID()));
         };
         auto calls = std::make_shared<size_t>(0);
-        const std::string answers = spec.answers;
-        const Hook hook = spec.hook;
+        const std::string answers = setup.answers;
+        const Hook hook = setup.hook;
         listener->onTouchBegan = [=](Touch* t, Event* event) {
             record("began", t, event);
             const size_t call = std::min(*calls, answers.size() - 1);
@@ -197,7 +197,7 @@ protected:
         listener->onTouchCancelled = [=](Touch* t, Event* event) {
             record("cancelled", t, event);
         };
-        listener->setSwallowTouches(spec.swallows);
+        listener->setSwallowTouches(setup.swallows);
         dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
     }
 
@@ -247,8 +247,8 @@ protected:
             SCOPED_TRACE(row.what);
             trace.clear();
             Node* root = buildTree();
-            for (const ListenerSpec& spec : row.listeners)
-                addOneByOne(spec);
+            for (const ListenerSetup& setup : row.listeners)
+                addOneByOne(setup);
             if (row.allAtOnce)
                 addAllAtOnce(root);
             frame();

@@ -288,7 +288,7 @@ TEST(Container, PKMAndTGADescriptions)
     struct Case
     {
         const char* name;
-        e2d_test::TgaSpec spec;
+        e2d_test::TgaLayout layout;
         PF format;
         Level level;
     };
@@ -301,7 +301,7 @@ TEST(Container, PKMAndTGADescriptions)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Parsed result = parse(ImageContainer::parseTGA, e2d_test::tgaFile(c.spec));
+        const Parsed result = parse(ImageContainer::parseTGA, e2d_test::tgaFile(c.layout));
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_EQ(result.info.pixelFormat, c.format);
         expectLevels(result.info, {c.level});

@@ -10,7 +10,7 @@
 
 using e2d_test::Bytes;
 using e2d_test::HeapCopy;
-using e2d_test::TgaSpec;
+using e2d_test::TgaLayout;
 
 namespace {
 
@@ -32,16 +32,16 @@ Bytes pixelsOf(const Record& record)
     return Bytes(record->imageData, record->imageData + length);
 }
 
-TgaSpec topFirst(uint8_t type, uint8_t depth, int16_t width, int16_t height, Bytes pixels)
+TgaLayout topFirst(uint8_t type, uint8_t depth, int16_t width, int16_t height, Bytes pixels)
 {
-    TgaSpec spec;
-    spec.type = type;
-    spec.depth = depth;
-    spec.width = width;
-    spec.height = height;
-    spec.descriptor = 0x20;
-    spec.pixels = std::move(pixels);
-    return spec;
+    TgaLayout layout;
+    layout.type = type;
+    layout.depth = depth;
+    layout.width = width;
+    layout.height = height;
+    layout.descriptor = 0x20;
+    layout.pixels = std::move(pixels);
+    return layout;
 }
 
 uint16_t word16(const Bytes& pixels, size_t index)
@@ -53,17 +53,17 @@ uint16_t word16(const Bytes& pixels, size_t index)
 
 TEST(TgaLoader, DecodesEachLayout)
 {
-    TgaSpec withId = topFirst(2, 24, 2, 1, {1, 2, 3, 4, 5, 6});
+    TgaLayout withId = topFirst(2, 24, 2, 1, {1, 2, 3, 4, 5, 6});
     withId.idField = Bytes(5, 0xEE);
-    TgaSpec withMap = topFirst(2, 24, 2, 1, {1, 2, 3, 4, 5, 6});
+    TgaLayout withMap = topFirst(2, 24, 2, 1, {1, 2, 3, 4, 5, 6});
     withMap.colourMapEntries = 3;
     withMap.colourMapEntryBits = 15;
-    TgaSpec bottomFirst = topFirst(3, 8, 2, 3, {1, 2, 3, 4, 5, 6});
+    TgaLayout bottomFirst = topFirst(3, 8, 2, 3, {1, 2, 3, 4, 5, 6});
     bottomFirst.descriptor = 0;
     struct Case
     {
         const char* name;
-        TgaSpec spec;
+        TgaLayout layout;
         Bytes expected;
     };
     const Case cases[] = {
@@ -87,7 +87,7 @@ TEST(TgaLoader, DecodesEachLayout)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Record record = load(e2d_test::tgaFile(c.spec));
+        const Record record = load(e2d_test::tgaFile(c.layout));
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->status, e2d::TGA_OK);
         EXPECT_EQ(record->flipped, 0);
@@ -99,7 +99,7 @@ TEST(TgaLoader, SixteenBitPixelsBecomeRGB5A1Words)
 {
     // Stored A1R5G5B5: red without alpha bit, green with it, blue 1 without.
     const Bytes stored = {0x00, 0x7C, 0xE0, 0x83, 0x01, 0x00};
-    TgaSpec oneAttributeBit = topFirst(2, 16, 3, 1, stored);
+    TgaLayout oneAttributeBit = topFirst(2, 16, 3, 1, stored);
     oneAttributeBit.descriptor |= 1;
     const Record withAlpha = load(e2d_test::tgaFile(oneAttributeBit));
     ASSERT_EQ(withAlpha->status, e2d::TGA_OK);
@@ -119,10 +119,10 @@ TEST(TgaLoader, SixteenBitPixelsBecomeRGB5A1Words)
 
 TEST(TgaLoader, RefusedFilesAllocateNothing)
 {
-    TgaSpec indexed = topFirst(1, 8, 1, 1, {0});
+    TgaLayout indexed = topFirst(1, 8, 1, 1, {0});
     indexed.colourMapEntries = 1;
     indexed.colourMapEntryBits = 24;
-    TgaSpec idPastEnd = topFirst(2, 24, 1, 1, {});
+    TgaLayout idPastEnd = topFirst(2, 24, 1, 1, {});
     idPastEnd.idField = Bytes(4, 0);
     Bytes cutId = e2d_test::tgaFile(idPastEnd);
     cutId.resize(cutId.size() - 1);
@@ -158,12 +158,12 @@ TEST(TgaLoader, RefusedFilesAllocateNothing)
 
 TEST(TgaLoader, HeaderFields)
 {
-    TgaSpec spec = topFirst(10, 32, 300, -2, {});
-    spec.descriptor = 0x28;
-    spec.idField = Bytes(3, 1);
-    spec.colourMapEntries = 2;
-    spec.colourMapEntryBits = 16;
-    HeapCopy bytes(e2d_test::tgaFile(spec));
+    TgaLayout layout = topFirst(10, 32, 300, -2, {});
+    layout.descriptor = 0x28;
+    layout.idField = Bytes(3, 1);
+    layout.colourMapEntries = 2;
+    layout.colourMapEntryBits = 16;
+    HeapCopy bytes(e2d_test::tgaFile(layout));
     e2d::tImageTGA record{};
     ASSERT_TRUE(e2d::tgaLoadHeader(bytes.data(), bytes.size(), &record));
     EXPECT_EQ(record.type, 10);
