@@ -29,12 +29,26 @@ std::function<void(const char*)>& observer()
     return f;
 }
 
+std::function<void(const char*)>& forwarder()
+{
+    static std::function<void(const char*)> f;
+    return f;
+}
+
 } // namespace
 
 void setLogLineObserver(std::function<void(const char*)> f)
 {
     std::lock_guard<std::mutex> lock(observerMutex());
     observer() = std::move(f);
+}
+
+void setLogLineForwarder(std::function<void(const char*)> f)
+{
+    // Under the same lock as the offer, so that once this returns no line is still on its way
+    // to the old forwarder and its owner may go.
+    std::lock_guard<std::mutex> lock(observerMutex());
+    forwarder() = std::move(f);
 }
 
 void log(const char* format, ...)
@@ -64,6 +78,8 @@ void log(const char* format, ...)
     std::lock_guard<std::mutex> lock(observerMutex());
     if (observer())
         observer()(text);
+    if (forwarder())
+        forwarder()(text);
 }
 
 } // namespace e2d

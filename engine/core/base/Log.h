@@ -8,8 +8,12 @@ namespace e2d {
  *  cut at 16380 characters. Numbers format in the C locale whatever the process locale is. */
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-/** Where a finished line (with its newline) is offered after printing; the debug console plugs
- *  in here once a director exists. An empty function turns the offer off. */
+/** Where a finished line (with its newline) is offered after printing, for code that watches the
+ *  log (tests among them). An empty function turns the offer off. */
 void setLogLineObserver(std::function<void(const char* line)> observer);
+
+/** Where each finished line (with its newline) also goes for the debug console: a slot of its own,
+ *  so that code watching the lines does not unplug the console. An empty function turns it off. */
+void setLogLineForwarder(std::function<void(const char* line)> forwarder);
 
 } // namespace e2d

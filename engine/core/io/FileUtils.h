@@ -66,6 +66,12 @@ public:
     /** The folder for the application's own files, ending in '/'. */
     virtual std::string getWritablePath() const = 0;
 
+    /** Name exactly as asked for → full path found, for reports. */
+    const std::unordered_map<std::string, std::string>& getFullPathCache() const
+    {
+        return _fullPathCache;
+    }
+
     virtual bool isFileExist(const std::string& filename);
     virtual bool isAbsolutePath(const std::string& path) const;
 

@@ -9,6 +9,7 @@
 #include <GLFW/glfw3.h>
 
 #include "core/base/Log.h"
+#include "core/console/Console.h"
 #include "core/frame/Clock.h"
 #include "core/frame/Director.h"
 #include "platform/Application.h"
@@ -97,7 +98,8 @@ bool Launcher::parseCommandLine(const std::vector<std::string>& arguments, Launc
             parsed.headless = true;
             continue;
         }
-        if (option != "--frames" && option != "--screenshot" && option != "--window-size")
+        if (option != "--frames" && option != "--screenshot" && option != "--window-size" &&
+            option != "--console-port")
         {
             *error = option.rfind("-", 0) == 0 ? "unknown option '" + option + "'"
                                                 : "unexpected argument '" + option + "'";
@@ -130,6 +132,14 @@ bool Launcher::parseCommandLine(const std::vector<std::string>& arguments, Launc
                 return false;
             }
             parsed.screenshot = value;
+        }
+        else if (option == "--console-port")
+        {
+            if (!parseCount(value, 0, 65535, &parsed.consolePort))
+            {
+                *error = "--console-port needs a port from 0 to 65535, not '" + value + "'";
+                return false;
+            }
         }
         else if (!parseSize(value, &parsed.width, &parsed.height))
         {
@@ -266,9 +276,29 @@ bool Launcher::start()
     }
 
     Director::getInstance()->setOpenGLView(GLView::createWithEAGLView(view));
+    openConsole();
     Application::getInstance()->run();
     view->layout();
     return true;
+}
+
+// Asked for here rather than by the director, so that test programs, which make directors by the
+// hundred, never open a port because the developer's shell has E2D_CONSOLE_PORT set.
+void Launcher::openConsole()
+{
+    int consolePort = options_.consolePort;
+    const char* fromEnvironment = std::getenv("E2D_CONSOLE_PORT");
+    if (consolePort < 0 && fromEnvironment && *fromEnvironment &&
+        !parseCount(fromEnvironment, 0, 65535, &consolePort))
+    {
+        log("Launcher: E2D_CONSOLE_PORT='%s' is not a port from 0 to 65535; the console stays off",
+            fromEnvironment);
+        consolePort = -1;
+    }
+    if (consolePort < 0)
+        return;
+    if (Console* console = Director::getInstance()->getConsole())
+        console->listenOnPort(consolePort);
 }
 
 E2DEAGLView* Launcher::makeView()

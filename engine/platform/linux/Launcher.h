@@ -23,6 +23,8 @@ struct LaunchOptions
     /** The window (headless: framebuffer) size; 0 × 0 for the default. */
     int width = 0;
     int height = 0;
+    /** Port for the debug console on 127.0.0.1 (0: any free port); -1 leaves it off. */
+    int consolePort = -1;
 };
 
 /**
@@ -50,7 +52,7 @@ public:
     /** The largest side accepted by --window-size. */
     static const int kMaxSide = 16384;
 
-    /** Reads --headless, --frames N, --screenshot PATH and --window-size WxH (also in the
+    /** Reads --headless, --frames N, --screenshot PATH, --window-size WxH and --console-port N (also in the
      *  "--option=value" form). False, with a sentence saying what is wrong, on bad input. */
     static bool parseCommandLine(const std::vector<std::string>& arguments, LaunchOptions* options,
                                  std::string* error);
@@ -92,6 +94,8 @@ public:
 private:
     bool chooseWindow();
     E2DEAGLView* makeView();
+    /** Starts the debug console's listener when --console-port or E2D_CONSOLE_PORT asks for it. */
+    void openConsole();
     void runWindowLoop();
     void runHeadlessLoop();
     bool writeScreenshot(std::string* failure);

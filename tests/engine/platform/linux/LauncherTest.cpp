@@ -38,6 +38,7 @@ TEST(LauncherOptionsTest, GoodCommandLines)
         int frames;
         std::string screenshot;
         int width, height;
+        int consolePort = -1;
     };
     const Case cases[] = {
         {{}, false, 0, "", 0, 0},
@@ -47,6 +48,8 @@ TEST(LauncherOptionsTest, GoodCommandLines)
         {{"--window-size", "640x1136"}, false, 0, "", 640, 1136},
         {{"--window-size=1x16384", "--screenshot=out/b.png"}, false, 0, "out/b.png", 1, 16384},
         {{"--frames", "2", "--frames", "5"}, false, 5, "", 0, 0},
+        {{"--console-port", "0"}, false, 0, "", 0, 0, 0},
+        {{"--console-port=65535", "--headless"}, true, 0, "", 0, 0, 65535},
     };
     for (const Case& c : cases)
     {
@@ -59,6 +62,7 @@ TEST(LauncherOptionsTest, GoodCommandLines)
         EXPECT_EQ(options.screenshot, c.screenshot);
         EXPECT_EQ(options.width, c.width);
         EXPECT_EQ(options.height, c.height);
+        EXPECT_EQ(options.consolePort, c.consolePort);
     }
 }
 
@@ -81,6 +85,10 @@ const BadOption kBadOptions[] = {
     {{"--window-size", "480"}, "--window-size needs WIDTHxHEIGHT with sides from 1 to 16384, not '480'"},
     {{"--window-size", "4x5x6"}, "--window-size needs WIDTHxHEIGHT with sides from 1 to 16384, not '4x5x6'"},
     {{"--window-size"}, "--window-size needs a value"},
+    {{"--console-port", "65536"}, "--console-port needs a port from 0 to 65535, not '65536'"},
+    {{"--console-port", "-1"}, "--console-port needs a port from 0 to 65535, not '-1'"},
+    {{"--console-port=x"}, "--console-port needs a port from 0 to 65535, not 'x'"},
+    {{"--console-port"}, "--console-port needs a value"},
     {{"--screenshot"}, "--screenshot needs a value"},
     {{"--screenshot="}, "--screenshot needs a file path"},
     {{"--headless=yes"}, "--headless takes no value"},
