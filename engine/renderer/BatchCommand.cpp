@@ -2,6 +2,8 @@
 
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 
 namespace e2d {
 
@@ -20,7 +22,8 @@ void BatchCommand::init(float globalOrder, GLProgram* shader, const BlendFunc& b
     _blendType = blendType;
     _textureAtlas = textureAtlas;
     _mv = modelViewTransform;
-    // Seam: _textureID becomes the GL name of the atlas's texture once texture atlases exist.
+    const Texture2D* texture = textureAtlas != nullptr ? textureAtlas->getTexture() : nullptr;
+    _textureID = texture != nullptr ? texture->getName() : 0;
 }
 
 void BatchCommand::execute()
@@ -31,7 +34,7 @@ void BatchCommand::execute()
     _shader->setUniformsForBuiltins(_mv);
     GLStateCache::bindTexture2D(_textureID);
     GLStateCache::blendFunc(_blendType.src, _blendType.dst);
-    // Seam: the atlas draws all its quads here (TextureAtlas::drawQuads) once atlases exist.
+    _textureAtlas->drawQuads();
 }
 
 } // namespace e2d

@@ -85,13 +85,16 @@ void bindTexture2DN(GLuint unit, GLuint texture)
     if (s_boundTextures[unit] == texture)
         return;
     s_boundTextures[unit] = texture;
-    const GLenum activeUnit = GL_TEXTURE0 + unit;
-    if (s_activeTexture != activeUnit)
-    {
-        s_activeTexture = activeUnit;
-        glActiveTexture(activeUnit);
-    }
+    activeTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void activeTexture(GLenum unit)
+{
+    if (s_activeTexture == unit)
+        return;
+    s_activeTexture = unit;
+    glActiveTexture(unit);
 }
 
 void deleteTexture(GLuint texture)

@@ -43,6 +43,11 @@ void deleteProgram(GLuint program);
 /** {GL_ONE, GL_ZERO} disables blending (no glBlendFunc); any other pair enables it and sets it. */
 void blendFunc(GLenum src, GLenum dst);
 
+/** glActiveTexture when `unit` (GL_TEXTURE0 + n) is not the active one. Code that changes a
+ *  texture through its binding (uploads, filters) makes its unit active first: a texture already
+ *  cached on unit 0 is not bound again, whatever unit is active. */
+void activeTexture(GLenum unit);
+
 /** `bindTexture2DN(0, texture)`. */
 void bindTexture2D(GLuint texture);
 /** Binds on `unit` (below kMaxTextureUnits), activating the unit first when it is not the

@@ -10,6 +10,7 @@
 #include "core/base/AutoreleasePool.h"
 #include "core/base/Configuration.h"
 #include "core/base/Log.h"
+#include "core/console/Console.h"
 #include "core/events/EventCustom.h"
 #include "core/events/EventDispatcher.h"
 #include "core/events/Touch.h"
@@ -24,6 +25,8 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/TransitionScene.h"
@@ -127,7 +130,7 @@ bool Director::init()
     _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
     _eventProjectionChanged->setUserData(this);
 
-    // Seam: the texture cache is created here.
+    _textureCache = new TextureCache();
 
     _modelViewMatrixStack.reserve(kMatrixStackCapacity);
     _projectionMatrixStack.reserve(kMatrixStackCapacity);
@@ -135,7 +138,20 @@ bool Director::init()
     initMatrixStack();
 
     _renderer = new Renderer();
-    // Seam: the debug console is created here.
+
+    _console = new Console();
+    setLogLineForwarder([console = _console](const char* line) { console->log(line); });
+    // The cache goes at the purge while the console lives on until the destructor: both run on
+    // the frame thread, so the field is checked at each use.
+    Console::TextureCacheAccess textures;
+    textures.removeAllTextures = [this]() {
+        if (_textureCache != nullptr)
+            _textureCache->removeAllTextures();
+    };
+    textures.cachedTextureInfo = [this]() {
+        return _textureCache != nullptr ? _textureCache->getCachedTextureInfo() : std::string();
+    };
+    _console->setTextureCacheAccess(textures);
 
     Touch::setLocationConverter(&convertTouchLocation);
     return true;
@@ -160,7 +176,11 @@ Director::~Director()
 
     delete _renderer;
     _renderer = nullptr;
-    // Seam: the console is deleted here.
+    // Its destructor wakes and joins the listener; it holds its own reference to the scheduler.
+    setLogLineForwarder(nullptr);
+    if (_console != nullptr)
+        _console->release();
+    _console = nullptr;
 
     if (_eventDispatcher != nullptr)
         _eventDispatcher->release();
@@ -194,8 +214,17 @@ void Director::setDefaultValues()
     else if (projection == "custom")
         _projection = Projection::CUSTOM;
 
-    // Seam: "e2d.texture.pixel_format_for_png" and "e2d.texture.pvrv2_has_alpha_premultiplied"
-    // set the texture class's defaults once textures exist.
+    const std::string pixelFormat =
+        conf->getValue("e2d.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pixelFormat == "rgba8888")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    else if (pixelFormat == "rgba4444")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    else if (pixelFormat == "rgba5551")
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
+
+    Texture2D::setPVRImagesHavePremultipliedAlpha(
+        conf->getValue("e2d.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
 }
 
 void Director::setOpenGLView(GLView* openGLView)
@@ -600,12 +629,20 @@ void Director::purgeDirector()
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
 
+    // The texture loader reads files through the file layer: it stops before the layer goes.
+    if (_textureCache != nullptr)
+        _textureCache->waitForQuit();
     FileUtils::destroyInstance();
     UserDefault::destroyInstance();
 
     GLStateCache::invalidateStateCache();
 
-    // Seam: stop and release the texture cache.
+    if (_textureCache != nullptr)
+    {
+        _textureCache->waitForQuit();
+        _textureCache->release();
+        _textureCache = nullptr;
+    }
 
     if (_openGLView != nullptr)
     {
@@ -717,6 +754,11 @@ DisplayLinkDirector::~DisplayLinkDirector() {}
 
 void DisplayLinkDirector::mainLoop()
 {
+    // Directives asked for on the debug console run here, where a paused or stopped director
+    // still passes (its scheduler would not run them).
+    if (_console != nullptr)
+        _console->runDirectorTasks();
+
     if (_purgeDirectorInNextLoop)
     {
         _purgeDirectorInNextLoop = false;

@@ -187,7 +187,7 @@ protected:
 
     GLView* _openGLView = nullptr;
 
-    // Seam: the texture cache plugs in here; null until it exists.
+    // Owned; made by init, released by the purge after its loader has stopped.
     TextureCache* _textureCache = nullptr;
 
     double _animationInterval = 0.0;
@@ -228,7 +228,7 @@ protected:
 
     // Owned; made by init, so never null while the director lives.
     Renderer* _renderer = nullptr;
-    // Seam: the debug console; null until it exists.
+    // The debug console; its listener stays off unless the launcher asks for a port.
     Console* _console = nullptr;
 
 private:

@@ -137,6 +137,23 @@ TEST_F(GLStateCacheTest, SequencesMakeOnlyTheNeededCallsAndLeaveTheState)
              EXPECT_EQ(textureOnUnit(0), GLint(t._textureNames[0]));
              EXPECT_EQ(textureOnUnit(1), GLint(t._textureNames[0]));
          }},
+        {"unit 0 made active while its texture stays bound",
+         // Unit 1 is active and unit 0 holds texture 0: binding it again would make no call.
+         [](GLStateCacheTest& t) {
+             GLStateCache::bindTexture2DN(0, t._textureNames[0]);
+             GLStateCache::bindTexture2DN(1, t._textureNames[1]);
+         },
+         [](GLStateCacheTest& t) {
+             GLStateCache::activeTexture(GL_TEXTURE0);
+             GLStateCache::activeTexture(GL_TEXTURE0);
+             GLStateCache::bindTexture2DN(0, t._textureNames[0]);
+         },
+         {{"glActiveTexture", 1}},
+         [](GLStateCacheTest& t) {
+             EXPECT_EQ(getInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
+             EXPECT_EQ(textureOnUnit(0), GLint(t._textureNames[0]));
+             EXPECT_EQ(textureOnUnit(1), GLint(t._textureNames[1]));
+         }},
         {"a texture deleted on two units binds again",
          [](GLStateCacheTest& t) {
              GLStateCache::bindTexture2DN(0, t._textureNames[0]);

@@ -1,0 +1,111 @@
+#include "platform/linux/GL.h"
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TextureTestSupport.h"
+#include "core/frame/Director.h"
+#include "core/io/FileUtils.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "support/FileHelpers.h"
+#include "support/TempDir.h"
+
+using namespace e2d;
+using e2d_test::Bytes;
+using e2d_test::Held;
+
+namespace {
+
+// Also run under ThreadSanitizer: the frame thread changes the map and takes results while the
+// loader looks at both and decodes.
+class TextureCacheThreadTest : public e2d_test::TextureFixture
+{
+};
+
+TEST_F(TextureCacheThreadTest, ManyRequestsWhileTheMapChangesEachGetOneCallback)
+{
+    e2d_test::TempDir dir;
+    FileUtils::getInstance()->setSearchPaths({dir.path()});
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i)
+    {
+        names.push_back("t" + std::to_string(i) + ".png");
+        const Bytes png = e2d_test::writePng(16 + i, 8, 4, e2d_test::gradientPixels(16 + i, 8, 4));
+        e2d_test::writeFile(dir.file(names.back()), std::string(png.begin(), png.end()));
+    }
+    names.push_back("missing.png");
+    e2d_test::writeFile(dir.file("junk.png"), "not an image");
+    names.push_back("junk.png");
+    director()->startAnimation();
+
+    Held<TextureCache> cache(new TextureCache());
+    std::map<int, int> callbacks;
+    std::map<int, Texture2D*> received;
+    int requests = 0;
+    for (int round = 0; round < 12; ++round)
+    {
+        for (std::size_t i = 0; i < names.size(); ++i)
+        {
+            const int id = requests++;
+            cache->addImageAsync(names[i], [&, id](Texture2D* texture) {
+                ++callbacks[id];
+                received[id] = texture;
+            });
+        }
+        // The frame thread changes the map while the loader looks at it.
+        switch (round % 4)
+        {
+        case 0:
+            cache->addImage(names[static_cast<std::size_t>(round) % 8]);
+            break;
+        case 1:
+            cache->removeUnusedTextures();
+            break;
+        case 2:
+            cache->removeTextureForKey(names[1]);
+            break;
+        default:
+            cache->removeAllTextures();
+            break;
+        }
+        stepFrames(3);
+    }
+    cache->waitForQuit();
+    for (int frame = 0; frame < 4 * requests && cache->getAsyncRefCount() > 0; ++frame)
+        stepFrames(1);
+
+    EXPECT_EQ(cache->getAsyncRefCount(), 0);
+    ASSERT_EQ(callbacks.size(), static_cast<std::size_t>(requests));
+    for (const auto& [id, count] : callbacks)
+    {
+        EXPECT_EQ(count, 1) << "request " << id;
+        const std::size_t file = static_cast<std::size_t>(id) % names.size();
+        EXPECT_EQ(received[id] == nullptr, file >= 8) << "request " << id << " for " << names[file];
+    }
+}
+
+TEST_F(TextureCacheThreadTest, WaitForQuitWhileTheLoaderSleepsOrWorks)
+{
+    e2d_test::TempDir dir;
+    FileUtils::getInstance()->setSearchPaths({dir.path()});
+    const Bytes png = e2d_test::writePng(32, 32, 4, e2d_test::gradientPixels(32, 32, 4));
+    e2d_test::writeFile(dir.file("a.png"), std::string(png.begin(), png.end()));
+    director()->startAnimation();
+    for (int i = 0; i < 20; ++i)
+    {
+        Held<TextureCache> cache(new TextureCache());
+        int calls = 0;
+        // Sometimes the loader is still decoding, sometimes already asleep.
+        for (int j = 0; j < i % 3; ++j)
+            cache->addImageAsync("a.png", [&](Texture2D*) { ++calls; });
+        cache->waitForQuit();
+        stepFrames(4);
+        EXPECT_EQ(calls, i % 3);
+        EXPECT_EQ(cache->getAsyncRefCount(), 0);
+    }
+}
+
+} // namespace
