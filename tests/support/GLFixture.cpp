@@ -75,6 +75,7 @@ void GLFixture::SetUp()
 void GLFixture::TearDown()
 {
     cancelFingers();
+    resetTextInput();
     if (e2d::Director* director = e2d::Director::peekInstance())
     {
         director->end();
@@ -109,6 +110,20 @@ void GLFixture::attachView()
     if (!s_view->resize(kWidth, kHeight))
         ADD_FAILURE() << "the headless view cannot be laid out at " << kWidth << "x" << kHeight;
     director->setOpenGLView(e2d::GLView::createWithEAGLView(s_view));
+}
+
+void GLFixture::resetTextInput()
+{
+    if (!s_view)
+        return;
+    // The view outlives the test: a field left in the slot or a keyboard left open would decide
+    // where the next test's typing and touches go.
+    s_view->setTextField(nullptr);
+    s_view->resignFirstResponder();
+    s_view->canBecomeFirstResponder(); // drops marked text
+    s_view->setKeyboardShowNotification(nullptr);
+    s_view->setOrientation(e2d::E2DEAGLView::kOrientationPortrait);
+    s_view->doAnimationWhenKeyboardMoveWithDuration(0.0f, 0.0f);
 }
 
 e2d::Director* GLFixture::director() const

@@ -50,7 +50,8 @@ std::string describe(const Rgba& colour);
  * scale 1) on a virtual clock, with user data in a temporary folder.
  *
  * The view (and its GL context) is made once per test program and kept; each test gets a fresh
- * director and GL view around it, is resized back to 320×568 and ends with the director's purge.
+ * director and GL view around it, is resized back to 320×568 and ends with its text input reset
+ * (no field in the slot, keyboard closed) and the director's purge.
  * A test that purged the director itself calls attachView() to go on drawing. Frames are stepped
  * through the real frame pump; input goes in through the view's own entry points.
  */
@@ -102,6 +103,9 @@ protected:
 
 private:
     void touch(int phase, std::intptr_t id, float x, float y);
+    /** Empties the text-field slot, resigns every responder (the keyboard closes), drops marked
+     *  text and moves the view back to portrait at its creation frame. */
+    void resetTextInput();
 
     e2d::VirtualClock _clock;
     TempDir _dataHome;

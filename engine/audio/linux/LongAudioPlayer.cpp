@@ -13,6 +13,10 @@ namespace e2d::audio {
 
 namespace {
 
+// Far above any real recording. The decode chunk holds a quarter of a second, so a header
+// claiming more would make it huge (2 GB at the largest rate a header can state).
+constexpr int kMaxSampleRate = 768000;
+
 void logUnplayable(const std::string& path, const char* why)
 {
     log("audio: cannot play music \"%s\": %s", path.c_str(), why);
@@ -40,6 +44,12 @@ std::unique_ptr<LongAudioPlayer> LongAudioPlayer::create(const std::string& path
     {
         sf_close(file);
         logUnplayable(path, "only mono and stereo files are played");
+        return nullptr;
+    }
+    if (info.samplerate > kMaxSampleRate)
+    {
+        sf_close(file);
+        logUnplayable(path, "sample rate out of range");
         return nullptr;
     }
 

@@ -33,8 +33,8 @@ public:
     static constexpr int kBuffersPerSecond = 4;
 
     /** A player ready to play the file from its start; null, with a log line, for a file that is
-     *  not one or two channels of something libsndfile reads, that yields no frames, or when there
-     *  is no working output. */
+     *  not one or two channels of something libsndfile reads, that claims a rate above 768 kHz,
+     *  that yields no frames, or when there is no working output. */
     static std::unique_ptr<LongAudioPlayer> create(const std::string& path);
     ~LongAudioPlayer();
 

@@ -109,8 +109,16 @@ TEST_F(LongAudioPlayerTest, UnusableFilesGiveNoPlayerAndOneLogLine)
     none.frames = 0;
     ASSERT_TRUE(writeTone(noFrames, none));
 
+    // libsndfile takes any rate a header claims; a quarter of a second of 100 MHz would be a
+    // 50 MB chunk.
+    std::string absurdRate = dir.file("absurdrate.wav");
+    Tone fast;
+    fast.sampleRate = 100000000;
+    fast.frames = 1000;
+    ASSERT_TRUE(writeTone(absurdRate, fast));
+
     const std::string paths[] = {dir.file("missing.wav"), garbage, empty, surround, noFrames,
-                                 dir.path()};
+                                 dir.path(), absurdRate};
     for (const std::string& path : paths)
     {
         SCOPED_TRACE(path);

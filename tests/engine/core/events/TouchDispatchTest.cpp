@@ -397,6 +397,11 @@ TEST_F(TouchDispatchTest, StaleClaimsDoNotOutliveTheirTouch)
          false,
          {began({1}), began({1}), moved({1})},
          {"C began 1", "C began 1"}},
+        {"an end never posted and the next BEGAN lost to a disabled dispatcher",
+         {{"C", "Y", through}},
+         false,
+         {began({1}), disable(), began({1}), enable(), moved({1}), ended({1})},
+         {"C began 1"}},
     });
 }
 

@@ -131,6 +131,54 @@ TEST_F(GLFixtureTest, AfterAPurgeTheViewServesAFreshDirector)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+/** A field in the view's slot that counts its resignations. */
+class SlotField : public e2d::TextFieldClient
+{
+public:
+    void insertText(const char*, std::size_t) override {}
+    void deleteBackward() override {}
+    void returnPressed() override {}
+    void escapePressed() override {}
+    bool hitTest(float, float) const override { return true; }
+    void resign() override { ++resigned; }
+    int resigned = 0;
+};
+
+TEST_F(GLFixtureTest, TheNextTestGetsTheViewWithoutTheTextInputStateOfThisOne)
+{
+    // The view outlives every test: a keyboard left open or a field left in the slot would
+    // change what the next test's typing and touches do.
+    SlotField field;
+    view()->setTextField(&field);
+    ASSERT_TRUE(view()->textFieldBecomeFirstResponder());
+    view()->setMarkedText("ka");
+    view()->setOrientation(e2d::E2DEAGLView::kOrientationLandscapeLeft);
+    view()->doAnimationWhenKeyboardMoveWithDuration(0.0f, 100.0f);
+    ASSERT_TRUE(view()->isKeyboardShown());
+    TearDown();
+    SetUp();
+    EXPECT_EQ(field.resigned, 1);
+    EXPECT_EQ(view()->getTextField(), nullptr);
+    EXPECT_FALSE(view()->isTextFieldFirstResponder());
+    EXPECT_FALSE(view()->isKeyboardShown());
+    EXPECT_FALSE(view()->hasMarkedText());
+    EXPECT_EQ(view()->getOrientation(), e2d::E2DEAGLView::kOrientationPortrait);
+    EXPECT_TRUE(view()->getFrame().equals(view()->getOriginalRect()));
+
+    glView()->setIMEKeyboardState(true);
+    ASSERT_TRUE(view()->isFirstResponder());
+    TearDown();
+    SetUp();
+    EXPECT_FALSE(view()->isFirstResponder());
+    EXPECT_TRUE(view()->isUseUITextField());
+    EXPECT_FALSE(view()->isKeyboardShown());
+    TextSink sink;
+    ASSERT_TRUE(sink.attachWithIME());
+    type("a");
+    EXPECT_TRUE(sink.inserted.empty()) << "typing reached the text dispatcher with no keyboard";
+    sink.detachWithIME();
+}
+
 TEST_F(GLFixtureTest, EachTestStartsAt320By568)
 {
     EXPECT_EQ(view()->getWidth(), kWidth);
