@@ -266,6 +266,16 @@ private:
     Touch* _touch = nullptr;
 };
 
+/** Whether the line so far is the word "upload", blanks before it allowed. Asked at every blank
+ *  of a line: the end is compared first, so a line of many words costs no more than its length. */
+bool isUploadWord(const std::string& line)
+{
+    static const char kWord[] = "upload";
+    const std::size_t length = sizeof kWord - 1;
+    return line.size() >= length && line.compare(line.size() - length, length, kWord) == 0
+           && line.find_first_not_of(' ') == line.size() - length;
+}
+
 bool setNonBlocking(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL, 0);
@@ -763,8 +773,7 @@ void Console::consume(Client& client, char byte)
             line.swap(client.line);
             runLine(client, line);
         }
-        else if (byte == ' ' && client.line.find_first_not_of(' ') != std::string::npos
-                 && client.line.substr(client.line.find_first_not_of(' ')) == "upload")
+        else if (byte == ' ' && isUploadWord(client.line))
         {
             // The upload reads the rest of the line itself, however long it is.
             client.line.clear();

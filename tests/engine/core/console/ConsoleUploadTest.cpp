@@ -85,6 +85,35 @@ TEST_F(ConsoleUploadTest, ReadsTheBytesAfterItsWordWhateverTheReadsCarry)
     EXPECT_EQ(readFile(folder + "big.bin"), std::string(36000, '\0'));
 }
 
+TEST_F(ConsoleUploadTest, OnlyTheLinesFirstWordStartsAnUpload)
+{
+    // Blanks before the word are allowed.
+    EXPECT_EQ(ask("  upload lead.bin QUJD"), prompt());
+    EXPECT_EQ(readFile(folder + "lead.bin"), "ABC");
+
+    const auto unknown = [](const std::string& word) {
+        return "Unknown command '" + word + "'. Type 'help' for the list of commands.\n";
+    };
+    struct Case
+    {
+        const char* line;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"reupload re.bin QUJD", unknown("reupload")},
+        {"uploads s.bin QUJD", unknown("uploads")},
+        {"version upload v.bin QUJD", "e2d 1.0\n"},
+        {"a a a upload w.bin QUJD", unknown("a")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ask(c.line), c.answer + prompt());
+    }
+    for (const char* name : {"re.bin", "s.bin", "v.bin", "w.bin"})
+        EXPECT_FALSE(exists(name)) << name;
+}
+
 TEST_F(ConsoleUploadTest, ForbiddenNamesMakeNoFile)
 {
     struct Case
