@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
+#include "HeadlessWorld.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/Renderer.h"
+#include "support/NoVAOSupport.h"
 
 namespace {
 
@@ -50,23 +52,8 @@ enum Draws : int
     kDriverDraws = 1,
 };
 
-const GLubyte*(GL_APIENTRY* s_realGetString)(GLenum) = nullptr;
 void(GL_APIENTRY* s_realBufferData)(GLenum, GLsizeiptr, const void*, GLenum) = nullptr;
 std::uint64_t s_uploadedBytes = 0;
-
-/** The extension list without the VAO extension: the configuration then answers no VAO. */
-const GLubyte* GL_APIENTRY getStringWithoutVAO(GLenum name)
-{
-    const GLubyte* text = s_realGetString(name);
-    if (name != GL_EXTENSIONS || text == nullptr)
-        return text;
-    static std::string filtered;
-    filtered = reinterpret_cast<const char*>(text);
-    for (std::size_t at = filtered.find("vertex_array_object"); at != std::string::npos;
-         at = filtered.find("vertex_array_object"))
-        filtered.replace(at, 19, "no_vertex_arrays");
-    return reinterpret_cast<const GLubyte*>(filtered.c_str());
-}
 
 void GL_APIENTRY skippedDrawElements(GLenum, GLsizei, GLenum, const void*) {}
 
@@ -84,27 +71,13 @@ class RendererWorld
 public:
     RendererWorld(int count, int path, int orders, int draws)
     {
-        setenv("LP_NUM_THREADS", "2", 0);
-        e2d::Clock::install(&_clock);
-        _view = e2d::HeadlessView::create(16, 16, e2d::E2DEAGLView::kEAGLColorFormatRGBA8,
-                                          GL_DEPTH24_STENCIL8_OES);
-        if (_view == nullptr)
+        if (!_world.ready())
             return;
-        _view->retain();
-        _view->makeCurrent();
         e2d::Director* director = e2d::Director::getInstance();
-        director->setOpenGLView(e2d::GLView::createWithEAGLView(_view));
-        director->setProjection(e2d::Director::Projection::_2D);
-        e2d::PoolManager::getInstance()->getCurrentPool()->clear();
-
         _renderer = director->getRenderer();
         if (path == kPlain)
         {
-            e2d::gl::load();
-            s_realGetString = e2d::gl::entries.GetString;
-            e2d::gl::entries.GetString = &getStringWithoutVAO;
-            e2d::Configuration::getInstance()->gatherGPUInfo();
-            e2d::gl::entries.GetString = s_realGetString;
+            e2d_test::ScopedNoVAOSupport noVAO;
             _plain = std::make_unique<e2d::Renderer>();
             _plain->initGLView();
             _renderer = _plain.get();
@@ -149,26 +122,13 @@ public:
             e2d::gl::entries.BufferData = s_realBufferData;
         if (_realDrawElements != nullptr)
             e2d::gl::entries.DrawElements = _realDrawElements;
-        if (_view == nullptr)
+        if (!_world.ready())
             return;
-        if (_plain != nullptr)
-        {
-            _plain.reset();
-            // The real answer again, VAO support included.
-            e2d::Configuration::getInstance()->gatherGPUInfo();
-        }
+        _plain.reset();
         e2d::GLStateCache::deleteTexture(_texture);
-        if (e2d::Director* director = e2d::Director::peekInstance())
-        {
-            director->end();
-            director->mainLoop();
-        }
-        _view->release();
-        e2d::PoolManager::getInstance()->getCurrentPool()->clear();
-        e2d::Clock::install(nullptr);
     }
 
-    bool ready() const { return _view != nullptr && _state != nullptr; }
+    bool ready() const { return _world.ready() && _state != nullptr; }
 
     void frame()
     {
@@ -187,8 +147,7 @@ public:
     e2d::Renderer* renderer() const { return _renderer; }
 
 private:
-    e2d::VirtualClock _clock{1000000};
-    e2d::HeadlessView* _view = nullptr;
+    e2d_bench::HeadlessWorld _world{16, 16};
     std::unique_ptr<e2d::Renderer> _plain;
     e2d::Renderer* _renderer = nullptr;
     GLuint _texture = 0;

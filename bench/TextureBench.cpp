@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
+#include "HeadlessWorld.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -54,46 +55,15 @@ void GL_APIENTRY countingDrawElements(GLenum mode, GLsizei count, GLenum type, c
     s_realDrawElements(mode, count, type, indices);
 }
 
-/** A director drawing into a small headless view with the 2D projection; RGBA8888 default. */
+/** The benchmarks' headless world with RGBA8888 as the default texture format. */
 class TextureWorld
 {
 public:
-    TextureWorld()
-    {
-        setenv("LP_NUM_THREADS", "2", 0);
-        e2d::Clock::install(&_clock);
-        _view = e2d::HeadlessView::create(64, 64, e2d::E2DEAGLView::kEAGLColorFormatRGBA8,
-                                          GL_DEPTH24_STENCIL8_OES);
-        if (_view == nullptr)
-            return;
-        _view->retain();
-        _view->makeCurrent();
-        e2d::Director* director = e2d::Director::getInstance();
-        director->setOpenGLView(e2d::GLView::createWithEAGLView(_view));
-        director->setProjection(e2d::Director::Projection::_2D);
-        e2d::PoolManager::getInstance()->getCurrentPool()->clear();
-        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
-    }
-
-    ~TextureWorld()
-    {
-        if (_view == nullptr)
-            return;
-        if (e2d::Director* director = e2d::Director::peekInstance())
-        {
-            director->end();
-            director->mainLoop();
-        }
-        _view->release();
-        e2d::PoolManager::getInstance()->getCurrentPool()->clear();
-        e2d::Clock::install(nullptr);
-    }
-
-    bool ready() const { return _view != nullptr; }
+    TextureWorld() { Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888); }
+    bool ready() const { return _world.ready(); }
 
 private:
-    e2d::VirtualClock _clock{1000000};
-    e2d::HeadlessView* _view = nullptr;
+    e2d_bench::HeadlessWorld _world{64, 64};
 };
 
 /** The picture decoded once: RGBA from PNG, RGB from JPEG. */

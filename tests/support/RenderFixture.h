@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/GLFixture.h"
+#include "support/NoVAOSupport.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,20 +18,6 @@ class Renderer;
 } // namespace e2d
 
 namespace e2d_test {
-
-/**
- * While it lives the configuration answers that vertex array objects are not supported (it
- * re-reads the GL's facts with the VAO extension left out of the extension list); the real
- * answer comes back at destruction. A renderer made and initialised inside takes the plain path.
- */
-class ScopedNoVAOSupport
-{
-public:
-    ScopedNoVAOSupport();
-    ~ScopedNoVAOSupport();
-    ScopedNoVAOSupport(const ScopedNoVAOSupport&) = delete;
-    ScopedNoVAOSupport& operator=(const ScopedNoVAOSupport&) = delete;
-};
 
 /** The quad of the rectangle (x, y)-(x + w, y + h), texture coordinates (0, 0) at its top left
  *  to (1, 1) at its bottom right, every vertex in `colour`. */

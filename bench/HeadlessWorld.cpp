@@ -1,0 +1,44 @@
+#include "HeadlessWorld.h"
+
+#include <cstdlib>
+
+#include "core/base/AutoreleasePool.h"
+#include "core/frame/Director.h"
+#include "platform/GLView.h"
+#include "platform/linux/GL.h"
+#include "platform/linux/HeadlessView.h"
+
+namespace e2d_bench {
+
+HeadlessWorld::HeadlessWorld(int width, int height)
+{
+    setenv("LP_NUM_THREADS", "2", 0);
+    e2d::Clock::install(&_clock);
+    _view = e2d::HeadlessView::create(width, height, e2d::E2DEAGLView::kEAGLColorFormatRGBA8,
+                                      GL_DEPTH24_STENCIL8_OES);
+    if (_view == nullptr)
+        return;
+    _view->retain();
+    _view->makeCurrent();
+    e2d::Director* director = e2d::Director::getInstance();
+    director->setOpenGLView(e2d::GLView::createWithEAGLView(_view));
+    director->setProjection(e2d::Director::Projection::_2D);
+    e2d::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+HeadlessWorld::~HeadlessWorld()
+{
+    if (_view != nullptr)
+    {
+        if (e2d::Director* director = e2d::Director::peekInstance())
+        {
+            director->end();
+            director->mainLoop();
+        }
+        _view->release();
+        e2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    e2d::Clock::install(nullptr);
+}
+
+} // namespace e2d_bench

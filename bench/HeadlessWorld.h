@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/frame/Clock.h"
+
+namespace e2d {
+class HeadlessView;
+}
+
+namespace e2d_bench {
+
+/**
+ * A director drawing into a small headless view with the 2D projection, on a virtual clock, for
+ * the benchmarks that draw. Mesa's rasteriser threads are held to two unless LP_NUM_THREADS says
+ * otherwise. The destructor ends the director (its purge runs) and gives the view up.
+ */
+class HeadlessWorld
+{
+public:
+    HeadlessWorld(int width, int height);
+    ~HeadlessWorld();
+    HeadlessWorld(const HeadlessWorld&) = delete;
+    HeadlessWorld& operator=(const HeadlessWorld&) = delete;
+
+    /** False when no GL context could be made; the benchmark then reports an error. */
+    bool ready() const { return _view != nullptr; }
+
+private:
+    e2d::VirtualClock _clock{1000000};
+    e2d::HeadlessView* _view = nullptr;
+};
+
+} // namespace e2d_bench
