@@ -114,8 +114,9 @@ void reportCounters(benchmark::State& state, int count, std::uint64_t allocated,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-/** Whole director frames: scheduler, action manager, visit and pool drain. */
-void BM_ActionFrame(benchmark::State& state)
+/** Runs `work` on a world of range(0) nodes of kind range(1) and reports its counters. */
+template <class Work>
+void runActionWorld(benchmark::State& state, const char* perItem, Work work)
 {
     const int count = static_cast<int>(state.range(0));
     const int kind = static_cast<int>(state.range(1));
@@ -124,9 +125,15 @@ void BM_ActionFrame(benchmark::State& state)
 
     const std::uint64_t before = e2d_bench::allocationCount();
     for (auto _ : state)
-        world.frame();
-    reportCounters(state, count, e2d_bench::allocationCount() - before, "s_per_node");
+        work(world);
+    reportCounters(state, count, e2d_bench::allocationCount() - before, perItem);
     benchmark::DoNotOptimize(world.calls());
+}
+
+/** Whole director frames: scheduler, action manager, visit and pool drain. */
+void BM_ActionFrame(benchmark::State& state)
+{
+    runActionWorld(state, "s_per_node", [](ActionWorld& world) { world.frame(); });
 }
 BENCHMARK(BM_ActionFrame)
     ->ArgsProduct({{1000, 10000}, {kSequence, kSpawn, kEase}})
@@ -135,16 +142,7 @@ BENCHMARK(BM_ActionFrame)
 /** The action manager's update alone: one step of every node's action. */
 void BM_ActionStep(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    const int kind = static_cast<int>(state.range(1));
-    state.SetLabel(kindName(kind));
-    ActionWorld world(count, kind);
-
-    const std::uint64_t before = e2d_bench::allocationCount();
-    for (auto _ : state)
-        world.stepActions();
-    reportCounters(state, count, e2d_bench::allocationCount() - before, "s_per_step");
-    benchmark::DoNotOptimize(world.calls());
+    runActionWorld(state, "s_per_step", [](ActionWorld& world) { world.stepActions(); });
 }
 BENCHMARK(BM_ActionStep)
     ->ArgsProduct({{1000, 10000}, {kSequence, kSpawn, kEase}})

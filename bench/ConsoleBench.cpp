@@ -51,103 +51,102 @@ void BM_ConsoleLogOffer(benchmark::State& state)
 }
 BENCHMARK(BM_ConsoleLogOffer)->Arg(0)->Arg(1)->ArgName("listening");
 
-void BM_ConsoleVersionRoundTrip(benchmark::State& state)
+/** A console with one client on a socket pair; the benchmark speaks for the client. */
+class ConsoleClient
 {
-    e2d::Console* console = new e2d::Console();
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+public:
+    ConsoleClient()
     {
-        state.SkipWithError("no socket pair");
-        console->release();
-        return;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, _pair) != 0)
+            return;
+        _console->addClient(_pair[0]);
+        _ready = readToPrompt();
     }
-    console->addClient(pair[0]);
-    const std::string prompt("> \0", 3);
-    const std::string answer = "e2d 1.0\n" + prompt;
-    auto readBytes = [&pair](std::size_t count) {
-        std::string read;
-        char chunk[256];
-        while (read.size() < count)
+    ~ConsoleClient()
+    {
+        if (_pair[1] >= 0)
+            ::close(_pair[1]);
+        _console->release();
+    }
+    ConsoleClient(const ConsoleClient&) = delete;
+    ConsoleClient& operator=(const ConsoleClient&) = delete;
+
+    /** Connected and greeted with the prompt. */
+    bool ready() const { return _ready; }
+
+    bool send(const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size())
         {
-            pollfd poller{pair[1], POLLIN, 0};
-            if (::poll(&poller, 1, 5000) <= 0)
-                return false;
-            const ssize_t n = ::recv(pair[1], chunk, sizeof chunk, 0);
+            const ssize_t n =
+                ::send(_pair[1], bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
             if (n <= 0)
                 return false;
-            read.append(chunk, static_cast<std::size_t>(n));
+            sent += static_cast<std::size_t>(n);
         }
         return true;
-    };
-    if (!readBytes(prompt.size()))
-        state.SkipWithError("no prompt");
-    for (auto _ : state)
-    {
-        if (::send(pair[1], "version\n", 8, MSG_NOSIGNAL) != 8 || !readBytes(answer.size()))
-        {
-            state.SkipWithError("no answer");
-            break;
-        }
     }
-    ::close(pair[1]);
-    console->release();
-}
-BENCHMARK(BM_ConsoleVersionRoundTrip)->UseRealTime();
 
-void BM_ConsoleLongLineOfWords(benchmark::State& state)
-{
-    e2d::Console* console = new e2d::Console();
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    /** Reads up to and including the prompt that ends every answer. */
+    bool readToPrompt()
     {
-        state.SkipWithError("no socket pair");
-        console->release();
-        return;
-    }
-    console->addClient(pair[0]);
-    const std::string prompt("> \0", 3);
-    std::string line;
-    while (line.size() < 16380)
-        line += "a ";
-    line += "\n";
-    // Up to and including the prompt after the answer.
-    auto readToPrompt = [&pair, &prompt]() {
+        static const std::string prompt("> \0", 3);
         std::string read;
         char chunk[256];
         while (read.size() < prompt.size()
                || read.compare(read.size() - prompt.size(), prompt.size(), prompt) != 0)
         {
-            pollfd poller{pair[1], POLLIN, 0};
+            pollfd poller{_pair[1], POLLIN, 0};
             if (::poll(&poller, 1, 5000) <= 0)
                 return false;
-            const ssize_t n = ::recv(pair[1], chunk, sizeof chunk, 0);
+            const ssize_t n = ::recv(_pair[1], chunk, sizeof chunk, 0);
             if (n <= 0)
                 return false;
             read.append(chunk, static_cast<std::size_t>(n));
         }
         return true;
-    };
-    if (!readToPrompt())
-        state.SkipWithError("no prompt");
+    }
+
+private:
+    e2d::Console* _console = new e2d::Console();
+    int _pair[2] = {-1, -1};
+    bool _ready = false;
+};
+
+/** Sends `line` and waits for its answer, once per iteration. */
+void roundTrips(benchmark::State& state, const std::string& line)
+{
+    ConsoleClient client;
+    if (!client.ready())
+    {
+        state.SkipWithError("no connection or no prompt");
+        return;
+    }
     for (auto _ : state)
     {
-        std::size_t sent = 0;
-        while (sent < line.size())
-        {
-            const ssize_t n =
-                ::send(pair[1], line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            sent += static_cast<std::size_t>(n);
-        }
-        if (sent != line.size() || !readToPrompt())
+        if (!client.send(line) || !client.readToPrompt())
         {
             state.SkipWithError("no answer");
             break;
         }
     }
-    ::close(pair[1]);
-    console->release();
+}
+
+void BM_ConsoleVersionRoundTrip(benchmark::State& state)
+{
+    roundTrips(state, "version\n");
+}
+BENCHMARK(BM_ConsoleVersionRoundTrip)->UseRealTime();
+
+/** A line of 16 KB of short words: reading it must stay linear in its length. */
+void BM_ConsoleLongLineOfWords(benchmark::State& state)
+{
+    std::string line;
+    while (line.size() < 16380)
+        line += "a ";
+    line += "\n";
+    roundTrips(state, line);
 }
 BENCHMARK(BM_ConsoleLongLineOfWords)->UseRealTime();
 

@@ -30,6 +30,13 @@ public:
             _problem = "not a regular file";
         else if (!(_file = sf_open(path.c_str(), SFM_READ, &_info)))
             _problem = "not a sound file";
+        else if (_info.channels < 1 || _info.channels > 2)
+        {
+            // Neither reader takes more than two channels.
+            _problem = "more than two channels";
+            sf_close(_file);
+            _file = nullptr;
+        }
     }
     ~SoundFile()
     {
@@ -74,6 +81,19 @@ std::int64_t blockBytes(const std::string& path, const SF_INFO& info, int bytesP
         return -1;
     }
     return info.frames * bytesPerFrame;
+}
+
+// A zeroed block for the file's frames, or null (after one log line) when it cannot be had.
+void* allocateBlock(const std::string& path, const SF_INFO& info, int bytesPerFrame,
+                    std::int64_t* bytes)
+{
+    *bytes = blockBytes(path, info, bytesPerFrame);
+    if (*bytes < 0)
+        return nullptr;
+    void* block = std::calloc(static_cast<size_t>(*bytes), 1);
+    if (!block)
+        return refuse(path, "out of memory");
+    return block;
 }
 
 ALenum formatFor(int channels, int bitsPerSample)
@@ -132,8 +152,6 @@ void* CDLoadPCMAudioFileData(const std::string& filePath, ALsizei* outDataSize,
     if (!file.get())
         return refuse(filePath, file.problem());
     const SF_INFO& info = file.info();
-    if (info.channels < 1 || info.channels > 2)
-        return refuse(filePath, "more than two channels");
 
     // The samples go to OpenAL as they lie, so only what it reads as is: unsigned 8-bit and
     // little-endian 16-bit.
@@ -148,12 +166,10 @@ void* CDLoadPCMAudioFileData(const std::string& filePath, ALsizei* outDataSize,
         return refuse(filePath, "not 8-bit or little-endian 16-bit PCM");
 
     const int bytesPerFrame = bytesPerSample * info.channels;
-    const std::int64_t bytes = blockBytes(filePath, info, bytesPerFrame);
-    if (bytes < 0)
-        return nullptr;
-    void* block = std::calloc(static_cast<size_t>(bytes), 1);
+    std::int64_t bytes = 0;
+    void* block = allocateBlock(filePath, info, bytesPerFrame, &bytes);
     if (!block)
-        return refuse(filePath, "out of memory");
+        return nullptr;
     const sf_count_t read = sf_read_raw(file.get(), block, bytes);
     const std::int64_t wholeFrames = read > 0 ? read - read % bytesPerFrame : 0;
     if (wholeFrames == 0)
@@ -174,16 +190,12 @@ void* CDLoadConvertedAudioData(const std::string& filePath, ALsizei* outDataSize
     if (!file.get())
         return refuse(filePath, file.problem());
     const SF_INFO& info = file.info();
-    if (info.channels < 1 || info.channels > 2)
-        return refuse(filePath, "more than two channels");
 
     const int bytesPerFrame = 2 * info.channels;
-    const std::int64_t bytes = blockBytes(filePath, info, bytesPerFrame);
-    if (bytes < 0)
-        return nullptr;
-    void* block = std::calloc(static_cast<size_t>(bytes), 1);
+    std::int64_t bytes = 0;
+    void* block = allocateBlock(filePath, info, bytesPerFrame, &bytes);
     if (!block)
-        return refuse(filePath, "out of memory");
+        return nullptr;
     sf_readf_short(file.get(), static_cast<short*>(block), info.frames);
     if (sf_error(file.get()) != SF_ERR_NO_ERROR)
     {
