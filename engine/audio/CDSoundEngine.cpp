@@ -18,7 +18,9 @@ namespace audio {
 
 void CDSoundEngine::setMixerSampleRate(float sampleRate)
 {
-    AudioOutput::setMixerSampleRate(static_cast<int>(sampleRate));
+    // NaN or a rate past int would make the conversion undefined; such a rate means the default.
+    const bool usable = sampleRate >= 1.0f && sampleRate <= 768000.0f;
+    AudioOutput::setMixerSampleRate(usable ? static_cast<int>(sampleRate) : 0);
 }
 
 CDSoundEngine::CDSoundEngine()

@@ -89,6 +89,29 @@ protected:
     }
 };
 
+TEST(CDSoundEngineRateTest, UnusableMixerRatesMeanTheDefault)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float asked;
+        int expected;
+    } cases[] = {
+        {22050.0f, 22050}, {48000.5f, 48000}, {nan, AudioOutput::kDefaultMixerRate},
+        {inf, AudioOutput::kDefaultMixerRate}, {-inf, AudioOutput::kDefaultMixerRate},
+        {-5.0f, AudioOutput::kDefaultMixerRate}, {1e12f, AudioOutput::kDefaultMixerRate},
+        {0.0f, AudioOutput::kDefaultMixerRate},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.asked);
+        CDSoundEngine::setMixerSampleRate(c.asked);
+        EXPECT_EQ(AudioOutput::mixerSampleRate(), c.expected);
+    }
+    AudioOutput::setMixerSampleRate(e2d_test::kAudioRate);
+}
+
 TEST_F(CDSoundEngineTest, StartsWithThirtyTwoSourcesInOneGroupAndSixtyFourBuffers)
 {
     EXPECT_EQ(engine->sourceTotal(), CD_SOURCE_LIMIT);
