@@ -202,15 +202,12 @@ void Renderer::releaseGLObjects()
     _glViewAssigned = false;
 }
 
-void Renderer::initGLView()
+void Renderer::fillQuadIndices(GLushort* indices, std::size_t quadCount)
 {
-    // Adopting another view replaces the buffers instead of leaking the first ones.
-    releaseGLObjects();
-
-    for (int i = 0; i < VBO_SIZE; ++i)
+    for (std::size_t i = 0; i < quadCount; ++i)
     {
-        GLushort* index = &_indices[static_cast<std::size_t>(i) * kIndicesPerQuad];
-        const auto first = static_cast<GLushort>(i * kVerticesPerQuad);
+        GLushort* index = indices + i * 6;
+        const auto first = static_cast<GLushort>(i * 4);
         index[0] = first;
         index[1] = static_cast<GLushort>(first + 1);
         index[2] = static_cast<GLushort>(first + 2);
@@ -218,6 +215,14 @@ void Renderer::initGLView()
         index[4] = static_cast<GLushort>(first + 2);
         index[5] = static_cast<GLushort>(first + 1);
     }
+}
+
+void Renderer::initGLView()
+{
+    // Adopting another view replaces the buffers instead of leaking the first ones.
+    releaseGLObjects();
+
+    fillQuadIndices(_indices.get(), VBO_SIZE);
 
     const GLsizeiptr quadBytes = kQuadBytes * VBO_SIZE;
     const GLsizeiptr indexBytes = sizeof(GLushort) * VBO_SIZE * kIndicesPerQuad;

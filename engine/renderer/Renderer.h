@@ -2,6 +2,7 @@
 
 #include "platform/linux/GL.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <sys/types.h>
@@ -65,6 +66,10 @@ public:
     static constexpr int VBO_SIZE = 10922;
     static constexpr int DEFAULT_RENDER_QUEUE = 0;
     static constexpr int BATCH_QUADCOMMAND_RESERVE_SIZE = 64;
+
+    /** Writes the two triangles of each of `quadCount` quads, six indices a quad (4i, 4i+1, 4i+2,
+     *  4i+3, 4i+2, 4i+1), as both the renderer and texture atlases draw them. */
+    static void fillQuadIndices(GLushort* indices, std::size_t quadCount);
 
     Renderer();
     ~Renderer();

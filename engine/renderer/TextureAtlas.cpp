@@ -150,17 +150,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity)
 
 void TextureAtlas::setupIndices()
 {
-    for (ssize_t i = 0; i < _capacity; ++i)
-    {
-        GLushort* index = &_indices[i * kIndicesPerQuad];
-        const auto first = static_cast<GLushort>(i * 4);
-        index[0] = first;
-        index[1] = static_cast<GLushort>(first + 1);
-        index[2] = static_cast<GLushort>(first + 2);
-        index[3] = static_cast<GLushort>(first + 3);
-        index[4] = static_cast<GLushort>(first + 2);
-        index[5] = static_cast<GLushort>(first + 1);
-    }
+    Renderer::fillQuadIndices(_indices, static_cast<std::size_t>(_capacity));
 }
 
 void TextureAtlas::mapBuffers()
