@@ -530,30 +530,15 @@ void EventDispatcher::removeEventListenersForListenerID(const EventListener::Lis
 
 void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive)
 {
-    if (target == nullptr)
-        return;
-
-    auto found = _nodeListenersMap.find(target);
-    if (found != _nodeListenersMap.end())
-    {
-        for (EventListener* listener : *found->second)
-            listener->setPaused(true);
-    }
-    for (EventListener* listener : _toAddedListeners)
-    {
-        if (listener->getAssociatedNode() == target)
-            listener->setPaused(true);
-    }
-
-    if (recursive)
-    {
-        const Vector<Node*>& children = target->getChildren();
-        for (ptrdiff_t i = 0; i < children.size(); ++i)
-            pauseEventListenersForTarget(children.at(i), true);
-    }
+    setPausedForTarget(target, true, recursive);
 }
 
 void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive)
+{
+    setPausedForTarget(target, false, recursive);
+}
+
+void EventDispatcher::setPausedForTarget(Node* target, bool paused, bool recursive)
 {
     if (target == nullptr)
         return;
@@ -562,21 +547,23 @@ void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive
     if (found != _nodeListenersMap.end())
     {
         for (EventListener* listener : *found->second)
-            listener->setPaused(false);
+            listener->setPaused(paused);
     }
     for (EventListener* listener : _toAddedListeners)
     {
         if (listener->getAssociatedNode() == target)
-            listener->setPaused(false);
+            listener->setPaused(paused);
     }
 
-    setDirtyForNode(target);
+    // Resumed listeners go back into the order by the node's place in the tree.
+    if (!paused)
+        setDirtyForNode(target);
 
     if (recursive)
     {
         const Vector<Node*>& children = target->getChildren();
         for (ptrdiff_t i = 0; i < children.size(); ++i)
-            resumeEventListenersForTarget(children.at(i), true);
+            setPausedForTarget(children.at(i), paused, true);
     }
 }
 

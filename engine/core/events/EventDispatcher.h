@@ -64,6 +64,7 @@ public:
 
     /** The node or one of its descendants changed its place in the drawing order: their listeners'
      *  ids are re-sorted before the next delivery. */
+    void setPausedForTarget(Node* target, bool paused, bool recursive);
     void setDirtyForNode(Node* node);
 
     /** While disabled, dispatchEvent does nothing at all. Disabled at construction. */
