@@ -221,35 +221,24 @@ void GLViewProtocol::handleTouchesBegin(int num, const std::intptr_t ids[], cons
 void GLViewProtocol::handleTouchesMove(int num, const std::intptr_t ids[], const float xs[],
                                        const float ys[])
 {
-    if (num <= 0)
-        return;
-    std::map<std::intptr_t, int>& idMap = touchIdMap();
-    EventTouch touchEvent;
-
-    for (int i = 0; i < num; ++i)
-    {
-        const auto found = idMap.find(ids[i]);
-        if (found == idMap.end())
-            continue;
-        Touch* touch = g_touches[found->second];
-        if (touch == nullptr)
-            return;
-        setTouchInfo(touch, found->second, xs[i], ys[i], _viewPortRect, _scaleX, _scaleY);
-        touchEvent.addTouch(touch);
-    }
-
-    if (touchEvent.getTouches().empty())
-        return;
-    touchEvent.setEventCode(EventTouch::EventCode::MOVED);
-    dispatchTouches(&touchEvent);
+    handleTouchesOfKnownIds(EventTouch::EventCode::MOVED, num, ids, xs, ys);
 }
 
 void GLViewProtocol::handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num,
                                                 const std::intptr_t ids[], const float xs[],
                                                 const float ys[])
 {
+    handleTouchesOfKnownIds(eventCode, num, ids, xs, ys);
+}
+
+void GLViewProtocol::handleTouchesOfKnownIds(EventTouch::EventCode eventCode, int num,
+                                             const std::intptr_t ids[], const float xs[],
+                                             const float ys[])
+{
     if (num <= 0)
         return;
+    // An end or a cancel gives the finger's slot up; a move keeps it.
+    const bool ending = eventCode != EventTouch::EventCode::MOVED;
     std::map<std::intptr_t, int>& idMap = touchIdMap();
     EventTouch touchEvent;
 
@@ -264,10 +253,13 @@ void GLViewProtocol::handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode,
             return;
         setTouchInfo(touch, index, xs[i], ys[i], _viewPortRect, _scaleX, _scaleY);
         touchEvent.addTouch(touch);
-        g_touches[index] = nullptr;
-        if (index < kTouchSlots)
-            g_indexBitsUsed &= ~(1u << index);
-        idMap.erase(found);
+        if (ending)
+        {
+            g_touches[index] = nullptr;
+            if (index < kTouchSlots)
+                g_indexBitsUsed &= ~(1u << index);
+            idMap.erase(found);
+        }
     }
 
     if (touchEvent.getTouches().empty())
@@ -276,8 +268,11 @@ void GLViewProtocol::handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode,
     dispatchTouches(&touchEvent);
 
     // The slots gave their touches up above; listeners that keep one have retained it.
-    for (Touch* touch : touchEvent.getTouches())
-        touch->release();
+    if (ending)
+    {
+        for (Touch* touch : touchEvent.getTouches())
+            touch->release();
+    }
 }
 
 void GLViewProtocol::handleTouchesEnd(int num, const std::intptr_t ids[], const float xs[],

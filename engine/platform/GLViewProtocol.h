@@ -100,6 +100,10 @@ protected:
      *  GL defaults follow. */
     void updateDirectorForDesignResolution();
 
+    /** Updates the touches of ids already down and dispatches them under `eventCode`; an end
+     *  or a cancel also frees their slots. Unknown ids are skipped. */
+    void handleTouchesOfKnownIds(EventTouch::EventCode eventCode, int num, const std::intptr_t ids[],
+                                 const float xs[], const float ys[]);
     void handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num,
                                     const std::intptr_t ids[], const float xs[],
                                     const float ys[]);
