@@ -23,6 +23,15 @@ namespace e2d_test {
 
 using Rgba = std::array<std::uint8_t, 4>;
 
+// The colours the pixel tests draw with, opaque unless said.
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kGreen{0, 255, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kBlack{0, 0, 0, 255};
+/** Transparent black, what a cleared screen reads. */
+constexpr Rgba kClear{0, 0, 0, 0};
+
 /** Collects the engine's log lines while it lives. */
 class LogLines
 {

@@ -20,11 +20,11 @@ namespace {
 using namespace e2d;
 using e2d_test::CommandNode;
 using e2d_test::Rgba;
+using e2d_test::kBlack;
+using e2d_test::kRed;
+using e2d_test::kGreen;
+using e2d_test::kBlue;
 
-const Rgba kBlack{0, 0, 0, 255};
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kGreen{0, 255, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
 
 /**
  * A scene of three test nodes: a red quad command placed by its node at (100, 200), a custom

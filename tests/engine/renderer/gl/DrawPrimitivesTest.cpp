@@ -20,11 +20,11 @@ namespace {
 using namespace e2d;
 using e2d_test::GLCallRecorder;
 using e2d_test::Rgba;
+using e2d_test::kRed;
+using e2d_test::kGreen;
+using e2d_test::kWhite;
+using e2d_test::kClear;
 
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kGreen{0, 255, 0, 255};
-const Rgba kWhite{255, 255, 255, 255};
-const Rgba kClear{0, 0, 0, 0};
 
 class DrawPrimitivesTest : public e2d_test::RenderFixture
 {

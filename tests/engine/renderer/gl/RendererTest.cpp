@@ -30,14 +30,14 @@ namespace {
 using namespace e2d;
 using e2d_test::GLCallRecorder;
 using e2d_test::Rgba;
+using e2d_test::kRed;
+using e2d_test::kGreen;
+using e2d_test::kBlue;
+using e2d_test::kWhite;
+using e2d_test::kClear;
 using e2d_test::rectQuad;
 using e2d_test::translation;
 
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kGreen{0, 255, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
-const Rgba kWhite{255, 255, 255, 255};
-const Rgba kClear{0, 0, 0, 0};
 
 class RendererTest : public e2d_test::RenderFixture
 {

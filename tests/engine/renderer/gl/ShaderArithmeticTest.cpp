@@ -18,6 +18,7 @@
 using namespace e2d;
 using e2d_test::QuadInput;
 using e2d_test::Rgba;
+using e2d_test::kWhite;
 using e2d_test::toBytes;
 using e2d_test::toUnit;
 
@@ -130,7 +131,6 @@ protected:
     }
 };
 
-const Rgba kWhite{255, 255, 255, 255};
 
 } // namespace
 
