@@ -25,7 +25,6 @@ using e2d_test::kRed;
 using e2d_test::kGreen;
 using e2d_test::kBlue;
 
-
 /**
  * A scene of three test nodes: a red quad command placed by its node at (100, 200), a custom
  * command filling (10, 10)-(30, 30) green, and a group node whose blue quad sits in its own render

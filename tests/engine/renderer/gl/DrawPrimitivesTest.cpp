@@ -25,7 +25,6 @@ using e2d_test::kGreen;
 using e2d_test::kWhite;
 using e2d_test::kClear;
 
-
 class DrawPrimitivesTest : public e2d_test::RenderFixture
 {
 protected:

@@ -38,7 +38,6 @@ using e2d_test::kClear;
 using e2d_test::rectQuad;
 using e2d_test::translation;
 
-
 class RendererTest : public e2d_test::RenderFixture
 {
 protected:

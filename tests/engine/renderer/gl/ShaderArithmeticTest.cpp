@@ -131,7 +131,6 @@ protected:
     }
 };
 
-
 } // namespace
 
 TEST_F(ShaderArithmeticTest, VertexColour)
