@@ -64,6 +64,8 @@ const char kTouchHelp[] = "available touch directives:\n"
 const char kTooManyClients[] = "The console serves 8 clients at most; try again later.\n";
 // Beyond this a swipe would queue moves without end (1 is a no-op step on large floats).
 constexpr float kMaxSwipeSide = 16384.0f;
+// The largest side `resolution` takes, as large as any GL implementation's drawable.
+constexpr int kMaxResolutionSide = 16384;
 // How long the listening socket rests after accept ran out of descriptors or memory, so that a
 // full process does not spin on it.
 constexpr int kAcceptBackOffMilliseconds = 100;
@@ -92,18 +94,6 @@ void appendFormatted(std::string* out, const char* format, ...)
 void appendPrompt(std::string* out)
 {
     out->append(kPrompt, sizeof kPrompt);
-}
-
-/** Truncation toward zero that stays defined for any float. */
-int truncated(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<float>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<float>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
 }
 
 /** Pieces between single blanks: two blanks give an empty word, a final blank no word. */
@@ -203,11 +193,11 @@ void printResolution(std::string* out, Director* director)
                     "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design "
                     "resolution)\nResolution Policy: %d\nVisible Rect:\n\torigin: %d x %d\n\tsize: "
                     "%d x %d\n",
-                    truncated(points.width), truncated(points.height), truncated(pixels.width),
-                    truncated(pixels.height), truncated(design.width), truncated(design.height),
-                    static_cast<int>(policy), truncated(visible.origin.x),
-                    truncated(visible.origin.y), truncated(visible.size.width),
-                    truncated(visible.size.height));
+                    saturatedInt(points.width), saturatedInt(points.height), saturatedInt(pixels.width),
+                    saturatedInt(pixels.height), saturatedInt(design.width), saturatedInt(design.height),
+                    static_cast<int>(policy), saturatedInt(visible.origin.x),
+                    saturatedInt(visible.origin.y), saturatedInt(visible.size.width),
+                    saturatedInt(visible.size.height));
 }
 
 /**
@@ -1111,6 +1101,18 @@ void Console::commandResolution(int fd, const std::string& args)
                       "Unsupported argument: '%s'. Supported arguments: 'width height "
                       "resolution_policy' or nothing\n",
                       args.c_str());
+        return;
+    }
+    // Sides beyond any real canvas would only overflow later conversions; a policy outside the
+    // known ones means nothing to the view.
+    if (width < 1 || width > kMaxResolutionSide || height < 1 || height > kMaxResolutionSide
+        || policy < static_cast<int>(ResolutionPolicy::EXACT_FIT)
+        || policy > static_cast<int>(ResolutionPolicy::FIXED_WIDTH))
+    {
+        sendFormatted(fd,
+                      "Unsupported resolution: '%s'. Width and height go from 1 to %d, the "
+                      "resolution policy from 0 to 4\n",
+                      args.c_str(), kMaxResolutionSide);
         return;
     }
     queue([width, height, policy]() {
