@@ -27,6 +27,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/AnimationCache.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
@@ -625,6 +626,7 @@ void Director::purgeDirector()
 
     DrawPrimitives::free();
 
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
 
     GLProgramCache::destroyInstance();
