@@ -144,15 +144,34 @@ bool writeTone(const std::string& path, const Tone& tone)
         for (long f = 0; f < count; ++f)
         {
             const double t = static_cast<double>(done + f) / tone.sampleRate;
-            const float value =
-                static_cast<float>(tone.amplitude * std::sin(2.0 * kPi * tone.frequency * t));
             for (int c = 0; c < tone.channels; ++c)
-                block[static_cast<size_t>(f * tone.channels + c)] = value;
+            {
+                const double frequency =
+                    c == 1 && tone.rightFrequency >= 0.0 ? tone.rightFrequency : tone.frequency;
+                block[static_cast<size_t>(f * tone.channels + c)] =
+                    static_cast<float>(tone.amplitude * std::sin(2.0 * kPi * frequency * t));
+            }
         }
         ok = sf_writef_float(file, block.data(), count) == count;
         done += count;
     }
     return sf_close(file) == 0 && ok;
+}
+
+std::vector<short> decodeShorts(const std::string& path, int* channels)
+{
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<short> samples;
+    std::vector<short> block(static_cast<size_t>(4096) * static_cast<size_t>(info.channels));
+    for (sf_count_t got; (got = sf_readf_short(file, block.data(), 4096)) > 0;)
+        samples.insert(samples.end(), block.begin(), block.begin() + got * info.channels);
+    sf_close(file);
+    if (channels != nullptr)
+        *channels = info.channels;
+    return samples;
 }
 
 void writeBytes(const std::string& path, const std::string& bytes)

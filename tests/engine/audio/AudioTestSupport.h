@@ -81,12 +81,17 @@ struct Tone
     double frequency = kEffectHz;
     double amplitude = kToneAmplitude;
     long frames = -1;
+    /** The second channel's frequency; < 0: every channel the same sine. */
+    double rightFrequency = -1.0;
 };
 
 /** The libsndfile major|subtype format of a kind. */
 int sndfileFormat(ToneFile kind);
 /** Writes the tone (every channel the same sine) with libsndfile; false when libsndfile refuses. */
 bool writeTone(const std::string& path, const Tone& tone);
+/** Every frame of the file as libsndfile decodes it to 16-bit samples, interleaved; empty when
+ *  it cannot be opened. */
+std::vector<short> decodeShorts(const std::string& path, int* channels = nullptr);
 /** Writes `bytes` as they are (garbage, truncated copies, empty files). */
 void writeBytes(const std::string& path, const std::string& bytes);
 

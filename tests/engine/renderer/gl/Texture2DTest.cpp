@@ -132,6 +132,35 @@ TEST(TextureConversionTest, EveryPairOfTheTableGivesExactBytes)
     }
 }
 
+TEST(TextureConversionTest, GreyIsRoundedToTheNearestLevel)
+{
+    // Pure green is 149.685 and yellow 225.93: truncation would give 149 and 225.
+    const Bytes rgb = {0, 255, 0, 255, 255, 0};
+    const Bytes rgba = {0, 255, 0, 255, 255, 255, 0, 9};
+    struct Case
+    {
+        PF from;
+        const Bytes* in;
+        PF to;
+        Bytes out;
+    };
+    const Case cases[] = {
+        {PF::RGB888, &rgb, PF::I8, {150, 226}},
+        {PF::RGB888, &rgb, PF::AI88, {150, 255, 226, 255}},
+        {PF::RGBA8888, &rgba, PF::I8, {150, 226}},
+        {PF::RGBA8888, &rgba, PF::AI88, {150, 255, 226, 9}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("from " + formatName(c.from) + " to " + formatName(c.to));
+        const Texture2D::ConvertedPixels converted = Texture2D::convertDataToFormat(
+            c.in->data(), static_cast<ssize_t>(c.in->size()), c.from, c.to);
+        ASSERT_EQ(converted.format, c.to);
+        ASSERT_EQ(static_cast<std::size_t>(converted.length), c.out.size());
+        EXPECT_EQ(Bytes(converted.data, converted.data + converted.length), c.out);
+    }
+}
+
 TEST(TextureConversionTest, PairsOutsideTheTableKeepThePixelsWithoutACopy)
 {
     const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
