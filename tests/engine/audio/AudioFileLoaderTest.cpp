@@ -228,13 +228,7 @@ TEST_F(AudioFileLoaderTest, LeftAndRightStayInOrderInBothReaders)
     for (const auto& [name, kind] : files)
     {
         SCOPED_TRACE(name);
-        Tone t;
-        t.kind = kind;
-        t.channels = 2;
-        t.seconds = 0.2;
-        t.frequency = kMusicHz;
-        t.rightFrequency = kEffectHz;
-        const std::string path = tone(name, t);
+        const std::string path = tone(name, twoToneStereo(kind, 0.2));
         Decoded result;
         decode(CDLoadAudioData, path, result);
         ASSERT_NE(result.data, nullptr);

@@ -85,6 +85,19 @@ struct Tone
     double rightFrequency = -1.0;
 };
 
+/** A stereo tone whose channels differ: the music tone on the left, the effect tone on the
+ *  right, so that swapped, lost or doubled frames show. */
+inline Tone twoToneStereo(ToneFile kind, double seconds)
+{
+    Tone tone;
+    tone.kind = kind;
+    tone.channels = 2;
+    tone.seconds = seconds;
+    tone.frequency = kMusicHz;
+    tone.rightFrequency = kEffectHz;
+    return tone;
+}
+
 /** The libsndfile major|subtype format of a kind. */
 int sndfileFormat(ToneFile kind);
 /** Writes the tone (every channel the same sine) with libsndfile; false when libsndfile refuses. */

@@ -152,15 +152,8 @@ TEST_F(LongAudioPlayerTest, ALoopRestartsAtExactlyTheFirstFrameWithLeftAndRightI
     for (const auto& [name, kind] : files)
     {
         SCOPED_TRACE(name);
-        // Two channels of different tones: a lost, doubled or swapped frame anywhere shows.
-        Tone tone;
-        tone.kind = kind;
-        tone.channels = 2;
-        tone.frequency = kMusicHz;
-        tone.rightFrequency = 2.5 * kMusicHz;
-        tone.seconds = 0.3;
         const std::string path = dir.file(name);
-        ASSERT_TRUE(writeTone(path, tone));
+        ASSERT_TRUE(writeTone(path, twoToneStereo(kind, 0.3)));
         int channels = 0;
         const std::vector<short> file = decodeShorts(path, &channels);
         ASSERT_EQ(channels, 2);
