@@ -29,6 +29,7 @@
 #include "renderer/TextureCache.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SpriteFrameCache.h"
 #include "scene/TransitionScene.h"
 
 namespace e2d {
@@ -624,7 +625,7 @@ void Director::purgeDirector()
 
     DrawPrimitives::free();
 
-    // Seam: destroy the animation and sprite-frame caches.
+    SpriteFrameCache::destroyInstance();
 
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
