@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TextureTestSupport.h"
+#include "support/TextureTestSupport.h"
 #include "core/base/Configuration.h"
 #include "core/base/Data.h"
 #include "core/frame/Director.h"

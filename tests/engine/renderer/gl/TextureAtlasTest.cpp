@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ProgramTestSupport.h"
-#include "TextureTestSupport.h"
+#include "support/TextureTestSupport.h"
 #include "core/base/Configuration.h"
 #include "core/frame/Director.h"
 #include "core/math/Mat4.h"
