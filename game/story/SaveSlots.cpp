@@ -48,7 +48,8 @@ void restore(const std::string& path, const FileState& old)
     }
     const bool restored = old.exists ? e2d::writeFileAtomically(path, old.bytes)
                                      : (::unlink(path.c_str()) == 0 || errno == ENOENT);
-    if (!restored)
+    // A write that failed only at its folder sync has put the bytes back all the same.
+    if (!restored && !(readState(path) == old))
         e2d::log("SaveSlots: could not put the old backlog %s back", path.c_str());
 }
 
