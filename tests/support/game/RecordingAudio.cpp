@@ -1,5 +1,7 @@
 #include "support/game/RecordingAudio.h"
 
+#include <charconv>
+
 #include "story/SoundManager.h"
 
 namespace e2d_test {
@@ -9,6 +11,13 @@ namespace {
 std::string name(const char* file)
 {
     return file ? file : "(null)";
+}
+
+/** The shortest text of the number, whatever the locale. */
+std::string number(float value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof(text), value).ptr);
 }
 
 } // namespace
@@ -80,7 +89,7 @@ float RecordingAudio::getBackgroundMusicVolume()
 
 void RecordingAudio::setBackgroundMusicVolume(float volume)
 {
-    record("setBackgroundMusicVolume " + std::to_string(volume));
+    record("setBackgroundMusicVolume " + number(volume));
     _musicVolume = clampVolume(volume);
 }
 
@@ -91,7 +100,7 @@ float RecordingAudio::getEffectsVolume()
 
 void RecordingAudio::setEffectsVolume(float volume)
 {
-    record("setEffectsVolume " + std::to_string(volume));
+    record("setEffectsVolume " + number(volume));
     _effectsVolume = clampVolume(volume);
 }
 
@@ -100,8 +109,8 @@ unsigned int RecordingAudio::playEffect(const char* filePath, bool loop, float p
 {
     const unsigned int id = _nextId++;
     record("playEffect " + name(filePath) + " loop=" + std::to_string(loop) + " pitch=" +
-           std::to_string(pitch) + " pan=" + std::to_string(pan) + " gain=" + std::to_string(gain) +
-           " -> " + std::to_string(id));
+           number(pitch) + " pan=" + number(pan) + " gain=" + number(gain) + " -> " +
+           std::to_string(id));
     return id;
 }
 
