@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "ToneWriter.h"
 #include "core/base/AutoreleasePool.h"
 #include "core/base/Log.h"
 
@@ -127,32 +128,16 @@ int sndfileFormat(ToneFile kind)
 
 bool writeTone(const std::string& path, const Tone& tone)
 {
-    SF_INFO info = {};
-    info.samplerate = tone.sampleRate;
-    info.channels = tone.channels;
-    info.format = sndfileFormat(tone.kind);
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        return false;
     const long frames =
         tone.frames >= 0 ? tone.frames : std::lround(tone.seconds * tone.sampleRate);
-    std::vector<float> block(static_cast<size_t>(4096) * static_cast<size_t>(tone.channels));
-    bool ok = true;
-    for (long done = 0; done < frames && ok;)
-    {
-        const long count = std::min<long>(4096, frames - done);
-        for (long f = 0; f < count; ++f)
-        {
-            const double t = static_cast<double>(done + f) / tone.sampleRate;
-            const float value =
-                static_cast<float>(tone.amplitude * std::sin(2.0 * kPi * tone.frequency * t));
-            for (int c = 0; c < tone.channels; ++c)
-                block[static_cast<size_t>(f * tone.channels + c)] = value;
-        }
-        ok = sf_writef_float(file, block.data(), count) == count;
-        done += count;
-    }
-    return sf_close(file) == 0 && ok;
+    const std::vector<float> mono =
+        content::ToneWriter::sine(frames, tone.sampleRate, tone.frequency, tone.amplitude);
+    std::vector<float> interleaved;
+    interleaved.reserve(mono.size() * static_cast<size_t>(tone.channels));
+    for (float sample : mono)
+        interleaved.insert(interleaved.end(), static_cast<size_t>(tone.channels), sample);
+    return content::ToneWriter::write(path, sndfileFormat(tone.kind), tone.channels,
+                                      tone.sampleRate, interleaved);
 }
 
 void writeBytes(const std::string& path, const std::string& bytes)
