@@ -11,13 +11,6 @@ Colour scaled(const Colour& c, int num, int den)
     return Colour{channel(c.r), channel(c.g), channel(c.b)};
 }
 
-Colour inkFor(const Colour& c)
-{
-    // Rec. 601 luma in integers.
-    const int luma = (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
-    return luma >= 140 ? Colour{0, 0, 0} : Colour{255, 255, 255};
-}
-
 Canvas::Canvas(int width, int height, Rgba fill)
     : _width(width), _height(height), _pixels(std::size_t(width) * std::size_t(height) * 4)
 {

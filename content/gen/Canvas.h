@@ -21,8 +21,7 @@ inline Rgba rgba(const Colour& c, std::uint8_t alpha = 255)
 
 /** The colour scaled by num / den per channel (integer, clamped). */
 Colour scaled(const Colour& c, int num, int den);
-/** Black or white, whichever stands out more on the colour. */
-Colour inkFor(const Colour& c);
+using content::inkFor;
 
 /**
  * An RGBA picture drawn with integer arithmetic only, so that the same calls give the same bytes

@@ -35,6 +35,13 @@ const std::vector<Colour>& cells()
 
 } // namespace
 
+Colour inkFor(const Colour& c)
+{
+    // Rec. 601 luma in integers.
+    const int luma = (299 * c.r + 587 * c.g + 114 * c.b) / 1000;
+    return luma >= 140 ? Colour{0, 0, 0} : Colour{255, 255, 255};
+}
+
 std::uint32_t hashOf(const std::string& text)
 {
     return XXH32(text.data(), text.size(), 0);

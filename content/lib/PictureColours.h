@@ -19,6 +19,9 @@ struct Colour
     bool operator!=(const Colour& other) const { return !(*this == other); }
 };
 
+/** Black or white, whichever reads better on the colour: the ink of labels and captions. */
+Colour inkFor(const Colour& colour);
+
 /** XXH32 with seed 0 of the text: the one source of every varying choice of the pack. */
 std::uint32_t hashOf(const std::string& text);
 
