@@ -6,6 +6,9 @@
 //                listener thread.
 //   long line:   a line of 16,380 bytes of one-letter words and its one-line answer: the
 //                listener's reading stays linear in the line's length, whatever its blanks.
+//   swipe flood: 200 of the longest swipes sent while no frame runs (as under a stopped
+//                director), then the one frame that delivers what the console took; only that
+//                frame is timed. Counter: the events that were waiting for it.
 // Counter: heap allocations per call (the target for the first two is none).
 
 #include <benchmark/benchmark.h>
@@ -18,7 +21,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "HeadlessWorld.h"
 #include "core/console/Console.h"
+#include "core/frame/Director.h"
+#include "core/frame/Scheduler.h"
 
 namespace {
 
@@ -71,6 +77,8 @@ public:
     ConsoleClient(const ConsoleClient&) = delete;
     ConsoleClient& operator=(const ConsoleClient&) = delete;
 
+    e2d::Console* console() const { return _console; }
+
     /** Connected and greeted with the prompt. */
     bool ready() const { return _ready; }
 
@@ -88,14 +96,16 @@ public:
         return true;
     }
 
-    /** Reads up to and including the prompt that ends every answer. */
-    bool readToPrompt()
+    /** Reads up to and including the prompt that ends every answer (the `answers`th one, for
+     *  lines sent together: each is answered by the time its prompt arrives). */
+    bool readToPrompt(int answers = 1)
     {
         static const std::string prompt("> \0", 3);
         std::string read;
-        char chunk[256];
-        while (read.size() < prompt.size()
-               || read.compare(read.size() - prompt.size(), prompt.size(), prompt) != 0)
+        char chunk[4096];
+        std::size_t searched = 0;
+        int seen = 0;
+        while (seen < answers)
         {
             pollfd poller{_pair[1], POLLIN, 0};
             if (::poll(&poller, 1, 5000) <= 0)
@@ -104,6 +114,11 @@ public:
             if (n <= 0)
                 return false;
             read.append(chunk, static_cast<std::size_t>(n));
+            for (std::size_t at; (at = read.find(prompt, searched)) != std::string::npos;)
+            {
+                ++seen;
+                searched = at + prompt.size();
+            }
         }
         return true;
     }
@@ -149,5 +164,43 @@ void BM_ConsoleLongLineOfWords(benchmark::State& state)
     roundTrips(state, line);
 }
 BENCHMARK(BM_ConsoleLongLineOfWords)->UseRealTime();
+
+void BM_ConsoleSwipeFloodThenFrame(benchmark::State& state)
+{
+    e2d_bench::HeadlessWorld world(64, 64);
+    if (!world.ready())
+    {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    // Made after the director, so that its console queues on the director's scheduler.
+    ConsoleClient client;
+    if (!client.ready())
+    {
+        state.SkipWithError("no connection or no prompt");
+        return;
+    }
+    const int lines = 200;
+    std::string flood;
+    for (int i = 0; i < lines; ++i)
+        flood += "touch swipe 0 0 0 16384\n";
+    e2d::Scheduler* scheduler = e2d::Director::getInstance()->getScheduler();
+    std::size_t waiting = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const bool answered = client.send(flood) && client.readToPrompt(lines);
+        waiting = client.console()->getQueuedWork();
+        state.ResumeTiming();
+        if (!answered)
+        {
+            state.SkipWithError("no answer");
+            break;
+        }
+        scheduler->update(1.0f / 60.0f);
+    }
+    state.counters["events/frame"] = static_cast<double>(waiting);
+}
+BENCHMARK(BM_ConsoleSwipeFloodThenFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

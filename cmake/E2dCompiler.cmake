@@ -20,9 +20,11 @@ if(E2D_TSAN)
 endif()
 
 if(E2D_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+  # GCC's undefined-behaviour set leaves out float-to-integer overflow; ask for it by name.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow
+                      -fno-sanitize-recover=undefined,float-cast-overflow
                       -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 if(E2D_FUZZ)

@@ -9,6 +9,7 @@
 #include "core/events/EventDispatcher.h"
 #include "core/events/Touch.h"
 #include "core/frame/Director.h"
+#include "core/math/MathUtil.h"
 
 namespace e2d {
 
@@ -157,18 +158,20 @@ void GLViewProtocol::updateDirectorForDesignResolution()
     director->setGLDefaultValues();
 }
 
+// Sizes come from outside (a window, a console line): a float beyond the GL integer range
+// saturates instead of reaching an undefined conversion.
 void GLViewProtocol::setViewPortInPoints(float x, float y, float w, float h)
 {
-    glViewport(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-               static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y),
-               static_cast<GLsizei>(w * _scaleX), static_cast<GLsizei>(h * _scaleY));
+    glViewport(saturatedInt(x * _scaleX + _viewPortRect.origin.x),
+               saturatedInt(y * _scaleY + _viewPortRect.origin.y), saturatedInt(w * _scaleX),
+               saturatedInt(h * _scaleY));
 }
 
 void GLViewProtocol::setScissorInPoints(float x, float y, float w, float h)
 {
-    glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-              static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y),
-              static_cast<GLsizei>(w * _scaleX), static_cast<GLsizei>(h * _scaleY));
+    glScissor(saturatedInt(x * _scaleX + _viewPortRect.origin.x),
+              saturatedInt(y * _scaleY + _viewPortRect.origin.y), saturatedInt(w * _scaleX),
+              saturatedInt(h * _scaleY));
 }
 
 bool GLViewProtocol::isScissorEnabled()

@@ -328,6 +328,9 @@ struct TiffSource
     size_t offset;
     char message[kMessageLength];
     bool failed;
+    // The first warning, logged only when the decode succeeds: a failure has its one line.
+    char warning[kMessageLength];
+    int warnings;
 };
 
 tmsize_t tiffRead(thandle_t handle, void* target, tmsize_t length)
@@ -392,6 +395,18 @@ int tiffErrorForDecode(TIFF*, void* userData, const char* module, const char* fo
         std::vsnprintf(text, sizeof(text), format, arguments);
         std::snprintf(source->message, kMessageLength, "TIFF %.40s: %.200s", module ? module : "", text);
         source->failed = true;
+    }
+    return 1;
+}
+
+int tiffWarningForDecode(TIFF*, void* userData, const char* module, const char* format, va_list arguments)
+{
+    auto* source = static_cast<TiffSource*>(userData);
+    if (source->warnings++ == 0)
+    {
+        char text[kMessageLength];
+        std::vsnprintf(text, sizeof(text), format, arguments);
+        std::snprintf(source->warning, kMessageLength, "%.40s: %.200s", module ? module : "", text);
     }
     return 1;
 }
@@ -714,6 +729,7 @@ bool Image::initWithTiffData(const unsigned char* data, size_t length, std::stri
         return false;
     }
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffErrorForDecode, &source);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarningForDecode, &source);
     TIFF* tiff = TIFFClientOpenExt("file.tif", "r", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
                                    tiffSize, tiffMap, tiffUnmap, options);
     TIFFOpenOptionsFree(options);
@@ -735,14 +751,20 @@ bool Image::initWithTiffData(const unsigned char* data, size_t length, std::stri
         // libtiff's raster words hold R in the lowest byte: on this little-endian target the
         // words are the RGBA8888 bytes, so the pixel data serves as the raster.
         static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "raster words are read as RGBA bytes");
+        // Stop at the first error: a strip that cannot be read would otherwise leave rows of
+        // whatever the raster held, and the decode would still say it succeeded.
         decoded = TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<uint32_t*>(_data),
-                                            ORIENTATION_TOPLEFT, 0) != 0;
+                                            ORIENTATION_TOPLEFT, 1) != 0
+                  && !source.failed;
         if (!decoded)
             reason = source.failed ? source.message : "TIFF: cannot read the image";
     }
     TIFFClose(tiff);
     if (!decoded)
         return false;
+    if (source.warnings > 0)
+        log("Image: TIFF warning: %s%s", source.warning,
+            source.warnings > 1 ? (" (and " + std::to_string(source.warnings - 1) + " more)").c_str() : "");
     _width = int(width);
     _height = int(height);
     _renderFormat = PixelFormat::RGBA8888;

@@ -236,22 +236,22 @@ Bytes writeJpeg(int width, int height, int channels, const Bytes& pixels, int qu
     return content::JpegWriter::encode(width, height, channels, pixels.data(), pixels.size(), quality);
 }
 
-Bytes writeTiff(int width, int height, int channels, const Bytes& pixels, int rowsPerStrip)
+namespace {
+
+/** A TIFF open for writing into `sink` with every field the writers share set. */
+TIFF* openTiff(TiffSink& sink, int width, int height, int channels, uint16_t compression, int rowsPerStrip)
 {
-    if ((channels != 3 && channels != 4) || pixels.size() < size_t(width) * size_t(height) * size_t(channels))
-        return {};
-    TiffSink sink;
     TIFF* tiff = TIFFClientOpen("fixture.tif", "w", &sink, tiffReadSink, tiffWriteSink, tiffSeekSink,
                                 tiffCloseSink, tiffSizeSink, tiffMapSink, tiffUnmapSink);
     if (!tiff)
-        return {};
+        return nullptr;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(height));
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, channels);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(rowsPerStrip));
     if (channels == 4)
@@ -259,11 +259,43 @@ Bytes writeTiff(int width, int height, int channels, const Bytes& pixels, int ro
         const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
+    return tiff;
+}
+
+} // namespace
+
+Bytes writeTiff(int width, int height, int channels, const Bytes& pixels, int rowsPerStrip)
+{
+    if ((channels != 3 && channels != 4) || pixels.size() < size_t(width) * size_t(height) * size_t(channels))
+        return {};
+    TiffSink sink;
+    TIFF* tiff = openTiff(sink, width, height, channels, COMPRESSION_NONE, rowsPerStrip);
+    if (!tiff)
+        return {};
     bool written = true;
     for (int y = 0; y < height && written; ++y)
     {
         auto* row = const_cast<unsigned char*>(pixels.data()) + size_t(y) * size_t(width) * size_t(channels);
         written = TIFFWriteScanline(tiff, row, uint32_t(y), 0) == 1;
+    }
+    TIFFClose(tiff);
+    return written ? sink.bytes : Bytes();
+}
+
+Bytes writeTiffStrips(int width, int height, int channels, uint16_t compression, int rowsPerStrip,
+                      const std::vector<Bytes>& strips)
+{
+    if (channels != 1 && channels != 3 && channels != 4)
+        return {};
+    TiffSink sink;
+    TIFF* tiff = openTiff(sink, width, height, channels, compression, rowsPerStrip);
+    if (!tiff)
+        return {};
+    bool written = true;
+    for (size_t i = 0; i < strips.size() && written; ++i)
+    {
+        Bytes strip = strips[i];
+        written = TIFFWriteRawStrip(tiff, uint32_t(i), strip.data(), tmsize_t(strip.size())) == tmsize_t(strip.size());
     }
     TIFFClose(tiff);
     return written ? sink.bytes : Bytes();

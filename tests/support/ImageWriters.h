@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ Bytes writeJpeg(int width, int height, int channels, const Bytes& pixels, int qu
 /** An uncompressed TIFF of RGB (3) or RGBA (4, unassociated alpha) pixels, `rowsPerStrip` rows a
  *  strip. */
 Bytes writeTiff(int width, int height, int channels, const Bytes& pixels, int rowsPerStrip = 2);
+
+/** A TIFF of grey (1), RGB (3) or RGBA (4) pixels whose strips are the given bytes as they stand,
+ *  already in `compression` (a libtiff COMPRESSION_ value): the way to write damaged strips. */
+Bytes writeTiffStrips(int width, int height, int channels, uint16_t compression, int rowsPerStrip,
+                      const std::vector<Bytes>& strips);
 
 /** A lossless WebP of RGBA pixels. */
 Bytes writeWebpLossless(int width, int height, const Bytes& rgba);

@@ -61,9 +61,13 @@ const char kDirectorHelp[] =
 const char kTouchHelp[] = "available touch directives:\n"
                           "\ttap x y: simulate touch tap at (x,y)\n"
                           "\tswipe x1 y1 x2 y2: simulate touch swipe from (x1,y1) to (x2,y2).\n";
+const char kTooMuchQueued[] =
+    "Refused: too much work is waiting for the next frame; try again once it has run.\n";
 const char kTooManyClients[] = "The console serves 8 clients at most; try again later.\n";
 // Beyond this a swipe would queue moves without end (1 is a no-op step on large floats).
 constexpr float kMaxSwipeSide = 16384.0f;
+// The largest side `resolution` takes, as large as any GL implementation's drawable.
+constexpr int kMaxResolutionSide = 16384;
 // How long the listening socket rests after accept ran out of descriptors or memory, so that a
 // full process does not spin on it.
 constexpr int kAcceptBackOffMilliseconds = 100;
@@ -92,18 +96,6 @@ void appendFormatted(std::string* out, const char* format, ...)
 void appendPrompt(std::string* out)
 {
     out->append(kPrompt, sizeof kPrompt);
-}
-
-/** Truncation toward zero that stays defined for any float. */
-int truncated(float value)
-{
-    if (!(value == value))
-        return 0;
-    if (value >= static_cast<float>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<float>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
 }
 
 /** Pieces between single blanks: two blanks give an empty word, a final blank no word. */
@@ -203,11 +195,11 @@ void printResolution(std::string* out, Director* director)
                     "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design "
                     "resolution)\nResolution Policy: %d\nVisible Rect:\n\torigin: %d x %d\n\tsize: "
                     "%d x %d\n",
-                    truncated(points.width), truncated(points.height), truncated(pixels.width),
-                    truncated(pixels.height), truncated(design.width), truncated(design.height),
-                    static_cast<int>(policy), truncated(visible.origin.x),
-                    truncated(visible.origin.y), truncated(visible.size.width),
-                    truncated(visible.size.height));
+                    saturatedInt(points.width), saturatedInt(points.height), saturatedInt(pixels.width),
+                    saturatedInt(pixels.height), saturatedInt(design.width), saturatedInt(design.height),
+                    static_cast<int>(policy), saturatedInt(visible.origin.x),
+                    saturatedInt(visible.origin.y), saturatedInt(visible.size.width),
+                    saturatedInt(visible.size.height));
 }
 
 /**
@@ -304,6 +296,8 @@ struct Console::FrameLink
     bool open = true;
     int wakeFd = -1;
     std::vector<std::pair<std::uint64_t, std::string>> answers;
+    // Work of every client queued and not yet run; only the listener adds to it.
+    std::atomic<std::size_t> queuedWork{0};
     // Frame thread only.
     TextureCacheAccess textures;
 
@@ -335,6 +329,45 @@ struct Console::FrameLink
     }
 };
 
+/** Units of one client's queued work: given back when the work that holds it has run (or is
+ *  dropped unrun), on whichever thread that happens. */
+class Console::WorkTicket
+{
+public:
+    WorkTicket(std::shared_ptr<FrameLink> link, std::shared_ptr<std::atomic<std::size_t>> client,
+               std::size_t units)
+        : _link(std::move(link)), _client(std::move(client)), _units(units)
+    {
+        _client->fetch_add(_units);
+        _link->queuedWork.fetch_add(_units);
+    }
+    ~WorkTicket()
+    {
+        _client->fetch_sub(_units);
+        _link->queuedWork.fetch_sub(_units);
+    }
+    WorkTicket(const WorkTicket&) = delete;
+    WorkTicket& operator=(const WorkTicket&) = delete;
+
+private:
+    std::shared_ptr<FrameLink> _link;
+    std::shared_ptr<std::atomic<std::size_t>> _client;
+    std::size_t _units;
+};
+
+struct Console::GesturePoint
+{
+    EventTouch::EventCode code;
+    float x;
+    float y;
+};
+
+struct Console::DirectorTask
+{
+    void (*apply)(Director*);
+    std::shared_ptr<WorkTicket> ticket;
+};
+
 /** One connection, on the listener thread. */
 struct Console::Client
 {
@@ -359,6 +392,9 @@ struct Console::Client
     bool dropped = false;
     bool promptHeld = false;
     short revents = 0;
+    // Its work still waiting for the frame thread; its tickets may outlive the connection.
+    std::shared_ptr<std::atomic<std::size_t>> queuedWork =
+        std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 Console::Console() : _link(std::make_shared<FrameLink>())
@@ -567,21 +603,26 @@ void Console::log(const char* line)
     _link->wake();
 }
 
+std::size_t Console::getQueuedWork() const
+{
+    return _link->queuedWork.load();
+}
+
 void Console::runDirectorTasks()
 {
     // Every main-loop pass comes here: an idle console takes no lock.
     if (!_hasDirectorTasks.load())
         return;
-    std::vector<void (*)(Director*)> tasks;
+    std::vector<DirectorTask> tasks;
     {
         std::lock_guard<std::mutex> lock(_directorMutex);
         tasks.swap(_directorTasks);
         _hasDirectorTasks = false;
     }
-    for (void (*task)(Director*) : tasks)
+    for (const DirectorTask& task : tasks)
     {
         if (Director* director = Director::peekInstance())
-            task(director);
+            task.apply(director);
     }
 }
 
@@ -951,34 +992,59 @@ void Console::sendPrompt(int fd)
     sendText(fd, kPrompt, sizeof kPrompt);
 }
 
-void Console::queue(std::function<void()> work)
+std::shared_ptr<Console::WorkTicket> Console::reserveWork(int fd, std::size_t units)
 {
-    if (_scheduler != nullptr)
-        _scheduler->performFunctionInEngineThread(std::move(work));
+    Client* client = clientFor(fd);
+    if (client == nullptr)
+        return nullptr;
+    // Only this thread adds, so what is checked here cannot be passed meanwhile.
+    if (client->queuedWork->load() + units > MAX_CLIENT_QUEUED_WORK
+        || _link->queuedWork.load() + units > MAX_QUEUED_WORK)
+    {
+        sendText(fd, kTooMuchQueued, sizeof kTooMuchQueued - 1);
+        return nullptr;
+    }
+    return std::make_shared<WorkTicket>(_link, client->queuedWork, units);
+}
+
+bool Console::queue(int fd, std::size_t units, std::function<void()> work)
+{
+    if (_scheduler == nullptr)
+        return false;
+    std::shared_ptr<WorkTicket> ticket = reserveWork(fd, units);
+    if (ticket == nullptr)
+        return false;
+    // The ticket goes when the scheduler lets the function go, after running it.
+    _scheduler->performFunctionInEngineThread(
+        [ticket, work = std::move(work)]() { work(); });
+    return true;
 }
 
 void Console::queueAnswer(int fd, Answer kind, std::function<void(std::string* out)> write)
 {
     Client* client = clientFor(fd);
-    if (client == nullptr || _scheduler == nullptr)
+    if (client == nullptr)
         return;
-    if (kind == Answer::QUERY)
-        client->promptHeld = true;
     std::shared_ptr<FrameLink> link = _link;
     const std::uint64_t connection = client->connection;
-    queue([link, connection, kind, write]() {
+    const bool queued = queue(fd, 1, [link, connection, kind, write]() {
         std::string text;
         write(&text);
         if (kind == Answer::QUERY)
             appendPrompt(&text);
         link->post(connection, std::move(text));
     });
+    if (queued && kind == Answer::QUERY)
+        client->promptHeld = true;
 }
 
-void Console::queueDirectorTask(void (*task)(Director*))
+void Console::queueDirectorTask(int fd, void (*task)(Director*))
 {
+    std::shared_ptr<WorkTicket> ticket = reserveWork(fd, 1);
+    if (ticket == nullptr)
+        return;
     std::lock_guard<std::mutex> lock(_directorMutex);
-    _directorTasks.push_back(task);
+    _directorTasks.push_back({task, std::move(ticket)});
     _hasDirectorTasks = true;
 }
 
@@ -1014,7 +1080,7 @@ void Console::commandFileUtils(int fd, const std::string& args)
 {
     if (args == "flush")
     {
-        queue([]() {
+        queue(fd, 1, []() {
             if (FileUtils* fileUtils = FileUtils::getInstance())
                 fileUtils->purgeCachedEntries();
         });
@@ -1035,7 +1101,7 @@ void Console::commandFps(int fd, const std::string& args)
     if (args == "on" || args == "off")
     {
         const bool on = args == "on";
-        queue([on]() {
+        queue(fd, 1, [on]() {
             if (Director* director = Director::peekInstance())
                 director->setDisplayStats(on);
         });
@@ -1077,7 +1143,7 @@ void Console::commandProjection(int fd, const std::string& args)
     {
         const Director::Projection projection =
             args == "2d" ? Director::Projection::_2D : Director::Projection::_3D;
-        queue([projection]() {
+        queue(fd, 1, [projection]() {
             if (Director* director = Director::peekInstance())
                 director->setProjection(projection);
         });
@@ -1113,7 +1179,19 @@ void Console::commandResolution(int fd, const std::string& args)
                       args.c_str());
         return;
     }
-    queue([width, height, policy]() {
+    // Sides beyond any real canvas would only overflow later conversions; a policy outside the
+    // known ones means nothing to the view.
+    if (width < 1 || width > kMaxResolutionSide || height < 1 || height > kMaxResolutionSide
+        || policy < static_cast<int>(ResolutionPolicy::EXACT_FIT)
+        || policy > static_cast<int>(ResolutionPolicy::FIXED_WIDTH))
+    {
+        sendFormatted(fd,
+                      "Unsupported resolution: '%s'. Width and height go from 1 to %d, the "
+                      "resolution policy from 0 to 4\n",
+                      args.c_str(), kMaxResolutionSide);
+        return;
+    }
+    queue(fd, 1, [width, height, policy]() {
         Director* director = Director::peekInstance();
         GLView* view = director != nullptr ? director->getOpenGLView() : nullptr;
         if (view != nullptr)
@@ -1139,7 +1217,7 @@ void Console::commandTextures(int fd, const std::string& args)
     std::shared_ptr<FrameLink> link = _link;
     if (args == "flush")
     {
-        queue([link]() {
+        queue(fd, 1, [link]() {
             if (link->textures.removeAllTextures)
                 link->textures.removeAllTextures();
         });
@@ -1183,7 +1261,7 @@ void Console::commandDirector(int fd, const std::string& args)
     {
         if (args == directive.name)
         {
-            queueDirectorTask(directive.apply);
+            queueDirectorTask(fd, directive.apply);
             return;
         }
     }
@@ -1208,13 +1286,8 @@ void Console::commandTouch(int fd, const std::string& args)
             sendText(fd, kInvalidTouch, sizeof kInvalidTouch - 1);
             return;
         }
-        auto finger = std::make_shared<SimulatedTouch>(newTouchId());
-        const float x = point[0];
-        const float y = point[1];
-        queue([finger, x, y]() {
-            finger->deliver(EventTouch::EventCode::BEGAN, x, y);
-            finger->deliver(EventTouch::EventCode::ENDED, x, y);
-        });
+        queueGesture(fd, {{EventTouch::EventCode::BEGAN, point[0], point[1]},
+                          {EventTouch::EventCode::ENDED, point[0], point[1]}});
         return;
     }
 
@@ -1237,9 +1310,9 @@ void Console::commandTouch(int fd, const std::string& args)
             sendText(fd, kInvalidTouch, sizeof kInvalidTouch - 1);
             return;
         }
-        auto finger = std::make_shared<SimulatedTouch>(newTouchId());
-        auto report = [this, &finger](EventTouch::EventCode code, float x, float y) {
-            queue([finger, code, x, y]() { finger->deliver(code, x, y); });
+        std::vector<GesturePoint> points;
+        auto report = [&points](EventTouch::EventCode code, float x, float y) {
+            points.push_back({code, x, y});
         };
 
         report(EventTouch::EventCode::BEGAN, x1, y1);
@@ -1279,7 +1352,19 @@ void Console::commandTouch(int fd, const std::string& args)
             }
         }
         report(EventTouch::EventCode::ENDED, x2, y2);
+        queueGesture(fd, std::move(points));
     }
+}
+
+void Console::queueGesture(int fd, std::vector<GesturePoint> points)
+{
+    // One unit per event: that is what the frame thread will have to deliver.
+    const std::size_t units = points.size();
+    auto finger = std::make_shared<SimulatedTouch>(newTouchId());
+    queue(fd, units, [finger, points = std::move(points)]() {
+        for (const GesturePoint& point : points)
+            finger->deliver(point.code, point.x, point.y);
+    });
 }
 
 std::intptr_t Console::newTouchId()

@@ -63,6 +63,13 @@ public:
     static constexpr std::size_t MAX_LINE_LENGTH = 16384;
     /** Unsent answers one client may pile up before it is taken for gone and closed. */
     static constexpr std::size_t MAX_CLIENT_BACKLOG = 4 * 1024 * 1024;
+    /** Work one client may have waiting for the frame thread, counted in simulated touch events
+     *  and queued commands: room for three of the longest swipes (16,385 events each). A line
+     *  that would pass it is refused with one line; what is queued already stays. */
+    static constexpr std::size_t MAX_CLIENT_QUEUED_WORK = 65536;
+    /** The same for all clients together. A stopped director runs no scheduler: without these
+     *  bounds its queue would grow with every line. */
+    static constexpr std::size_t MAX_QUEUED_WORK = 131072;
 
     /** On the frame thread, with the director (whose scheduler takes the queued work) made. */
     Console();
@@ -80,6 +87,9 @@ public:
     void addClient(int fd);
     /** Clients connected now. */
     std::size_t getClientCount() const { return _clientCount.load(); }
+
+    /** Work queued for the frame thread and not yet run, in the units above. Any thread. */
+    std::size_t getQueuedWork() const;
 
     /** Offers one finished log line (with its newline): held for the clients while `debugmsg on`
      *  is set and a client is connected, dropped otherwise. Any thread. */
@@ -114,6 +124,9 @@ public:
 private:
     struct Client;
     struct FrameLink;
+    class WorkTicket;
+    struct DirectorTask;
+    struct GesturePoint;
     enum class Answer;
 
     Console(const Console&) = delete;
@@ -144,9 +157,15 @@ private:
     void sendText(int fd, const std::string& text) { sendText(fd, text.data(), text.size()); }
     void sendFormatted(int fd, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void sendPrompt(int fd);
-    void queue(std::function<void()> work);
+    /** Counts `units` of work against the client's and the console's bounds: null, after one
+     *  answer line, when either would be passed. */
+    std::shared_ptr<WorkTicket> reserveWork(int fd, std::size_t units);
+    /** Queues `work` for the frame thread as `units` of the client's work; false when refused. */
+    bool queue(int fd, std::size_t units, std::function<void()> work);
     void queueAnswer(int fd, Answer kind, std::function<void(std::string* out)> write);
-    void queueDirectorTask(void (*task)(Director*));
+    void queueDirectorTask(int fd, void (*task)(Director*));
+    /** Queues a simulated gesture's events as one piece of frame-thread work. */
+    void queueGesture(int fd, std::vector<GesturePoint> points);
     /** Every simulated gesture gets one id for all its events. */
     std::intptr_t newTouchId();
 
@@ -179,7 +198,7 @@ private:
     std::vector<std::string> _pendingLines;
 
     std::mutex _directorMutex;
-    std::vector<void (*)(Director*)> _directorTasks;
+    std::vector<DirectorTask> _directorTasks;
     // Written only while holding _directorMutex.
     std::atomic<bool> _hasDirectorTasks{false};
 };

@@ -2,9 +2,9 @@
 
 namespace e2d {
 
-const EventListener::ListenerID EventListener::MOUSE_LISTENER_ID = "__cc_mouse";
-const EventListener::ListenerID EventListener::FOCUS_LISTENER_ID = "__cc_focus_event";
-const EventListener::ListenerID EventListener::CONTROLLER_LISTENER_ID = "__cc_controller";
+const EventListener::ListenerID EventListener::MOUSE_LISTENER_ID = "__e2d_mouse";
+const EventListener::ListenerID EventListener::FOCUS_LISTENER_ID = "__e2d_focus_event";
+const EventListener::ListenerID EventListener::CONTROLLER_LISTENER_ID = "__e2d_controller";
 
 EventListener::EventListener() {}
 

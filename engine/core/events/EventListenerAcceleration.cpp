@@ -6,7 +6,7 @@
 
 namespace e2d {
 
-const EventListener::ListenerID EventListenerAcceleration::LISTENER_ID = "__cc_acceleration";
+const EventListener::ListenerID EventListenerAcceleration::LISTENER_ID = "__e2d_acceleration";
 
 EventListenerAcceleration::EventListenerAcceleration() {}
 

@@ -2,7 +2,7 @@
 
 namespace e2d {
 
-const EventListener::ListenerID EventListenerKeyboard::LISTENER_ID = "__cc_keyboard";
+const EventListener::ListenerID EventListenerKeyboard::LISTENER_ID = "__e2d_keyboard";
 
 EventListenerKeyboard::EventListenerKeyboard() {}
 

@@ -2,7 +2,7 @@
 
 namespace e2d {
 
-const EventListener::ListenerID EventListenerTouchAllAtOnce::LISTENER_ID = "__cc_touch_all_at_once";
+const EventListener::ListenerID EventListenerTouchAllAtOnce::LISTENER_ID = "__e2d_touch_all_at_once";
 
 EventListenerTouchAllAtOnce::EventListenerTouchAllAtOnce() {}
 

@@ -2,7 +2,7 @@
 
 namespace e2d {
 
-const EventListener::ListenerID EventListenerTouchOneByOne::LISTENER_ID = "__cc_touch_one_by_one";
+const EventListener::ListenerID EventListenerTouchOneByOne::LISTENER_ID = "__e2d_touch_one_by_one";
 
 EventListenerTouchOneByOne::EventListenerTouchOneByOne() {}
 

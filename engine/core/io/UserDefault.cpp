@@ -3,6 +3,7 @@
 #include "core/io/AtomicFile.h"
 #include "core/io/FileUtils.h"
 #include "core/io/Plist.h"
+#include "core/math/MathUtil.h"
 #include "platform/linux/XdgPaths.h"
 
 #include <tinyxml2.h>
@@ -127,17 +128,6 @@ double textToDouble(const char* s)
         value = 0.0;
     }
     return negative ? -value : value;
-}
-
-int saturatedInt(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (d <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(d);
 }
 
 std::string doubleToText(double d)

@@ -2,6 +2,8 @@
 
 #include "core/base/CLocale.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -21,6 +23,17 @@ int e2dNextPOT(int x)
     v |= v >> 8;
     v |= v >> 16;
     return v + 1;
+}
+
+int saturatedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
 }
 
 namespace utils {

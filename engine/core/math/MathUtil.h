@@ -6,6 +6,10 @@ namespace e2d {
  *  every x above 2^30, whose next power of two does not fit. */
 int e2dNextPOT(int x);
 
+/** Truncation toward zero into the int range, defined for every value: beyond the range it
+ *  saturates at INT_MIN or INT_MAX, and NaN gives 0. */
+int saturatedInt(double value);
+
 /** value bounded to [minInclusive, maxInclusive]. */
 inline float clampf(float value, float minInclusive, float maxInclusive)
 {

@@ -187,6 +187,13 @@ ValueVector FileUtilsLinux::getValueVectorFromFile(const std::string& filename)
 bool FileUtilsLinux::writeToFile(const ValueMap& dict, const std::string& fullPath)
 {
     const std::string xml = plist::writeXml(Value(dict));
+    // An empty text means the tree nests too deep to write: it must not replace the old file.
+    if (xml.empty())
+    {
+        std::fprintf(stderr, "e2d: cannot write the property list %s: nested deeper than %d levels\n",
+                     fullPath.c_str(), plist::kMaxNesting);
+        return false;
+    }
     if (fullPath.empty() || !writeFileAtomically(fullPath, xml))
     {
         std::fprintf(stderr, "e2d: cannot write the property list %s\n", fullPath.c_str());

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <climits>
+#include <limits>
+
+#include "support/GLCallRecorder.h"
 
 using e2d::EventTouch;
 using e2d::Rect;
@@ -153,6 +157,46 @@ TEST_F(GLViewProtocolTest, ViewportAndScissorAreSetInDesignPointsAndReadBack)
     glEnable(GL_SCISSOR_TEST);
     EXPECT_TRUE(glView->isScissorEnabled());
     glDisable(GL_SCISSOR_TEST);
+}
+
+TEST_F(GLViewProtocolTest, FarOutViewportAndScissorValuesSaturate)
+{
+    glView->setFrameSize(640, 960);
+    glView->setDesignResolutionSize(320, 568, ResolutionPolicy::NO_BORDER);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        float x, y, w, h;
+        std::array<GLint, 4> expected;
+    };
+    const Row rows[] = {
+        {1e12f, -1e12f, 1e12f, 1e12f, {INT_MAX, INT_MIN, INT_MAX, INT_MAX}},
+        {nan, nan, nan, nan, {0, 0, 0, 0}},
+        {-inf, inf, 5, -1e12f, {INT_MIN, INT_MAX, 10, INT_MIN}},
+        {10, 20, 30, 40, {20, 40 - 88, 60, 80}},
+    };
+    e2d_test::GLCallRecorder recorder;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << row.x << " " << row.y << " " << row.w << " " << row.h);
+        glView->setViewPortInPoints(row.x, row.y, row.w, row.h);
+        const auto& viewport = recorder.calls().Viewport.last;
+        EXPECT_EQ((std::array<GLint, 4>{std::get<0>(viewport), std::get<1>(viewport),
+                                        std::get<2>(viewport), std::get<3>(viewport)}),
+                  row.expected);
+        glView->setScissorInPoints(row.x, row.y, row.w, row.h);
+        const auto& scissor = recorder.calls().Scissor.last;
+        EXPECT_EQ((std::array<GLint, 4>{std::get<0>(scissor), std::get<1>(scissor),
+                                        std::get<2>(scissor), std::get<3>(scissor)}),
+                  row.expected);
+        // A negative size is GL's own error; the state stays what it was.
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+    }
+    EXPECT_EQ(recorder.calls().Viewport.count, 4);
+    EXPECT_EQ(glBox(GL_VIEWPORT), (std::array<GLint, 4>{20, 40 - 88, 60, 80}));
 }
 
 TEST_F(GLViewProtocolTest, TheViewNameIsKept)

@@ -10,6 +10,8 @@
 #include "core/base/__Array.h"
 #include "core/base/__Dictionary.h"
 #include "core/base/__String.h"
+#include "core/io/Plist.h"
+#include "support/FileHelpers.h"
 #include "support/TempDir.h"
 #include "support/TrackedRef.h"
 
@@ -417,6 +419,20 @@ TEST_F(RefContainersTest, NestedDictionaryRoundTripsThroughAFile)
     // The write's real result comes through.
     EXPECT_FALSE(root->writeToFile(dir.file("no/such/folder/round.plist").c_str()));
     EXPECT_FALSE(root->writeToFile(dir.path().c_str()));
+
+    // A tree nested deeper than a property list is written fails and leaves the file alone.
+    const std::string before = e2d_test::readFile(path);
+    __Dictionary* deep = __Dictionary::create();
+    for (int depth = 1; depth <= e2d::plist::kMaxNesting; ++depth)
+    {
+        __Dictionary* outer = __Dictionary::create();
+        outer->setObject(deep, "d");
+        deep = outer;
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(deep->writeToFile(path.c_str()));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(e2d_test::readFile(path), before);
 }
 
 // ---- __Array and e2dArray ----------------------------------------------------------------

@@ -175,6 +175,48 @@ TEST_F(ConsoleCommandsTest, SwitchesChangeNothingUntilTheSchedulerRuns)
     EXPECT_EQ(director->getProjection(), Director::Projection::_3D);
 }
 
+TEST_F(ConsoleCommandsTest, ResolutionTakesSidesUpTo16384AndTheKnownPoliciesOnly)
+{
+    RecordingView* view = new RecordingView(320, 568, &log);
+    director->setOpenGLView(view);
+    view->release();
+
+    struct Case
+    {
+        const char* args;
+        // The policy the view has after the line; refused lines would each have set another.
+        e2d::ResolutionPolicy policy;
+        bool applied;
+    };
+    using P = e2d::ResolutionPolicy;
+    const Case cases[] = {
+        {"100 200 2", P::SHOW_ALL, true},
+        {"1 2147483647 1", P::SHOW_ALL, false},
+        {"0 5 1", P::SHOW_ALL, false},
+        {"5 0 1", P::SHOW_ALL, false},
+        {"-5 5 1", P::SHOW_ALL, false},
+        {"16385 5 3", P::SHOW_ALL, false},
+        {"5 5 9", P::SHOW_ALL, false},
+        {"5 5 5", P::SHOW_ALL, false},
+        {"5 5 -1", P::SHOW_ALL, false},
+        {"16384 1 4", P::FIXED_WIDTH, true},
+        {"1 16384 0", P::EXACT_FIT, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.args);
+        const std::string answer = ask(std::string("resolution ") + c.args);
+        if (c.applied)
+            EXPECT_EQ(answer, prompt());
+        else
+            EXPECT_EQ(answer, std::string("Unsupported resolution: '") + c.args +
+                                  "'. Width and height go from 1 to 16384, the resolution "
+                                  "policy from 0 to 4\n" + prompt());
+        runScheduler();
+        EXPECT_EQ(view->getResolutionPolicy(), c.policy);
+    }
+}
+
 TEST_F(ConsoleCommandsTest, ResolutionQueryReportsTheWindowAndTheView)
 {
     RecordingView* view = new RecordingView(320, 568, &log);

@@ -1,5 +1,7 @@
 #include "ConsoleFixture.h"
 
+#include <algorithm>
+
 #include "core/events/EventDispatcher.h"
 #include "core/events/EventListenerTouchOneByOne.h"
 #include "core/events/Touch.h"
@@ -156,6 +158,102 @@ TEST_P(ConsoleTouchTest, WordsThatDoNotFitAnswerOneLineAndQueueNothing)
     }
     runScheduler();
     EXPECT_TRUE(seen.empty());
+}
+
+const char kRefused[] =
+    "Refused: too much work is waiting for the next frame; try again once it has run.\n";
+// "touch swipe 0 0 0 N" is N + 1 events: a begin, N - 1 moves and an end.
+const std::size_t kLongestSwipeEvents = 16385;
+
+/** Sends the lines at once, as a flood would come, and reads one answer per line. */
+std::vector<std::string> askAll(int fd, const std::string& line, int times)
+{
+    std::string flood;
+    for (int i = 0; i < times; ++i)
+        flood += line + "\n";
+    e2d_test::writeAll(fd, flood);
+    std::vector<std::string> answers;
+    for (int i = 0; i < times; ++i)
+        answers.push_back(e2d_test::readPrompted(fd));
+    return answers;
+}
+
+std::size_t countOf(const std::vector<std::string>& answers, const std::string& answer)
+{
+    return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), answer));
+}
+
+TEST_P(ConsoleTouchTest, AFloodOfSwipesIsRefusedPastTheClientsBoundAndNothingQueuedIsLost)
+{
+    // No frame runs meanwhile, as under a stopped director.
+    const std::vector<std::string> answers = askAll(peer, "touch swipe 0 0 0 16384", 200);
+    const std::size_t accepted = e2d::Console::MAX_CLIENT_QUEUED_WORK / kLongestSwipeEvents;
+    ASSERT_EQ(accepted, 3u);
+    EXPECT_EQ(countOf(answers, prompt()), accepted);
+    EXPECT_EQ(countOf(answers, kRefused + prompt()), 200 - accepted);
+    for (std::size_t i = 0; i < accepted; ++i)
+        EXPECT_EQ(answers[i], prompt()) << "the first lines are the ones taken";
+    EXPECT_EQ(console->getQueuedWork(), accepted * kLongestSwipeEvents);
+
+    // Filled to the last unit, every kind of queued work is refused, director directives too.
+    const std::size_t room = e2d::Console::MAX_CLIENT_QUEUED_WORK - accepted * kLongestSwipeEvents;
+    EXPECT_EQ(ask("touch swipe 0 0 0 " + std::to_string(room - 1)), prompt());
+    EXPECT_EQ(console->getQueuedWork(), e2d::Console::MAX_CLIENT_QUEUED_WORK);
+    for (const char* line : {"touch tap 1 1", "fps on", "projection 2d", "director pause"})
+    {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(ask(line), kRefused + prompt());
+    }
+    EXPECT_EQ(ask("fps"), kRefused + prompt()) << "a refused query holds no prompt back";
+    console->runDirectorTasks();
+    EXPECT_FALSE(director->isPaused());
+
+    // The next frame runs what was taken, whole and in order, and no more.
+    runScheduler();
+    EXPECT_EQ(console->getQueuedWork(), 0u);
+    ASSERT_EQ(seen.size(), accepted * kLongestSwipeEvents + room);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Seen& s) { return s.phase == 'B'; }),
+              static_cast<long>(accepted + 1));
+    EXPECT_EQ(seen[kLongestSwipeEvents - 1].phase, 'E');
+    EXPECT_FLOAT_EQ(seen[kLongestSwipeEvents - 1].y, 16384.0f);
+    EXPECT_EQ(seen.back().phase, 'E');
+    EXPECT_FLOAT_EQ(seen.back().y, static_cast<float>(room - 1));
+    seen.clear();
+    runScheduler();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(e2d_test::readQuietly(peer), "");
+
+    // Drained, the console takes work again.
+    EXPECT_EQ(ask("touch swipe 0 0 10 5"), prompt());
+    EXPECT_EQ(ask("director pause"), prompt());
+    EXPECT_EQ(console->getQueuedWork(), 12u);
+    runScheduler();
+    console->runDirectorTasks();
+    EXPECT_EQ(seen.size(), 11u);
+    EXPECT_TRUE(director->isPaused());
+    EXPECT_EQ(console->getQueuedWork(), 0u);
+}
+
+TEST_P(ConsoleTouchTest, ClientsTogetherStayWithinTheConsolesBound)
+{
+    const int second = connect();
+    const int third = connect();
+    ASSERT_EQ(e2d_test::readPrompted(second), prompt());
+    ASSERT_EQ(e2d_test::readPrompted(third), prompt());
+
+    std::size_t accepted = 0;
+    for (int fd : {peer, second, third})
+        accepted += countOf(askAll(fd, "touch swipe 0 0 0 16384", 5), prompt());
+    // Three swipes each for the first two; the third client finds room for one only.
+    EXPECT_EQ(accepted, 7u);
+    EXPECT_EQ(console->getQueuedWork(), 7 * kLongestSwipeEvents);
+    EXPECT_LE(console->getQueuedWork(), e2d::Console::MAX_QUEUED_WORK);
+    EXPECT_EQ(ask("touch swipe 0 0 0 16384", third), kRefused + prompt());
+
+    runScheduler();
+    EXPECT_EQ(seen.size(), 7 * kLongestSwipeEvents);
+    EXPECT_EQ(console->getQueuedWork(), 0u);
+    EXPECT_EQ(ask("touch swipe 0 0 0 16384", third), prompt());
 }
 
 INSTANTIATE_TEST_SUITE_P(ViewOrDispatcher, ConsoleTouchTest, ::testing::Values(false, true),

@@ -168,10 +168,10 @@ TEST_F(ListenerTest, TypesAndListenerIds)
         bool hasForwarder;
     };
     const std::vector<Case> cases = {
-        {EventListenerTouchOneByOne::create(), 1, "__cc_touch_one_by_one", false},
-        {EventListenerTouchAllAtOnce::create(), 2, "__cc_touch_all_at_once", false},
-        {EventListenerKeyboard::create(), 3, "__cc_keyboard", true},
-        {EventListenerAcceleration::create(nullptr), 5, "__cc_acceleration", true},
+        {EventListenerTouchOneByOne::create(), 1, "__e2d_touch_one_by_one", false},
+        {EventListenerTouchAllAtOnce::create(), 2, "__e2d_touch_all_at_once", false},
+        {EventListenerKeyboard::create(), 3, "__e2d_keyboard", true},
+        {EventListenerAcceleration::create(nullptr), 5, "__e2d_acceleration", true},
         {EventListenerCustom::create("StagePlay", nullptr), 8, "StagePlay", true},
     };
     for (const auto& c : cases)
@@ -182,13 +182,13 @@ TEST_F(ListenerTest, TypesAndListenerIds)
         EXPECT_EQ(c.listener->getCallback() != nullptr, c.hasForwarder);
     }
 
-    EXPECT_EQ(EventListenerTouchOneByOne::LISTENER_ID, "__cc_touch_one_by_one");
-    EXPECT_EQ(EventListenerTouchAllAtOnce::LISTENER_ID, "__cc_touch_all_at_once");
-    EXPECT_EQ(EventListenerKeyboard::LISTENER_ID, "__cc_keyboard");
-    EXPECT_EQ(EventListenerAcceleration::LISTENER_ID, "__cc_acceleration");
-    EXPECT_EQ(EventListener::MOUSE_LISTENER_ID, "__cc_mouse");
-    EXPECT_EQ(EventListener::FOCUS_LISTENER_ID, "__cc_focus_event");
-    EXPECT_EQ(EventListener::CONTROLLER_LISTENER_ID, "__cc_controller");
+    EXPECT_EQ(EventListenerTouchOneByOne::LISTENER_ID, "__e2d_touch_one_by_one");
+    EXPECT_EQ(EventListenerTouchAllAtOnce::LISTENER_ID, "__e2d_touch_all_at_once");
+    EXPECT_EQ(EventListenerKeyboard::LISTENER_ID, "__e2d_keyboard");
+    EXPECT_EQ(EventListenerAcceleration::LISTENER_ID, "__e2d_acceleration");
+    EXPECT_EQ(EventListener::MOUSE_LISTENER_ID, "__e2d_mouse");
+    EXPECT_EQ(EventListener::FOCUS_LISTENER_ID, "__e2d_focus_event");
+    EXPECT_EQ(EventListener::CONTROLLER_LISTENER_ID, "__e2d_controller");
 }
 
 TEST_F(ListenerTest, DispatcherFieldsAndEnabledFlag)

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -114,6 +115,35 @@ TEST(MathUtilTest, NextPOT)
     {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(e2d::e2dNextPOT(c.in), c.out);
+    }
+}
+
+TEST(MathUtilTest, SaturatedIntTruncatesAndSaturatesEveryValue)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double in;
+        int out;
+    } cases[] = {
+        {0.0, 0},
+        {2.9, 2},
+        {-2.9, -2},
+        {2147483646.5, INT_MAX - 1},
+        {2147483647.0, INT_MAX},
+        {2147483648.0, INT_MAX},
+        {-2147483648.0, INT_MIN},
+        {-2147483649.0, INT_MIN},
+        {1e12, INT_MAX},
+        {-1e12, INT_MIN},
+        {inf, INT_MAX},
+        {-inf, INT_MIN},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(e2d::saturatedInt(c.in), c.out);
     }
 }
 

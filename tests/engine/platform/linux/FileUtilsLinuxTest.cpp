@@ -11,6 +11,7 @@
 
 #include "core/io/AtomicFile.h"
 #include "core/io/FileUtils.h"
+#include "core/io/Plist.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "support/FileHelpers.h"
 #include "support/TempDir.h"
@@ -242,6 +243,32 @@ TEST_F(FileUtilsLinuxTest, FailedWritesReturnFalseAndKeepTheOldFile)
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
     EXPECT_EQ(readFile(target), oldBytes);
     EXPECT_EQ(fu->getValueMapFromFile(target).at("k").asString(), "old");
+}
+
+TEST_F(FileUtilsLinuxTest, ATreeTooDeepToWriteFailsAndKeepsTheOldFile)
+{
+    e2d_test::TempDir data;
+    FileUtils* fu = FileUtils::getInstance();
+    ASSERT_NE(fu, nullptr);
+    const std::string target = data.path() + "/backlog.plist";
+    ASSERT_TRUE(fu->writeToFile(ValueMap{{"line", Value("older")}}, target));
+    const std::string oldBytes = readFile(target);
+    ASSERT_EQ(oldBytes.size(), 229u);
+
+    // One map more than the writer nests.
+    ValueMap deep{{"leaf", Value(1)}};
+    for (int depth = 1; depth <= e2d::plist::kMaxNesting; ++depth)
+        deep = ValueMap{{"d", Value(deep)}};
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(fu->writeToFile(deep, target));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countLines(err), 1u) << err;
+    EXPECT_EQ(readFile(target), oldBytes);
+
+    // Its own depth is still written.
+    const ValueMap atTheLimit = deep.at("d").asValueMap();
+    EXPECT_TRUE(fu->writeToFile(atTheLimit, target));
+    EXPECT_NE(readFile(target), oldBytes);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <tiffio.h>
+
 #include "ImageTestSupport.h"
 #include "renderer/image/ImageContainer.h"
 #include "support/TempDir.h"
@@ -186,6 +188,94 @@ TEST(ImageFormats, SameOpaquePictureGivesTheSamePixelsInEveryFormat)
     ASSERT_TRUE(raw->initWithRawData(rgba.data(), ssize_t(rgba.size()), w, h, 8));
     EXPECT_EQ(Bytes(raw->getData(), raw->getData() + raw->getDataLen()), rgba);
     raw->release();
+}
+
+/** Points strip `index` of a little-endian TIFF's first directory at `offset`. */
+void moveTiffStrip(Bytes& file, uint32_t index, uint32_t offset)
+{
+    const auto u16 = [&file](size_t at) { return uint32_t(file[at] | file[at + 1] << 8); };
+    const auto u32 = [&file, &u16](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    ASSERT_EQ(file[0], 'I');
+    const size_t directory = u32(4);
+    for (uint32_t entry = 0; entry < u16(directory); ++entry)
+    {
+        const size_t at = directory + 2 + size_t(entry) * 12;
+        if (u16(at) != 273) // StripOffsets
+            continue;
+        ASSERT_EQ(u16(at + 2), 4u) << "LONG offsets";
+        ASSERT_GT(u32(at + 4), index);
+        const size_t slot = u32(at + 4) > 1 ? u32(at + 8) + size_t(index) * 4 : at + 8;
+        for (int b = 0; b < 4; ++b)
+            file[slot + size_t(b)] = uint8_t(offset >> (8 * b));
+        return;
+    }
+    FAIL() << "no StripOffsets";
+}
+
+TEST(ImageFormats, TiffReadErrorsFailWithOneLogLine)
+{
+    const int side = 64;
+    // Two strips of 32 rows; the second is then moved past the end of the file.
+    Bytes pastTheEnd = e2d_test::writeTiff(side, side, 3, e2d_test::gradientPixels(side, side, 3), side / 2);
+    ASSERT_FALSE(pastTheEnd.empty());
+    moveTiffStrip(pastTheEnd, 1, uint32_t(pastTheEnd.size() + 4096));
+    // 64 x 64 grey needs 4,096 bytes; these nine PackBits bytes give 4 x 128 and one more.
+    const Bytes shortRun = {0x81, 10, 0x81, 20, 0x81, 30, 0x81, 40, 0x00};
+    const Bytes tooShort = e2d_test::writeTiffStrips(side, side, 1, COMPRESSION_PACKBITS, side, {shortRun});
+    ASSERT_FALSE(tooShort.empty());
+
+    for (const auto& c : {std::make_pair("second strip past the end", pastTheEnd),
+                          std::make_pair("PackBits strip of 9 bytes", tooShort)})
+    {
+        SCOPED_TRACE(c.first);
+        LogCapture log;
+        Decoded image(c.second);
+        EXPECT_FALSE(image.ok);
+        EXPECT_EQ(image->getData(), nullptr);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("TIFF"), std::string::npos) << log.lines()[0];
+    }
+
+    // The same PackBits path with all of its bytes decodes: 32 runs of 128.
+    Bytes wholeRun;
+    Bytes expected;
+    for (int run = 0; run < 32; ++run)
+    {
+        wholeRun.push_back(0x81);
+        wholeRun.push_back(uint8_t(run * 8));
+        expected.insert(expected.end(), 128, uint8_t(run * 8));
+    }
+    LogCapture log;
+    Decoded whole(e2d_test::writeTiffStrips(side, side, 1, COMPRESSION_PACKBITS, side, {wholeRun}));
+    ASSERT_TRUE(whole.ok);
+    EXPECT_TRUE(log.lines().empty());
+    ASSERT_EQ(whole->getRenderFormat(), PixelFormat::RGBA8888);
+    const Bytes pixels = whole.pixels();
+    Bytes grey;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        grey.push_back(pixels[i]);
+    EXPECT_EQ(grey, expected);
+}
+
+TEST(ImageFormats, TiffWarningsOfADecodeThatSucceedsAreOneLine)
+{
+    const Bytes rgb = e2d_test::gradientPixels(4, 4, 3);
+    Bytes file = e2d_test::writeTiff(4, 4, 3, rgb);
+    ASSERT_FALSE(file.empty());
+    // The directory's last entry becomes a tag nobody knows: libtiff warns and reads on.
+    const size_t directory = size_t(file[4] | file[5] << 8 | file[6] << 16 | file[7] << 24);
+    const size_t entries = size_t(file[directory] | file[directory + 1] << 8);
+    const size_t last = directory + 2 + (entries - 1) * 12;
+    ASSERT_EQ(file[last + 1], 1) << "the last tag is one of the 0x1xx baseline tags";
+    file[last] = 0xE8;
+    file[last + 1] = 0xFD;
+
+    LogCapture log;
+    Decoded image(file);
+    ASSERT_TRUE(image.ok);
+    EXPECT_EQ(image_test::rgbOf(*image.image), rgb);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("Image: TIFF warning: ", 0), 0u) << log.lines()[0];
 }
 
 TEST(ImageFormats, JpegComesCloseAndGreyJpegIsOneBytePerPixel)
