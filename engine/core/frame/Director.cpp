@@ -32,6 +32,8 @@
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
 #include "scene/TransitionScene.h"
+#include "text/FontFNT.h"
+#include "text/FontFreeType.h"
 
 namespace e2d {
 
@@ -621,8 +623,10 @@ void Director::purgeDirector()
 
     stopAnimation();
 
-    // Seams: release the statistics labels; purge the bitmap-font cache and shut the font
-    // library down.
+    // Seam: release the statistics labels.
+
+    FontFNT::purgeCachedData();
+    FontFreeType::shutdownFreeType();
 
     DrawPrimitives::free();
 
