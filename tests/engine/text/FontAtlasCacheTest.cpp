@@ -33,9 +33,14 @@ protected:
         GLFixture::TearDown();
     }
 
-    std::string ttfKey(const std::string& path, const std::string& rest) const
+    /** "font.fnt" with one letter, and its "page.png". */
+    static void writeOneLetterFont(const e2d_test::TempDir& dir)
     {
-        return path + rest;
+        e2d_test::BMFontDescription description;
+        description.glyphs = {{65, 0, 0, 8, 8, 0, 0, 8}};
+        e2d_test::writeFile(dir.file("font.fnt"), e2d_test::writeTextFnt(description));
+        const e2d_test::Bytes png = e2d_test::writeFntPagePng(description);
+        e2d_test::writeFile(dir.file("page.png"), std::string(png.begin(), png.end()));
     }
 };
 
@@ -133,11 +138,7 @@ TEST_F(FontAtlasCacheTest, FailuresStoreNothingAndUnknownAtlasesAreRefused)
 TEST_F(FontAtlasCacheTest, BitmapAndCharacterMapAtlasesAreKeyedByFileOrTexture)
 {
     e2d_test::TempDir dir;
-    e2d_test::BMFontDescription description;
-    description.glyphs = {{65, 0, 0, 8, 8, 0, 0, 8}};
-    e2d_test::writeFile(dir.file("font.fnt"), e2d_test::writeTextFnt(description));
-    const e2d_test::Bytes png = e2d_test::writeFntPagePng(description);
-    e2d_test::writeFile(dir.file("page.png"), std::string(png.begin(), png.end()));
+    writeOneLetterFont(dir);
 
     e2d_test::CachedAtlas fnt(FontAtlasCache::getFontAtlasFNT(dir.file("font.fnt"), e2d::Vec2(2, 2)));
     ASSERT_NE(fnt.atlas, nullptr);
@@ -159,11 +160,7 @@ TEST_F(FontAtlasCacheTest, BitmapAndCharacterMapAtlasesAreKeyedByFileOrTexture)
 TEST_F(FontAtlasCacheTest, DirectorPurgeEmptiesTheBitmapFontCache)
 {
     e2d_test::TempDir dir;
-    e2d_test::BMFontDescription description;
-    description.glyphs = {{65, 0, 0, 8, 8, 0, 0, 8}};
-    e2d_test::writeFile(dir.file("font.fnt"), e2d_test::writeTextFnt(description));
-    const e2d_test::Bytes png = e2d_test::writeFntPagePng(description);
-    e2d_test::writeFile(dir.file("page.png"), std::string(png.begin(), png.end()));
+    writeOneLetterFont(dir);
     {
         e2d_test::CachedAtlas fnt(FontAtlasCache::getFontAtlasFNT(dir.file("font.fnt")));
         ASSERT_NE(fnt.atlas, nullptr);
