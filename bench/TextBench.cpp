@@ -1,5 +1,6 @@
 // Fonts and glyph atlases, headless (LP_NUM_THREADS=2 unless set):
-// - atlas fill rate, uploads included, 50 new letters a call: 2,000 CJK glyphs of WenQuanYi Micro
+// - atlas fill rate in wall time, uploads included (Mesa's threads do part of them), 50 new
+//   letters a call: 2,000 CJK glyphs of WenQuanYi Micro
 //   Hei at size 16 and content scale 2 (32 px) plain, with outline 2 and as distance fields
 //   (rendered at 50 px); DejaVu Sans Latin at 32 px;
 // - the look-up of a known letter, and preparing a 200-unit text whose letters are all known
@@ -122,6 +123,7 @@ BENCHMARK(BM_GlyphAtlasFill)
     ->Arg(kCjkOutline)
     ->Arg(kCjkDistanceField)
     ->Arg(kLatin)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 /** An atlas of DejaVu Sans at 32 px with the 200 units of `text` prepared. */
