@@ -11,6 +11,7 @@
 
 #include "core/frame/Clock.h"
 #include "platform/E2DEAGLView.h"
+#include "support/LogLines.h"
 #include "support/TempDir.h"
 
 namespace e2d {
@@ -31,25 +32,6 @@ constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kBlack{0, 0, 0, 255};
 /** Transparent black, what a cleared screen reads. */
 constexpr Rgba kClear{0, 0, 0, 0};
-
-/** Collects the engine's log lines while it lives. */
-class LogLines
-{
-public:
-    LogLines();
-    ~LogLines();
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    const std::vector<std::string>& lines() const { return _lines; }
-    /** How many lines contain `text`. */
-    int countContaining(const std::string& text) const;
-    /** Every line, one per row, for failure messages. */
-    std::string joined() const;
-
-private:
-    std::vector<std::string> _lines;
-};
 
 /** "(r, g, b, a)" for failure messages. */
 std::string describe(const Rgba& colour);

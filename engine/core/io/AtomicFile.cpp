@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +117,83 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     if (failsAt(AtomicWriteStep::SyncDir) || !syncFolder(folder))
         return false;
     return true;
+}
+
+int readRegularFile(const std::string& path, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+    {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    out.clear();
+    char buf[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof(buf));
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            return err;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+bool setFileAside(const std::string& path, std::string& aside, int& err)
+{
+    const std::time_t now = std::time(nullptr);
+    struct tm tm;
+    char stamp[32] = "0";
+    if (::gmtime_r(&now, &tm))
+        std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &tm);
+    const std::string base = path + ".unreadable-" + stamp;
+    for (int n = 0; n < 1000; ++n)
+    {
+        const std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
+        {
+            aside = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+        {
+            err = errno;
+            return false;
+        }
+        // A file system without no-replace renames: look first, then rename.
+        struct stat st;
+        if (::lstat(candidate.c_str(), &st) == 0)
+            continue;
+        if (::rename(path.c_str(), candidate.c_str()) == 0)
+        {
+            aside = candidate;
+            return true;
+        }
+        err = errno;
+        return false;
+    }
+    err = EEXIST;
+    return false;
 }
 
 } // namespace e2d

@@ -13,6 +13,17 @@ namespace e2d {
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 bool writeFileAtomically(const std::string& path, const std::string& contents);
 
+/** Reads the whole file into `out` when it is a regular file (a FIFO in its place does not
+ *  hang the open). Returns 0, or the errno of the failure: ENOENT when it does not exist, EISDIR
+ *  for a folder, EINVAL for another kind of file. */
+int readRegularFile(const std::string& path, std::string& out);
+
+/** Moves an unreadable file out of the way, to "<path>.unreadable-<UTC time>" (a number is
+ *  added when that name is taken; an existing file is never replaced), so that a fresh file can
+ *  take its place while the old bytes stay for the user. On success `aside` is the new name;
+ *  on failure `err` is the errno and the file is where it was. */
+bool setFileAside(const std::string& path, std::string& aside, int& err);
+
 /** Test seam: makes the given step fail on every following call until reset to None. */
 enum class AtomicWriteStep { None, Create, Write, Sync, Rename, SyncDir };
 void setAtomicWriteFailureForTesting(AtomicWriteStep step);

@@ -35,4 +35,9 @@ Value readBinary(const void* data, size_t size);
  *  Empty when the value nests deeper than kMaxNesting, so that every text written reads back. */
 std::string writeXml(const Value& root);
 
+/** The text that a written property list gives back for `text`: cut at the first U+0000, each
+ *  byte that is not part of valid UTF-8 replaced by U+FFFD. Code that keeps a text in memory
+ *  and in a file stores this form, so that both read the same before and after a reload. */
+std::string storedText(const std::string& text);
+
 }} // namespace e2d::plist

@@ -530,4 +530,27 @@ std::string writeXml(const Value& root)
     return out;
 }
 
+std::string storedText(const std::string& text)
+{
+    const size_t length = std::min(text.size(), text.find('\0'));
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length;)
+    {
+        const size_t sequence = utf8SequenceLength(s + i, length - i);
+        if (sequence == 0)
+        {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+        else
+        {
+            out.append(text, i, sequence);
+            i += sequence;
+        }
+    }
+    return out;
+}
+
 }} // namespace e2d::plist

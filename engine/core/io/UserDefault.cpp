@@ -217,93 +217,6 @@ bool sameValue(const Value& a, const Value& b)
     return false;
 }
 
-// ---- Files ----
-
-/** The whole file when it is a regular one; 0 or the errno of the failure. */
-int readRegularFile(const std::string& path, std::string& out)
-{
-    // O_NONBLOCK keeps a FIFO in the store's place from hanging the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno;
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-    {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
-    if (!S_ISREG(st.st_mode))
-    {
-        ::close(fd);
-        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    }
-    out.clear();
-    char buf[65536];
-    for (;;)
-    {
-        const ssize_t n = ::read(fd, buf, sizeof(buf));
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            return err;
-        }
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return 0;
-}
-
-/** Renames the file to "<path>.unreadable-<UTC time>", never over an existing file. */
-bool renameAside(const std::string& path, std::string& aside, int& err)
-{
-    if (s_failSetAside)
-    {
-        err = EIO;
-        return false;
-    }
-    const std::time_t now = std::time(nullptr);
-    struct tm tm;
-    char stamp[32] = "0";
-    if (::gmtime_r(&now, &tm))
-        std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &tm);
-    const std::string base = path + ".unreadable-" + stamp;
-    for (int n = 0; n < 1000; ++n)
-    {
-        const std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
-        {
-            aside = candidate;
-            return true;
-        }
-        if (errno == EEXIST)
-            continue;
-        if (errno != EINVAL && errno != ENOSYS)
-        {
-            err = errno;
-            return false;
-        }
-        // A file system without no-replace renames: look first, then rename.
-        struct stat st;
-        if (::lstat(candidate.c_str(), &st) == 0)
-            continue;
-        if (::rename(path.c_str(), candidate.c_str()) == 0)
-        {
-            aside = candidate;
-            return true;
-        }
-        err = errno;
-        return false;
-    }
-    err = EEXIST;
-    return false;
-}
-
 // ---- The legacy XML file ----
 
 /** The legacy element named after the key, or null. Makes `doc` whenever the file exists. */
@@ -448,8 +361,8 @@ void UserDefault::load()
     }
 
     std::string aside;
-    int renameErr = 0;
-    if (renameAside(_path, aside, renameErr))
+    int renameErr = EIO;
+    if (!s_failSetAside && setFileAside(_path, aside, renameErr))
     {
         logLine("UserDefault: " + _path + " is unreadable; set aside as " + aside +
                 "; starting empty");
@@ -466,7 +379,8 @@ const Value* UserDefault::find(const char* key)
 {
     load();
     const ValueMap& map = _root.asValueMap();
-    const auto it = map.find(key);
+    _lookupKey.assign(key);
+    const auto it = map.find(_lookupKey);
     return it == map.end() ? nullptr : &it->second;
 }
 
@@ -681,12 +595,42 @@ bool UserDefault::commitBatch()
     }
     if (--_batchDepth > 0)
         return true;
-    return !_dirty || write();
+    const bool written = !_dirty || write();
+    if (_hasUndo)
+    {
+        if (!written)
+            undo();
+        _hasUndo = false;
+        _undo.clear();
+    }
+    return written;
 }
 
-UserDefault::Batch::Batch() : _generation(0), _open(true)
+void UserDefault::keepUndo()
 {
-    UserDefault::getInstance()->beginBatch();
+    if (_batchDepth != 1 || _hasUndo)
+        return;
+    load();
+    _undo = _root;
+    _hasUndo = true;
+}
+
+void UserDefault::undo()
+{
+    _root = std::move(_undo);
+    // The failed write may have replaced the file before it reported failure (a folder sync
+    // that failed after the rename): write the old contents back.
+    _dirty = true;
+    logLine("UserDefault: the batch's changes were taken back");
+    write();
+}
+
+UserDefault::Batch::Batch(OnFailure onFailure) : _generation(0), _open(true)
+{
+    UserDefault* store = UserDefault::getInstance();
+    store->beginBatch();
+    if (onFailure == OnFailure::Undo)
+        store->keepUndo();
     _generation = s_generation;
 }
 

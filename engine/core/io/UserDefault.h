@@ -51,7 +51,18 @@ public:
     class Batch
     {
     public:
-        Batch();
+        /** What the outermost batch does with its changes when its write fails. */
+        enum class OnFailure
+        {
+            /** They stay in memory for the next flush (the store's rule for every write). */
+            Keep,
+            /** Memory goes back to what it held when the batch opened, and that is written
+             *  again: for writers whose records must match another file (nested inside another
+             *  batch, the outer one decides). */
+            Undo
+        };
+
+        explicit Batch(OnFailure onFailure = OnFailure::Keep);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
@@ -87,8 +98,16 @@ private:
     const Value* find(const char* key);
     void put(const char* key, Value&& value);
     bool write();
+    /** Remembers the contents for an undoing batch that is the outermost one. */
+    void keepUndo();
+    /** Puts the remembered contents back and writes them. */
+    void undo();
 
     Value _root;
+    /** The key of the last lookup: reusing its buffer keeps reads free of allocations. */
+    std::string _lookupKey;
+    Value _undo;
+    bool _hasUndo = false;
     std::string _path;
     bool _loaded = false;
     bool _dirty = false;

@@ -130,14 +130,37 @@ bool writeTone(const std::string& path, const Tone& tone)
 {
     const long frames =
         tone.frames >= 0 ? tone.frames : std::lround(tone.seconds * tone.sampleRate);
-    const std::vector<float> mono =
-        content::ToneWriter::sine(frames, tone.sampleRate, tone.frequency, tone.amplitude);
+    std::vector<std::vector<float>> channels;
+    for (int c = 0; c < tone.channels; ++c)
+    {
+        const double frequency =
+            c == 1 && tone.rightFrequency >= 0.0 ? tone.rightFrequency : tone.frequency;
+        channels.push_back(
+            content::ToneWriter::sine(frames, tone.sampleRate, frequency, tone.amplitude));
+    }
     std::vector<float> interleaved;
-    interleaved.reserve(mono.size() * static_cast<size_t>(tone.channels));
-    for (float sample : mono)
-        interleaved.insert(interleaved.end(), static_cast<size_t>(tone.channels), sample);
+    interleaved.reserve(static_cast<size_t>(frames) * static_cast<size_t>(tone.channels));
+    for (long f = 0; f < frames; ++f)
+        for (const std::vector<float>& channel : channels)
+            interleaved.push_back(channel[static_cast<size_t>(f)]);
     return content::ToneWriter::write(path, sndfileFormat(tone.kind), tone.channels,
                                       tone.sampleRate, interleaved);
+}
+
+std::vector<short> decodeShorts(const std::string& path, int* channels)
+{
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<short> samples;
+    std::vector<short> block(static_cast<size_t>(4096) * static_cast<size_t>(info.channels));
+    for (sf_count_t got; (got = sf_readf_short(file, block.data(), 4096)) > 0;)
+        samples.insert(samples.end(), block.begin(), block.begin() + got * info.channels);
+    sf_close(file);
+    if (channels != nullptr)
+        *channels = info.channels;
+    return samples;
 }
 
 void writeBytes(const std::string& path, const std::string& bytes)

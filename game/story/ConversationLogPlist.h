@@ -1,0 +1,138 @@
+#pragma once
+
+#include <string>
+
+#include "core/base/Ref.h"
+#include "story/DictionaryObject.h"
+
+namespace e2d {
+class __Array;
+class __String;
+} // namespace e2d
+
+/**
+ * The backlog: the lines the player has read and the answers chosen, one property-list file
+ * "conversationLog_%d.plist" per save slot in the writable folder. The root's "LOG" holds the
+ * entries, oldest first; every value of an entry is text, numbers in plain decimal:
+ * "KIND" ("0" placeholder, "1" line, "2" answer), "MESSAGE_TEXT", "CHARACTER", "CONVERSATIONID",
+ * "MESSAGEID", "ALTERNATIVE_ID" and "STATUS" (always "0"). A new file holds one placeholder.
+ *
+ * Objects are short-lived: open a slot, read or change entries, let it go. Every write replaces
+ * the file atomically; an object writes on release only when its entries changed, so an object
+ * that only read never overwrites what another wrote since.
+ */
+namespace ConversationLogPlist {
+
+/** The entry dictionary of one backlog line or answer. Entries read back from a file are plain
+ *  dictionaries: every operation here takes any dictionary (null included: getters give null,
+ *  setters do nothing). */
+class LogArrayData : public DictionaryObject
+{
+public:
+    /** "KIND" 0, "MESSAGE_TEXT" and "CHARACTER" empty, "ALTERNATIVE_ID", "CONVERSATIONID",
+     *  "STATUS" and "MESSAGEID" 0. */
+    static LogArrayData* createEmpty();
+    static LogArrayData* createMessage(int kind, int conversationId, int messageId,
+                                       const std::string& character, const std::string& text);
+    static LogArrayData* createAlternative(int kind, int alternativeId, const std::string& text);
+
+    static void setKind(e2d::__Dictionary* entry, int kind);
+    static void setConversationId(e2d::__Dictionary* entry, int conversationId);
+    static void setMessageId(e2d::__Dictionary* entry, int messageId);
+    static void setStatus(e2d::__Dictionary* entry, int status);
+    static void setAlternativeId(e2d::__Dictionary* entry, int alternativeId);
+    /** Texts are kept in the form the file gives back (valid UTF-8, up to a U+0000). */
+    static void setCharacter(e2d::__Dictionary* entry, const std::string& character);
+    static void setMessageText(e2d::__Dictionary* entry, const std::string& text);
+
+    /** The key's text, or null when it is missing or not text. */
+    static e2d::__String* getKind(const e2d::__Dictionary* entry);
+    static e2d::__String* getConversationId(const e2d::__Dictionary* entry);
+    static e2d::__String* getMessageId(const e2d::__Dictionary* entry);
+    static e2d::__String* getCharacter(const e2d::__Dictionary* entry);
+    static e2d::__String* getMessageText(const e2d::__Dictionary* entry);
+
+    /** The text's leading decimal number; 0 for none and for null. */
+    static int toInt(const e2d::__String* text);
+    /** A copy of the characters; "" for null. */
+    static std::string toText(const e2d::__String* text);
+
+protected:
+    LogArrayData() = default;
+};
+
+class PlistRoot : public e2d::Ref
+{
+public:
+    /** The slot's backlog, autoreleased, or null when it cannot be read or made. */
+    static PlistRoot* create(int slot);
+    /** The same, not autoreleased: the caller releases it (and so decides when it saves). */
+    static PlistRoot* open(int slot);
+
+    /** Full path of the slot's file; "" without a writable folder. */
+    static std::string getFilePath(int slot);
+    /** The property-list text of a new backlog file: one placeholder entry. */
+    static std::string newFileText();
+    /** Deletes the slot's file; true when none is left. */
+    static bool removeFile(int slot);
+
+    /** Opens the slot's file. A missing file is written as a new one. A file that is not a
+     *  dictionary holding a "LOG" array is set aside as "<name>.unreadable-<time>" (one log line)
+     *  and a new one takes its place. False when no file could be read or written. */
+    virtual bool init(int slot);
+    virtual e2d::__Dictionary* getRoot() const { return _root; }
+    virtual int getSlot() const { return _slot; }
+    /** The slot that later saves write to (the release's save included). */
+    virtual void setSlot(int slot);
+
+    /** Writes the entries to the object's slot; false (one log line, the old file kept) when
+     *  the write failed. */
+    bool save();
+    /** Writes the entries to another slot's file, replacing it whole; the object stays bound
+     *  to its own slot. */
+    bool saveAs(int slot);
+    /** Whether the entries differ from the object's file as last read or written. */
+    bool isChanged() const;
+    /** The property-list text of the entries as they are now ("" without a root). */
+    std::string getText() const;
+
+    /** The "LOG" array, or null without a root. */
+    e2d::__Array* getLogArray() const;
+
+    /** The entry at the index, or null outside the array (or not a dictionary). */
+    static e2d::__Dictionary* getEntry(e2d::__Array* log, int index);
+    /** The last entry, or null for an empty array. */
+    static e2d::__Dictionary* getLastEntry(e2d::__Array* log);
+    static void appendMessage(e2d::__Array* log, int kind, int conversationId, int messageId,
+                              const std::string& character, const std::string& text);
+    static void appendAlternative(e2d::__Array* log, int kind, int alternativeId,
+                                  const std::string& text);
+
+protected:
+    PlistRoot() = default;
+    /** Saves when the entries changed, then lets the root go. */
+    ~PlistRoot() override;
+
+private:
+    /** A new root holding one placeholder entry (one reference, not autoreleased). */
+    static e2d::__Dictionary* newRoot();
+    bool writeText(int slot, const std::string& text) const;
+
+    e2d::__Dictionary* _root = nullptr;
+    int _slot = 0;
+    /** What the object's file holds as far as the object knows; "" when unknown. */
+    std::string _savedText;
+    /** The entries of the last `save` that failed. */
+    std::string _failedText;
+};
+
+/** Logs a line the player has left into slot 0's backlog: nothing when the last entry (unless it
+ *  is an answer) is this very line; the placeholder becomes the line; else the line is appended.
+ *  True when the backlog holds the line afterwards. */
+bool logLine(int conversationId, int messageIndex, const std::string& speaker,
+             const std::string& text);
+/** Logs a chosen answer into slot 0's backlog: the placeholder becomes the answer, else the
+ *  answer is appended. False when the backlog could not be opened or written. */
+bool logAnswer(int subIndex, const std::string& text);
+
+} // namespace ConversationLogPlist

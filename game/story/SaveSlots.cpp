@@ -1,0 +1,126 @@
+#include "story/SaveSlots.h"
+
+#include <cerrno>
+#include <string>
+#include <unistd.h>
+
+#include "core/base/Log.h"
+#include "core/io/UserDefault.h"
+#include "story/ConversationLogPlist.h"
+#include "story/SaveDataManager.h"
+
+namespace {
+
+e2d::AtomicWriteStep s_recordsCommitFailure = e2d::AtomicWriteStep::None;
+
+/** A file's state: whether it exists and its bytes; `known` is false when it could not be read. */
+struct FileState
+{
+    bool known = false;
+    bool exists = false;
+    std::string bytes;
+
+    bool operator==(const FileState& other) const
+    {
+        return known == other.known && exists == other.exists && bytes == other.bytes;
+    }
+};
+
+FileState readState(const std::string& path)
+{
+    FileState state;
+    const int err = e2d::readRegularFile(path, state.bytes);
+    state.known = err == 0 || err == ENOENT;
+    state.exists = err == 0;
+    return state;
+}
+
+/** Puts the target's backlog back as it was before the copy, when it is not so any more (a
+ *  write can fail after its rename, when the folder could not be synced). */
+void restore(const std::string& path, const FileState& old)
+{
+    if (readState(path) == old)
+        return;
+    if (!old.known)
+    {
+        e2d::log("SaveSlots: the old backlog %s was unreadable and stays replaced", path.c_str());
+        return;
+    }
+    const bool restored = old.exists ? e2d::writeFileAtomically(path, old.bytes)
+                                     : (::unlink(path.c_str()) == 0 || errno == ENOENT);
+    // A write that failed only at its folder sync has put the bytes back all the same.
+    if (!restored && !(readState(path) == old))
+        e2d::log("SaveSlots: could not put the old backlog %s back", path.c_str());
+}
+
+bool commitRecords(e2d::UserDefault::Batch& batch)
+{
+    if (s_recordsCommitFailure != e2d::AtomicWriteStep::None)
+        e2d::setAtomicWriteFailureForTesting(s_recordsCommitFailure);
+    const bool written = batch.commit();
+    if (s_recordsCommitFailure != e2d::AtomicWriteStep::None)
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    return written;
+}
+
+} // namespace
+
+bool SaveSlots::copy(int from, int to)
+{
+    using ConversationLogPlist::PlistRoot;
+
+    const std::string targetPath = PlistRoot::getFilePath(to);
+    if (targetPath.empty())
+    {
+        e2d::log("SaveSlots: slot %d was not copied to slot %d: there is no writable folder", from,
+                 to);
+        return false;
+    }
+
+    // Read everything before the first write.
+    std::string backlog;
+    if (PlistRoot* source = PlistRoot::open(from))
+    {
+        backlog = source->getText();
+        source->release();
+    }
+    else
+    {
+        backlog = PlistRoot::newFileText();
+    }
+    const FileState old = readState(targetPath);
+
+    // The backlog first: after a kill between the two writes the backlog is newer than the
+    // records, never older.
+    if (backlog.empty() || !e2d::writeFileAtomically(targetPath, backlog))
+    {
+        restore(targetPath, old);
+        e2d::log("SaveSlots: slot %d was not copied to slot %d: its backlog could not be written; "
+                 "slot %d is unchanged",
+                 from, to, to);
+        return false;
+    }
+
+    bool written = false;
+    {
+        // An undoing batch: when the store cannot write, the records go back to what they were,
+        // in memory as on disk, so that no later flush writes them without their backlog.
+        e2d::UserDefault::Batch batch(e2d::UserDefault::Batch::OnFailure::Undo);
+        SaveDataManager::copySlotRecords(from, to);
+        written = commitRecords(batch);
+    }
+    if (!written)
+    {
+        restore(targetPath, old);
+        e2d::log("SaveSlots: slot %d was not copied to slot %d: its records could not be written; "
+                 "slot %d is unchanged",
+                 from, to, to);
+        return false;
+    }
+    return true;
+}
+
+void SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep step)
+{
+    s_recordsCommitFailure = step;
+}

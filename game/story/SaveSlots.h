@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/io/AtomicFile.h"
+
+/**
+ * A save slot as a whole: its records (`SaveDataManager`) and its backlog file
+ * (`ConversationLogPlist`). Slot 0 is the game in progress; saving copies it to a slot, loading
+ * copies a slot to it.
+ */
+class SaveSlots
+{
+public:
+    /**
+     * Copies the slot's records and backlog onto another slot. Everything is read first; then
+     * the target's backlog is replaced atomically and the records are written in one batch. A
+     * source backlog that cannot be read gives the target a new, empty one. When a write fails
+     * the target keeps its old backlog and records (both files as they were), the copy stops and
+     * answers false with one log line. A kill at any moment leaves both files whole, the records
+     * all old or all new, and the backlog never older than the records.
+     */
+    static bool copy(int from, int to);
+
+    /** Test seam: makes the records' batch fail at that step of its atomic write (the backlog's
+     *  own write and its restoring are not touched). None turns it off. */
+    static void setRecordsCommitFailureForTesting(e2d::AtomicWriteStep step);
+};

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "StoryTestSupport.h"
+#include "core/base/Value.h"
+#include "core/base/__Array.h"
+#include "core/base/__String.h"
+#include "core/io/AtomicFile.h"
+#include "core/io/Plist.h"
+#include "story/ConversationLogPlist.h"
+#include "support/FileHelpers.h"
+#include "support/LogLines.h"
+
+using ConversationLogPlist::LogArrayData;
+using ConversationLogPlist::PlistRoot;
+using e2d::Value;
+using e2d::ValueMap;
+using e2d::ValueVector;
+
+namespace {
+
+using namespace e2d_test;
+
+class ConversationLogPlistTest : public StoryFixture
+{
+protected:
+    void TearDown() override
+    {
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        StoryFixture::TearDown();
+    }
+
+    /** The slot's file as values; NONE when it is missing or unreadable. */
+    Value fileOf(int slot)
+    {
+        const std::string bytes = readFile(home.backlogPath(slot));
+        return e2d::plist::read(bytes.data(), bytes.size());
+    }
+
+    /** The entries of the slot's file. */
+    ValueVector entriesOf(int slot)
+    {
+        const Value file = fileOf(slot);
+        const auto log = file.asValueMap().find("LOG");
+        return log == file.asValueMap().end() ? ValueVector() : log->second.asValueVector();
+    }
+
+    std::vector<std::string> folderNames()
+    {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(home.dataFolder().c_str()))
+        {
+            while (const dirent* entry = ::readdir(dir))
+                if (entry->d_name[0] != '.')
+                    names.push_back(entry->d_name);
+            ::closedir(dir);
+        }
+        return names;
+    }
+};
+
+ValueMap placeholder()
+{
+    return {{"KIND", Value("0")},           {"MESSAGE_TEXT", Value("")}, {"CHARACTER", Value("")},
+            {"ALTERNATIVE_ID", Value("0")}, {"CONVERSATIONID", Value("0")}, {"STATUS", Value("0")},
+            {"MESSAGEID", Value("0")}};
+}
+
+std::string describe(const Value& value)
+{
+    return e2d::plist::writeXml(value);
+}
+
+TEST_F(ConversationLogPlistTest, ANewFileHoldsExactlyOnePlaceholder)
+{
+    PlistRoot* log = PlistRoot::create(0);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->getSlot(), 0);
+    const Value expected(ValueMap{{"LOG", Value(ValueVector{Value(placeholder())})}});
+    EXPECT_EQ(describe(fileOf(0)), describe(expected));
+    EXPECT_EQ(readFile(home.backlogPath(0)), PlistRoot::newFileText());
+    EXPECT_EQ(log->getLogArray()->count(), 1);
+    EXPECT_FALSE(log->isChanged());
+}
+
+TEST_F(ConversationLogPlistTest, TheFirstLineReplacesThePlaceholder)
+{
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "荷鲁斯", "你好"));
+    const ValueVector entries = entriesOf(0);
+    ASSERT_EQ(entries.size(), 1u);
+    ValueMap expected = placeholder();
+    expected["KIND"] = Value("1");
+    expected["CONVERSATIONID"] = Value("10");
+    expected["MESSAGEID"] = Value("0");
+    expected["CHARACTER"] = Value("荷鲁斯");
+    expected["MESSAGE_TEXT"] = Value("你好");
+    EXPECT_EQ(describe(entries[0]), describe(Value(expected))) << "ALTERNATIVE_ID and STATUS stay \"0\"";
+}
+
+TEST_F(ConversationLogPlistTest, AnAnswerReplacesThePlaceholderAndKeepsItsOtherFields)
+{
+    ASSERT_TRUE(ConversationLogPlist::logAnswer(2, "是的"));
+    const ValueVector entries = entriesOf(0);
+    ASSERT_EQ(entries.size(), 1u);
+    ValueMap expected = placeholder();
+    expected["KIND"] = Value("2");
+    expected["ALTERNATIVE_ID"] = Value("2");
+    expected["MESSAGE_TEXT"] = Value("是的");
+    EXPECT_EQ(describe(entries[0]), describe(Value(expected)));
+}
+
+TEST_F(ConversationLogPlistTest, ALineIsLoggedOnceUnlessAnAnswerCameBetween)
+{
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 3, "A", "line"));
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 3, "A", "line"));
+    EXPECT_EQ(entriesOf(0).size(), 1u);
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 4, "A", "next"));
+    ASSERT_TRUE(ConversationLogPlist::logLine(20, 4, "A", "other conversation"));
+    EXPECT_EQ(entriesOf(0).size(), 3u);
+    ASSERT_TRUE(ConversationLogPlist::logAnswer(1, "answer"));
+    ASSERT_TRUE(ConversationLogPlist::logLine(20, 4, "A", "again after the answer"));
+    const ValueVector entries = entriesOf(0);
+    ASSERT_EQ(entries.size(), 5u);
+    const char* kinds[] = {"1", "1", "1", "2", "1"};
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].asValueMap().at("KIND").asString(), kinds[i]) << i;
+    EXPECT_EQ(entries[3].asValueMap().count("CHARACTER"), 0u) << "an appended answer has no speaker";
+}
+
+TEST_F(ConversationLogPlistTest, SavingAsAnotherSlotReplacesThatFileAndStaysBound)
+{
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "slot zero"));
+    writeFile(home.backlogPath(3), "old slot three");
+    PlistRoot* log = PlistRoot::create(0);
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(log->saveAs(3));
+    EXPECT_EQ(log->getSlot(), 0);
+    EXPECT_EQ(readFile(home.backlogPath(3)), readFile(home.backlogPath(0)));
+    PlistRoot::appendAlternative(log->getLogArray(), 2, 1, "later");
+    ASSERT_TRUE(log->save());
+    EXPECT_EQ(entriesOf(0).size(), 2u);
+    EXPECT_EQ(entriesOf(3).size(), 1u);
+}
+
+TEST_F(ConversationLogPlistTest, AnObjectThatOnlyReadNeverOverwritesNewerEntries)
+{
+    PlistRoot* a = PlistRoot::open(0);
+    PlistRoot* b = PlistRoot::open(0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    PlistRoot::appendMessage(b->getLogArray(), 1, 30, 2, "B", "B's line");
+    ASSERT_TRUE(b->save());
+    b->release();
+    a->release();
+    const ValueVector entries = entriesOf(0);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].asValueMap().at("MESSAGE_TEXT").asString(), "B's line");
+}
+
+TEST_F(ConversationLogPlistTest, AChangedObjectWritesWhenReleased)
+{
+    PlistRoot* log = PlistRoot::open(0);
+    ASSERT_NE(log, nullptr);
+    LogArrayData::setMessageText(PlistRoot::getLastEntry(log->getLogArray()), "changed");
+    EXPECT_TRUE(log->isChanged());
+    log->release();
+    EXPECT_EQ(entriesOf(0).at(0).asValueMap().at("MESSAGE_TEXT").asString(), "changed");
+}
+
+TEST_F(ConversationLogPlistTest, AFailedSaveKeepsTheOldFileAndSaysSoOnce)
+{
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "kept"));
+    PlistRoot* log = PlistRoot::open(0);
+    ASSERT_NE(log, nullptr);
+    writeFile(home.backlogPath(3), "slot three as it was");
+    const std::string before = readFile(home.backlogPath(0));
+    PlistRoot::appendMessage(log->getLogArray(), 1, 10, 1, "A", "lost");
+    LogLines lines;
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Rename);
+    EXPECT_FALSE(log->saveAs(3));
+    EXPECT_FALSE(log->save());
+    log->release();
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    EXPECT_EQ(readFile(home.backlogPath(3)), "slot three as it was");
+    EXPECT_EQ(readFile(home.backlogPath(0)), before);
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write"), 2)
+        << "one line per failed write, none again on release: " << lines.joined();
+
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Sync);
+    EXPECT_FALSE(ConversationLogPlist::logLine(10, 2, "A", "not written"));
+    EXPECT_FALSE(ConversationLogPlist::logAnswer(1, "not written"));
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    EXPECT_EQ(readFile(home.backlogPath(0)), before);
+}
+
+TEST_F(ConversationLogPlistTest, AnEmptyLogIsAppendedTo)
+{
+    writeFile(home.backlogPath(0), e2d::plist::writeXml(Value(ValueMap{{"LOG", Value(ValueVector{})}})));
+    PlistRoot* log = PlistRoot::create(0);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(PlistRoot::getLastEntry(log->getLogArray()), nullptr);
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "first"));
+    ASSERT_TRUE(ConversationLogPlist::logAnswer(3, "answer"));
+    const ValueVector entries = entriesOf(0);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].asValueMap().at("KIND").asString(), "1");
+    EXPECT_EQ(entries[0].asValueMap().count("STATUS"), 0u) << "appended, not a placeholder";
+    EXPECT_EQ(entries[1].asValueMap().at("ALTERNATIVE_ID").asString(), "3");
+}
+
+TEST_F(ConversationLogPlistTest, EntriesOutsideTheArrayAndNullTextsHaveDefaults)
+{
+    PlistRoot* log = PlistRoot::create(0);
+    ASSERT_NE(log, nullptr);
+    e2d::__Array* entries = log->getLogArray();
+    EXPECT_NE(PlistRoot::getEntry(entries, 0), nullptr);
+    EXPECT_EQ(PlistRoot::getEntry(entries, 1), nullptr);
+    EXPECT_EQ(PlistRoot::getEntry(entries, -1), nullptr);
+    EXPECT_EQ(PlistRoot::getEntry(nullptr, 0), nullptr);
+    EXPECT_EQ(LogArrayData::toInt(nullptr), 0);
+    EXPECT_EQ(LogArrayData::toText(nullptr), "");
+    EXPECT_EQ(LogArrayData::getKind(nullptr), nullptr);
+    e2d::__String minus("-12x");
+    EXPECT_EQ(LogArrayData::toInt(&minus), -12);
+}
+
+TEST_F(ConversationLogPlistTest, FactoriesSettersAndGetters)
+{
+    LogArrayData* message = LogArrayData::createMessage(1, 1030, 4, "梅杰德", "文");
+    EXPECT_EQ(LogArrayData::toInt(LogArrayData::getKind(message)), 1);
+    EXPECT_EQ(LogArrayData::toInt(LogArrayData::getConversationId(message)), 1030);
+    EXPECT_EQ(LogArrayData::toInt(LogArrayData::getMessageId(message)), 4);
+    EXPECT_EQ(LogArrayData::toText(LogArrayData::getCharacter(message)), "梅杰德");
+    EXPECT_EQ(LogArrayData::toText(LogArrayData::getMessageText(message)), "文");
+    EXPECT_EQ(message->count(), 5);
+
+    LogArrayData* answer = LogArrayData::createAlternative(2, 3, "答");
+    EXPECT_EQ(answer->count(), 3);
+    EXPECT_EQ(LogArrayData::getCharacter(answer), nullptr);
+    LogArrayData::setStatus(answer, -5);
+    LogArrayData::setAlternativeId(answer, 7);
+    LogArrayData::setConversationId(answer, 2147483647);
+    EXPECT_EQ(LogArrayData::toText(dynamic_cast<e2d::__String*>(answer->objectForKey("STATUS"))), "-5");
+    EXPECT_EQ(LogArrayData::toInt(LogArrayData::getConversationId(answer)), 2147483647);
+
+    EXPECT_EQ(LogArrayData::createEmpty()->count(), 7);
+}
+
+TEST_F(ConversationLogPlistTest, FilesOfAnotherShapeAreSetAsideAndReplaced)
+{
+    const std::string shapes[] = {
+        "garbage",
+        e2d::plist::writeXml(Value(ValueVector{Value("an array at the root")})),
+        e2d::plist::writeXml(Value(ValueMap{{"OTHER", Value("no LOG")}})),
+        e2d::plist::writeXml(Value(ValueMap{{"LOG", Value("not an array")}})),
+        "",
+    };
+    for (const std::string& shape : shapes)
+    {
+        SCOPED_TRACE(shape);
+        GameDataHome fresh;
+        writeFile(fresh.backlogPath(1), shape);
+        LogLines lines;
+        PlistRoot* log = PlistRoot::create(1);
+        ASSERT_NE(log, nullptr);
+        EXPECT_EQ(lines.countContaining("set aside as"), 1) << lines.joined();
+        EXPECT_EQ(readFile(fresh.backlogPath(1)), PlistRoot::newFileText());
+        // The old bytes are kept beside it.
+        int asideWithOldBytes = 0;
+        if (DIR* dir = ::opendir(fresh.dataFolder().c_str()))
+        {
+            while (const dirent* entry = ::readdir(dir))
+            {
+                const std::string name = entry->d_name;
+                if (name.find("conversationLog_1.plist.unreadable-") == 0)
+                    asideWithOldBytes += readFile(fresh.dataFolder() + name) == shape ? 1 : 0;
+            }
+            ::closedir(dir);
+        }
+        EXPECT_EQ(asideWithOldBytes, 1);
+        drainPool();
+    }
+}
+
+TEST_F(ConversationLogPlistTest, AFolderInTheFilesPlaceIsSetAsideToo)
+{
+    // Asking for the path makes the data folder.
+    ASSERT_EQ(::mkdir(PlistRoot::getFilePath(2).c_str(), 0700), 0) << home.backlogPath(2);
+    EXPECT_NE(PlistRoot::create(2), nullptr);
+    EXPECT_EQ(readFile(home.backlogPath(2)), PlistRoot::newFileText());
+}
+
+TEST_F(ConversationLogPlistTest, NamesOfAnyBytesReadTheSameAfterAReopen)
+{
+    const std::string names[] = {"<&>\"'", "\xF0\x9F\x98\x80", "a\xFF" "b", std::string("x\0y", 3),
+                                 "]]>", "\r\n"};
+    for (const std::string& name : names)
+    {
+        ASSERT_TRUE(ConversationLogPlist::logAnswer(1, name));
+        ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, name, name));
+    }
+    PlistRoot* log = PlistRoot::open(0);
+    ASSERT_NE(log, nullptr);
+    e2d::__Array* entries = log->getLogArray();
+    ASSERT_EQ(entries->count(), 12);
+    for (int i = 0; i < 6; ++i)
+    {
+        const std::string expected = e2d::plist::storedText(names[i]);
+        const e2d::__Dictionary* line = PlistRoot::getEntry(entries, 2 * i + 1);
+        EXPECT_EQ(LogArrayData::toText(LogArrayData::getCharacter(line)), expected) << i;
+        EXPECT_EQ(LogArrayData::toText(LogArrayData::getMessageText(line)), expected) << i;
+    }
+    EXPECT_FALSE(log->isChanged()) << "what is kept in memory is what the file gives back";
+    log->release();
+}
+
+TEST_F(ConversationLogPlistTest, RemovingAFile)
+{
+    ASSERT_NE(PlistRoot::create(4), nullptr);
+    EXPECT_TRUE(PlistRoot::removeFile(4));
+    EXPECT_EQ(readFile(home.backlogPath(4)), "");
+    EXPECT_TRUE(PlistRoot::removeFile(4)) << "a missing file is already gone";
+}
+
+TEST_F(ConversationLogPlistTest, AnObjectMovedToAnotherSlotWritesThereOnRelease)
+{
+    PlistRoot* log = PlistRoot::open(5);
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 1, "A", "old slot zero"));
+    log->setSlot(0);
+    log->release();
+    EXPECT_EQ(readFile(home.backlogPath(0)), PlistRoot::newFileText()) << "a new game's empty backlog";
+}
+
+} // namespace

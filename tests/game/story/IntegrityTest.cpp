@@ -1,0 +1,356 @@
+// Writers of records that belong together, killed at varying moments, and the slot copy with a
+// failure at each step of its writes: what is on disk afterwards is always one whole state.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+#include "StoryTestSupport.h"
+#include "core/io/AtomicFile.h"
+#include "core/io/Plist.h"
+#include "story/ConversationLogPlist.h"
+#include "story/SaveDataManager.h"
+#include "story/SaveSlots.h"
+#include "support/FileHelpers.h"
+#include "support/LogLines.h"
+
+using ConversationLogPlist::LogArrayData;
+using ConversationLogPlist::PlistRoot;
+using SDM = SaveDataManager;
+
+namespace {
+
+using namespace e2d_test;
+
+/** A slot state numbered g: every record says g, so a mix of two states shows. */
+void writeGeneration(int slot, int g)
+{
+    SDM::Batch batch;
+    SDM::setPlayerFirstName(slot, "名" + std::to_string(g));
+    SDM::setPlayerLastName(slot, "姓" + std::to_string(g));
+    SDM::setSaveDataDate(slot, 1600000000 + g);
+    SDM::setAct(slot, 2 + g % 15);
+    SDM::setActBranch(slot, 1 + g % 3);
+    SDM::setActBranchRoute(slot, g % 2 ? "a" : "b");
+    SDM::setConversationID(slot, 10 * g);
+    SDM::setConversationBranchID(slot, g);
+    for (int route = 1; route <= 3; ++route)
+        SDM::setAlternativePoint(slot, route, route * g);
+}
+
+/** The generation the slot holds whole, or -1 (with the reason) when its records are mixed. */
+int generationOf(int slot, std::string& why)
+{
+    const int g = SDM::getConversationBranchID(slot);
+    const bool whole = SDM::getPlayerFirstName(slot) == "名" + std::to_string(g) &&
+                       SDM::getPlayerLastName(slot) == "姓" + std::to_string(g) &&
+                       SDM::getSaveDataDate(slot) == 1600000000 + g && SDM::getAct(slot) == 2 + g % 15 &&
+                       SDM::getActBranch(slot) == 1 + g % 3 &&
+                       SDM::getActBranchRoute(slot) == (g % 2 ? "a" : "b") &&
+                       SDM::getConversationID(slot) == 10 * g &&
+                       SDM::getAlternativePoint(slot, 1) == g && SDM::getAlternativePoint(slot, 2) == 2 * g &&
+                       SDM::getAlternativePoint(slot, 3) == 3 * g;
+    if (!whole)
+        why = "line " + std::to_string(g) + ", act " + std::to_string(SDM::getAct(slot)) + ", id " +
+              std::to_string(SDM::getConversationID(slot)) + ", name " + SDM::getPlayerFirstName(slot);
+    return whole ? g : -1;
+}
+
+/** The slot's backlog with one line whose text is the generation. */
+void writeBacklogGeneration(int slot, int g)
+{
+    PlistRoot* log = PlistRoot::open(slot);
+    if (!log)
+        return;
+    e2d::__Dictionary* entry = PlistRoot::getLastEntry(log->getLogArray());
+    LogArrayData::setKind(entry, 1);
+    LogArrayData::setConversationId(entry, 10 * g);
+    LogArrayData::setMessageText(entry, std::to_string(g));
+    log->save();
+    log->release();
+}
+
+/** Files set aside as unreadable: a whole write never leaves one. */
+int unreadableFiles(const std::string& folder)
+{
+    int count = 0;
+    if (DIR* dir = ::opendir(folder.c_str()))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            count += std::string(entry->d_name).find(".unreadable-") != std::string::npos ? 1 : 0;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+constexpr int kRounds = 10;
+
+/** A kill after 2 ms, 4.3 ms, ... 22.7 ms of writing. */
+useconds_t killDelay(int round)
+{
+    return static_cast<useconds_t>(2000 + round * 2300);
+}
+
+class IntegrityTest : public StoryFixture
+{
+protected:
+    /** Kills a child that runs `write(g)` for g = start, start + 1, ... in each round, then
+     *  restarts the store and hands the round to `check`. */
+    void killRounds(const std::function<void(int)>& write, const std::function<void(int)>& check)
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            const int start = (round + 1) * 100000;
+            ASSERT_TRUE(killChildAfter(killDelay(round), [&] {
+                for (int g = start;; ++g)
+                    write(g);
+            }));
+            home.restart();
+            check(start);
+        }
+    }
+};
+
+TEST_F(IntegrityTest, ConversationPositionIsNeverHalfWritten)
+{
+    int progressed = 0;
+    killRounds([](int g) { SDM::setConversationPosition(0, 10 * g, g); },
+               [&](int start) {
+                   const int line = SDM::getConversationBranchID(0);
+                   EXPECT_EQ(SDM::getConversationID(0), 10 * line);
+                   progressed += line >= start ? 1 : 0;
+               });
+    EXPECT_GT(progressed, 0) << "no child got as far as one write";
+}
+
+TEST_F(IntegrityTest, NewGameIsNeverHalfWritten)
+{
+    writeGeneration(0, 1);
+    int newGames = 0;
+    killRounds(
+        [](int g) {
+            writeGeneration(0, g);
+            SDM::writeNewGame("新" + std::to_string(g), "人" + std::to_string(g));
+        },
+        [&](int) {
+            if (SDM::getAct(0) != 1)
+            {
+                std::string why;
+                EXPECT_GE(generationOf(0, why), 0) << why;
+                return;
+            }
+            ++newGames;
+            const std::string g = SDM::getPlayerFirstName(0).substr(3);
+            EXPECT_EQ(SDM::getPlayerLastName(0), "人" + g);
+            EXPECT_EQ(SDM::getActBranch(0), -1);
+            EXPECT_EQ(SDM::getActBranchRoute(0), "");
+            EXPECT_EQ(SDM::getConversationID(0), 0);
+            EXPECT_EQ(SDM::getConversationBranchID(0), 0);
+            EXPECT_EQ(SDM::getSaveDataDate(0), kTestEpoch);
+            for (int route = 1; route <= 3; ++route)
+                EXPECT_EQ(SDM::getAlternativePoint(0, route), 0);
+        });
+    RecordProperty("new_games_seen", newGames);
+}
+
+TEST_F(IntegrityTest, RunResetIsNeverHalfWritten)
+{
+    writeGeneration(0, 1);
+    killRounds(
+        [](int g) {
+            writeGeneration(0, g);
+            SDM::resetRun();
+        },
+        [&](int) {
+            std::string why;
+            if (SDM::getAct(0) != 0)
+            {
+                EXPECT_GE(generationOf(0, why), 0) << why;
+                return;
+            }
+            const int g = SDM::getConversationBranchID(0);
+            EXPECT_EQ(SDM::getPlayerFirstName(0), "名" + std::to_string(g)) << "names stay";
+            EXPECT_EQ(SDM::getSaveDataDate(0), 1600000000 + g) << "the date stays";
+            EXPECT_EQ(SDM::getActBranch(0), -1);
+            EXPECT_EQ(SDM::getActBranchRoute(0), "");
+            EXPECT_EQ(SDM::getConversationID(0), 0);
+            for (int route = 1; route <= 3; ++route)
+                EXPECT_EQ(SDM::getAlternativePoint(0, route), 0);
+        });
+}
+
+TEST_F(IntegrityTest, SlotRecordCopyIsNeverHalfWritten)
+{
+    writeGeneration(2, 1);
+    ASSERT_TRUE(SDM::copySlotRecords(2, 1));
+    killRounds(
+        [](int g) {
+            writeGeneration(2, g);
+            SDM::copySlotRecords(2, 1);
+        },
+        [&](int) {
+            std::string why;
+            const int g = generationOf(1, why);
+            EXPECT_GE(g, 0) << why;
+            EXPECT_EQ(e2d::UserDefault::getInstance()->getIntegerForKey("Sunmir1_SaveData_Partner_1", -1),
+                      SDM::getRoute(1));
+        });
+}
+
+TEST_F(IntegrityTest, SlotCopyLeavesWholeFilesAndNeverABacklogOlderThanTheRecords)
+{
+    writeGeneration(2, 1);
+    writeBacklogGeneration(2, 1);
+    ASSERT_TRUE(SaveSlots::copy(2, 1));
+    int copies = 0;
+    killRounds(
+        [](int g) {
+            writeBacklogGeneration(2, g);
+            writeGeneration(2, g);
+            SaveSlots::copy(2, 1);
+        },
+        [&](int start) {
+            std::string why;
+            const int records = generationOf(1, why);
+            EXPECT_GE(records, 0) << why;
+            const e2d::Value backlog = e2d::plist::read(readFile(home.backlogPath(1)).data(),
+                                                        readFile(home.backlogPath(1)).size());
+            const e2d::ValueVector& entries = backlog.asValueMap().count("LOG")
+                                                  ? backlog.asValueMap().at("LOG").asValueVector()
+                                                  : e2d::ValueVectorNull;
+            ASSERT_EQ(entries.size(), 1u) << "the backlog file is whole";
+            const int logged = std::stoi(entries[0].asValueMap().at("MESSAGE_TEXT").asString());
+            EXPECT_GE(logged, records) << "the backlog is never older than the records";
+            copies += records >= start ? 1 : 0;
+            drainPool();
+        });
+    EXPECT_GT(copies, 0) << "no child got as far as one whole copy";
+    EXPECT_EQ(unreadableFiles(home.dataFolder()), 0);
+}
+
+// ---- Failures at each step ----
+
+struct TargetSnapshot
+{
+    std::string backlog;
+    bool backlogExists;
+    std::string store;
+    std::string records;
+};
+
+std::string describeSlot(int slot)
+{
+    std::string why;
+    return std::to_string(generationOf(slot, why)) + "|" + SDM::getPlayerFirstName(slot) + "|" +
+           std::to_string(SDM::getAct(slot)) + "|" + std::to_string(SDM::getSaveDataDate(slot));
+}
+
+class SlotCopyFailureTest : public StoryFixture, public testing::WithParamInterface<e2d::AtomicWriteStep>
+{
+protected:
+    void SetUp() override
+    {
+        writeGeneration(2, 7);
+        writeBacklogGeneration(2, 7);
+        writeGeneration(1, 3);
+        writeBacklogGeneration(1, 3);
+    }
+
+    void TearDown() override
+    {
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::None);
+        StoryFixture::TearDown();
+    }
+
+    TargetSnapshot snapshot()
+    {
+        return {readFile(home.backlogPath(1)), !readFile(home.backlogPath(1)).empty(),
+                readFile(home.storePath()), describeSlot(1)};
+    }
+
+    void expectUnchanged(const TargetSnapshot& before)
+    {
+        EXPECT_EQ(readFile(home.backlogPath(1)), before.backlog) << "the target's backlog";
+        EXPECT_EQ(readFile(home.storePath()), before.store) << "the store file";
+        EXPECT_EQ(describeSlot(1), before.records) << "the records in memory";
+        home.restart();
+        EXPECT_EQ(describeSlot(1), before.records) << "the records after a restart";
+        // And nothing left pending that a later flush would write.
+        SDM::setEnergyItem(1);
+        home.restart();
+        EXPECT_EQ(describeSlot(1), before.records) << "the records after a later flush";
+    }
+};
+
+TEST_P(SlotCopyFailureTest, AFailedBacklogWriteLeavesTheTargetAsItWas)
+{
+    const TargetSnapshot before = snapshot();
+    LogLines log;
+    e2d::setAtomicWriteFailureForTesting(GetParam());
+    EXPECT_FALSE(SaveSlots::copy(2, 1));
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    EXPECT_EQ(log.countContaining("SaveSlots:"), 1) << log.joined();
+    expectUnchanged(before);
+}
+
+TEST_P(SlotCopyFailureTest, AFailedRecordsCommitLeavesTheTargetAsItWas)
+{
+    const TargetSnapshot before = snapshot();
+    LogLines log;
+    SaveSlots::setRecordsCommitFailureForTesting(GetParam());
+    EXPECT_FALSE(SaveSlots::copy(2, 1));
+    SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::None);
+    EXPECT_EQ(log.countContaining("SaveSlots:"), 1) << log.joined();
+    expectUnchanged(before);
+}
+
+std::string stepName(const testing::TestParamInfo<e2d::AtomicWriteStep>& info)
+{
+    static const char* const names[] = {"None", "Create", "Write", "Sync", "Rename", "SyncDir"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, SlotCopyFailureTest,
+                         testing::Values(e2d::AtomicWriteStep::Create, e2d::AtomicWriteStep::Write,
+                                         e2d::AtomicWriteStep::Sync, e2d::AtomicWriteStep::Rename,
+                                         e2d::AtomicWriteStep::SyncDir),
+                         stepName);
+
+TEST_F(IntegrityTest, ACopyTakesRecordsAndBacklogWhole)
+{
+    writeGeneration(0, 5);
+    writeBacklogGeneration(0, 5);
+    wallClock.advance(60);
+    ASSERT_TRUE(SaveSlots::copy(0, 3));
+    home.restart();
+    std::string why;
+    EXPECT_EQ(SDM::getPlayerFirstName(3), "名5");
+    EXPECT_EQ(SDM::getSaveDataDate(3), kTestEpoch + 60) << "saving from slot 0 dates the slot now";
+    EXPECT_EQ(SDM::getConversationID(3), 50);
+    EXPECT_EQ(readFile(home.backlogPath(3)), readFile(home.backlogPath(0)));
+
+    // Loading back keeps the slot's date.
+    writeGeneration(0, 9);
+    ASSERT_TRUE(SaveSlots::copy(3, 0));
+    EXPECT_EQ(SDM::getSaveDataDate(0), kTestEpoch + 60);
+    EXPECT_EQ(SDM::getConversationBranchID(0), 5);
+}
+
+TEST_F(IntegrityTest, AnUnreadableSourceBacklogGivesTheTargetANewOne)
+{
+    writeGeneration(2, 4);
+    writeBacklogGeneration(1, 8);
+    writeFile(home.backlogPath(2), "not a property list");
+    LogLines log;
+    ASSERT_TRUE(SaveSlots::copy(2, 1));
+    EXPECT_EQ(readFile(home.backlogPath(1)), PlistRoot::newFileText());
+    EXPECT_EQ(log.countContaining("set aside"), 1) << log.joined();
+    EXPECT_EQ(unreadableFiles(home.dataFolder()), 1) << "the unreadable file is kept";
+    std::string why;
+    EXPECT_EQ(generationOf(1, why), 4);
+}
+
+} // namespace
