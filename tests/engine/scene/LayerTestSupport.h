@@ -14,6 +14,7 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "support/GLFixture.h"
+#include "support/RenderFixture.h"
 
 namespace e2d_test {
 
@@ -184,9 +185,10 @@ private:
     std::vector<std::string>* _log;
 };
 
-/** The GL fixture with a running scene: `run` starts a scene and steps until it runs. Frames
- *  stepped with `step` are counted in the trace, so recorded calls carry their frame number. */
-class SceneFixture : public GLFixture
+/** The drawing fixture with a running scene: `run` starts a scene and steps until it runs.
+ *  Frames stepped with `step` are counted in the trace, so recorded calls carry their frame
+ *  number. */
+class SceneFixture : public RenderFixture
 {
 protected:
     /** Runs the scene and steps until the director runs it. */
