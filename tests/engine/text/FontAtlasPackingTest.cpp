@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -318,14 +320,33 @@ TEST_F(FontAtlasPackingTest, TallImagesStayInsideTheirPagesAndApart)
         EXPECT_GE(atlas->getPageCount(), 2);
         EXPECT_EQ(pages().badUploads(), 0);
         EXPECT_TRUE(e2d_test::lettersInsidePagesAndApart(*atlas.atlas, 2.0f));
-        // Finished pages hold what was written to them; nothing was lost between rows.
-        for (int page = 0; page < atlas->getPageCount(); ++page)
+        // Every image is whole where its letter says: no neighbour wrote over any part of it.
+        const int bpp = outline > 0 ? 2 : 1;
+        for (char16_t code : text)
         {
-            const auto& contents = pages().contents(atlas->getTexture(page));
-            bool inked = false;
-            for (unsigned char byte : contents)
-                inked = inked || byte != 0;
-            EXPECT_TRUE(inked) << "page " << page;
+            const FontLetterDefinition def = letter(atlas, code);
+            if (!def.validDefinition || def.width == 0.0f)
+                continue;
+            Glyph glyph = glyphOf(atlas, code, bpp);
+            long width = glyph.width;
+            long height = glyph.height;
+            if (outline == 0)
+            {
+                unsigned char* field =
+                    FontFreeType::makeDistanceMap(glyph.image.data(), width, height);
+                width += 6;
+                height += 6;
+                glyph.image.assign(field, field + width * height);
+                std::free(field);
+            }
+            const auto& page = pages().contents(atlas->getTexture(def.textureID));
+            const long left = static_cast<long>(def.U * 2);
+            const long top = static_cast<long>(def.V * 2);
+            for (long y = 0; y < height; ++y)
+                ASSERT_TRUE(std::equal(glyph.image.begin() + y * width * bpp,
+                                       glyph.image.begin() + (y + 1) * width * bpp,
+                                       page.begin() + ((top + y) * 512 + left) * bpp))
+                    << "U+" << std::hex << int(code) << std::dec << " row " << y;
         }
     }
 }
