@@ -12,6 +12,7 @@
 #include "support/GLFixture.h"
 #include "support/TempDir.h"
 #include "support/TestFonts.h"
+#include "support/TrueTypeWriter.h"
 #include "text/FontAtlas.h"
 #include "text/FontFreeType.h"
 
@@ -294,6 +295,24 @@ TEST_F(FontFreeTypeTest, AtlasHeldAcrossTheDirectorPurgeStaysUsable)
     EXPECT_TRUE(def.validDefinition);
     atlas->release();
     EXPECT_FALSE(FontFreeType::isFreeTypeRunning());
+}
+
+TEST_F(FontFreeTypeTest, WrittenTrueTypeFontHasItsShapesAndKerning)
+{
+    e2d_test::TempDir dir;
+    const e2d_test::Bytes bytes = e2d_test::writeTrueType(e2d_test::sampleTrueType());
+    const std::string path = dir.file("sample.ttf");
+    e2d_test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    FontRef font(makeFont(path, 32));
+    ASSERT_NE(font.font, nullptr);
+    const Glyph a = glyphOf(font.font, u'A');
+    ASSERT_NE(a.bitmap, nullptr);
+    EXPECT_NEAR(a.width, 22, 1) << "700 units of 1000 at 32 px";
+    EXPECT_EQ(a.advance, 22);
+    EXPECT_NE(glyphOf(font.font, u'\u4E2D').bitmap, nullptr);
+    EXPECT_EQ(glyphOf(font.font, u'B').bitmap, nullptr) << "not in the font";
+    // -100 units at 32 px is -3.2 px; FreeType rounds default kerning to whole pixels.
+    EXPECT_EQ(font->getHorizontalKerningForChars(u'A', u'V'), -3);
 }
 
 } // namespace
