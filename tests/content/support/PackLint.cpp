@@ -45,14 +45,6 @@ namespace {
 
 constexpr int kSoundRate = 22050;
 
-/** The effects a scenario line may play: the preloaded ones but the crowd loop. */
-const std::set<std::string> kLineEffects = {
-    "SE_Enter.mp3",      "SE_Bell.mp3",        "SE_Camera.mp3",       "SE_Chime.mp3",
-    "SE_ChurchBell.mp3", "SE_Door.mp3",        "SE_Dustbox.mp3",      "SE_F1.mp3",
-    "SE_Fall_Money.mp3", "SE_Fireworks.mp3",   "SE_Foot.mp3",         "SE_FootStep_a.mp3",
-    "SE_FootStep_b.mp3", "SE_Lazer_Loop.mp3",  "SE_Run_Loop.mp3",     "SE_SchoolChime.mp3",
-    "SE_Underwater_Loop.mp3", "SE_Water_Splash.mp3", "SE_crash.mp3", "SE_handclap.mp3"};
-
 bool isPlainDecimal(const std::string& key)
 {
     if (key.empty() || (key.size() > 1 && key[0] == '0'))
@@ -114,6 +106,15 @@ Decoded decode(const std::string& path)
     }
     image->release();
     return d;
+}
+
+/** The dictionary under `key` of the property list's root; null when the file or the key is
+ *  missing or holds something else. `root` keeps the file's contents. */
+const ValueMap* dictionaryIn(const std::string& path, const std::string& key, ValueMap& root)
+{
+    root = e2d::FileUtils::getInstance()->getValueMapFromFile(path);
+    const auto found = root.find(key);
+    return found == root.end() || found->second.getType() != Value::Type::MAP ? nullptr : &found->second.asValueMap();
 }
 
 } // namespace
@@ -251,14 +252,14 @@ void PackLint::checkCharacters()
     const std::string file = layout::plist("INFO.plist");
     if (!present(file))
         return;
-    const ValueMap root = e2d::FileUtils::getInstance()->getValueMapFromFile(full(file));
-    const auto chara = root.find("CHARA");
-    if (chara == root.end() || chara->second.getType() != Value::Type::MAP)
+    ValueMap root;
+    const ValueMap* chara = dictionaryIn(full(file), "CHARA", root);
+    if (!chara)
     {
         fault(file, "no \"CHARA\" dictionary");
         return;
     }
-    const ValueMap& table = chara->second.asValueMap();
+    const ValueMap& table = *chara;
     for (const content::Character& c : _m.characters)
     {
         const auto entry = table.find(c.name);
@@ -343,14 +344,14 @@ void PackLint::checkScenarios()
         const std::string file = layout::scenario(scenario);
         if (!present(file))
             continue;
-        const ValueMap root = e2d::FileUtils::getInstance()->getValueMapFromFile(full(file));
-        const auto found = root.find("CONVERSATION");
-        if (found == root.end() || found->second.getType() != Value::Type::MAP)
+        ValueMap root;
+        const ValueMap* found = dictionaryIn(full(file), "CONVERSATION", root);
+        if (!found)
         {
             fault(file, "no \"CONVERSATION\" dictionary");
             continue;
         }
-        const ValueMap& conversations = found->second.asValueMap();
+        const ValueMap& conversations = *found;
         // The lines as the game reads them.
         StageList::PlistRoot* reader = readerOf(scenario);
         if (!reader)
@@ -436,7 +437,7 @@ void PackLint::checkScenarios()
                 if (StageList::getImage1(line) >= 0)
                     picturedSpeakers.insert(speaker);
                 const std::string se = StageList::getSE(line);
-                if (!se.empty() && !kLineEffects.count(se))
+                if (!se.empty() && std::find(layout::lineEffects().begin(), layout::lineEffects().end(), se) == layout::lineEffects().end())
                     fault(file, where + " line " + std::to_string(i) + ": the effect " + se +
                                     " is not one a line may play");
             }
@@ -751,11 +752,11 @@ void PackLint::checkGlyphs()
         const std::string file = layout::scenario(scenario);
         if (!present(file))
             continue;
-        const ValueMap root = e2d::FileUtils::getInstance()->getValueMapFromFile(full(file));
-        const auto found = root.find("CONVERSATION");
-        if (found == root.end() || found->second.getType() != Value::Type::MAP)
+        ValueMap root;
+        const ValueMap* found = dictionaryIn(full(file), "CONVERSATION", root);
+        if (!found)
             continue;
-        for (const auto& conversation : found->second.asValueMap())
+        for (const auto& conversation : *found)
         {
             if (conversation.second.getType() != Value::Type::VECTOR)
                 continue;
