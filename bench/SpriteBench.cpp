@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
+#include "GLHooks.h"
 #include "HeadlessWorld.h"
 
 #include <cstdint>
@@ -50,36 +51,11 @@ enum Motion : int
     kMoving = 1,
 };
 
-enum Draws : int
-{
-    kRendererOnly = 0,
-    kDriverDraws = 1,
-};
+using e2d_bench::kDriverDraws;
+using e2d_bench::kRendererOnly;
 
 constexpr int kRun = 64;
 constexpr std::int64_t kFrameMicroseconds = 16667;
-
-void(GL_APIENTRY* s_realBufferData)(GLenum, GLsizeiptr, const void*, GLenum) = nullptr;
-void(GL_APIENTRY* s_realBufferSubData)(GLenum, GLintptr, GLsizeiptr, const void*) = nullptr;
-void(GL_APIENTRY* s_realDrawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
-std::uint64_t s_uploadedBytes = 0;
-
-void GL_APIENTRY skippedDrawElements(GLenum, GLsizei, GLenum, const void*) {}
-
-void GL_APIENTRY countingBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
-{
-    if (target == GL_ARRAY_BUFFER)
-        s_uploadedBytes += static_cast<std::uint64_t>(size);
-    s_realBufferData(target, size, data, usage);
-}
-
-void GL_APIENTRY countingBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size,
-                                       const void* data)
-{
-    if (target == GL_ARRAY_BUFFER)
-        s_uploadedBytes += static_cast<std::uint64_t>(size);
-    s_realBufferSubData(target, offset, size, data);
-}
 
 /** A 2 × 2 texture of one colour, kept by the texture cache. */
 e2d::Texture2D* solidTexture(const std::string& key, unsigned char red)
@@ -93,30 +69,6 @@ e2d::Texture2D* solidTexture(const std::string& key, unsigned char red)
     image->release();
     return texture;
 }
-
-/** Counts uploads and, when asked, answers glDrawElements with nothing, while it lives. */
-class GLHooks
-{
-public:
-    explicit GLHooks(bool skipDraws)
-    {
-        s_realBufferData = e2d::gl::entries.BufferData;
-        s_realBufferSubData = e2d::gl::entries.BufferSubData;
-        s_realDrawElements = e2d::gl::entries.DrawElements;
-        e2d::gl::entries.BufferData = &countingBufferData;
-        e2d::gl::entries.BufferSubData = &countingBufferSubData;
-        if (skipDraws)
-            e2d::gl::entries.DrawElements = &skippedDrawElements;
-    }
-    ~GLHooks()
-    {
-        e2d::gl::entries.BufferData = s_realBufferData;
-        e2d::gl::entries.BufferSubData = s_realBufferSubData;
-        e2d::gl::entries.DrawElements = s_realDrawElements;
-    }
-    GLHooks(const GLHooks&) = delete;
-    GLHooks& operator=(const GLHooks&) = delete;
-};
 
 /** A director drawing a scene of N sprites in the chosen layout into a 16 × 16 view. */
 class SpriteWorld
@@ -212,12 +164,12 @@ void BM_SpriteFrame(benchmark::State& state)
         state.SkipWithError("no headless view");
         return;
     }
-    GLHooks hooks(rendererOnly);
+    e2d_bench::GLHooks hooks(rendererOnly);
     for (int i = 0; i < 3; ++i)
         world.frame(moving);
 
     e2d::Renderer* renderer = e2d::Director::getInstance()->getRenderer();
-    s_uploadedBytes = 0;
+    e2d_bench::GLHooks::resetUploadedBytes();
     const std::uint64_t before = e2d_bench::allocationCount();
     for (auto _ : state)
         world.frame(moving);
@@ -225,8 +177,9 @@ void BM_SpriteFrame(benchmark::State& state)
 
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    state.counters["bytes_per_frame"] = benchmark::Counter(
-        static_cast<double>(s_uploadedBytes), benchmark::Counter::kAvgIterations);
+    state.counters["bytes_per_frame"] =
+        benchmark::Counter(static_cast<double>(e2d_bench::GLHooks::uploadedBytes()),
+                           benchmark::Counter::kAvgIterations);
     state.counters["draws_per_frame"] =
         benchmark::Counter(static_cast<double>(renderer->getDrawnBatches()));
     if (layout == kBatched)
