@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <regex>
+#include <vector>
 
 #include "core/actions/ActionManager.h"
 #include "core/base/Log.h"
@@ -12,6 +14,8 @@
 #include "core/events/Touch.h"
 #include "core/frame/Director.h"
 #include "core/frame/Scheduler.h"
+#include "renderer/GLProgramState.h"
+#include "scene/ComponentContainer.h"
 #include "scene/Scene.h"
 
 namespace e2d {
@@ -73,6 +77,7 @@ Node::Node()
       _hashOfName(0),
       _userData(nullptr),
       _userObject(nullptr),
+      _glProgramState(nullptr),
       _orderOfArrival(0),
       _scheduler(nullptr),
       _actionManager(nullptr),
@@ -88,7 +93,8 @@ Node::Node()
       _displayedColor(Color3B::WHITE),
       _realColor(Color3B::WHITE),
       _cascadeColorEnabled(false),
-      _cascadeOpacityEnabled(false)
+      _cascadeOpacityEnabled(false),
+      _componentContainer(nullptr)
 {
     Director* director = Director::getInstance();
     _scheduler = director->getScheduler();
@@ -112,10 +118,19 @@ Node::~Node()
         _userObject->release();
         _userObject = nullptr;
     }
+    if (_glProgramState)
+    {
+        _glProgramState->release();
+        _glProgramState = nullptr;
+    }
 
     // The children may outlive this node when others hold them; they must not point back.
     for (Node* child : _children)
         child->_parent = nullptr;
+
+    removeAllComponents();
+    delete _componentContainer;
+    _componentContainer = nullptr;
 
     if (_actionManager)
     {
@@ -587,9 +602,7 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         child->setName(name);
 
     child->setParent(this);
-    child->setOrderOfArrival(s_globalOrderOfArrival);
-    // Wraps instead of overflowing after 2^31 adds.
-    s_globalOrderOfArrival = static_cast<int>(static_cast<unsigned int>(s_globalOrderOfArrival) + 1u);
+    child->setOrderOfArrival(nextOrderOfArrival());
 
     if (_running)
     {
@@ -604,6 +617,14 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         updateCascadeOpacity();
 }
 
+int Node::nextOrderOfArrival()
+{
+    const int order = s_globalOrderOfArrival;
+    // Wraps instead of overflowing after 2^31 adds.
+    s_globalOrderOfArrival = static_cast<int>(static_cast<unsigned int>(s_globalOrderOfArrival) + 1u);
+    return order;
+}
+
 Node* Node::getChildByTag(int tag) const
 {
     for (Node* child : _children)
@@ -612,6 +633,106 @@ Node* Node::getChildByTag(int tag) const
             return child;
     }
     return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const
+{
+    const size_t hash = std::hash<std::string>()(name);
+    for (Node* child : _children)
+    {
+        // The hash rules most children out before any byte is compared.
+        if (child && child->_hashOfName == hash && child->_name == name)
+            return child;
+    }
+    return nullptr;
+}
+
+namespace {
+
+/** One regular expression per level of a search path, each matching a whole name. */
+using PathLevels = std::vector<std::regex>;
+
+bool enumerateLevel(const Node* node, const PathLevels& levels, size_t level,
+                    const std::function<bool(Node*)>& callback)
+{
+    const bool last = level + 1 == levels.size();
+    for (Node* child : node->getChildren())
+    {
+        if (!child || !std::regex_match(child->getName(), levels[level]))
+            continue;
+        if (last ? callback(child) : enumerateLevel(child, levels, level + 1, callback))
+            return true;
+    }
+    return false;
+}
+
+bool enumerateRecursive(const Node* node, const PathLevels& levels,
+                        const std::function<bool(Node*)>& callback)
+{
+    if (enumerateLevel(node, levels, 0, callback))
+        return true;
+    for (Node* child : node->getChildren())
+    {
+        if (child && enumerateRecursive(child, levels, callback))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void Node::enumerateChildren(const std::string& path,
+                             const std::function<bool(Node*)>& callback) const
+{
+    if (!callback)
+    {
+        log("Node::enumerateChildren: an empty callback is refused");
+        return;
+    }
+
+    std::string pattern = path;
+    bool recursive = false;
+    if (pattern.size() > 2 && pattern.compare(0, 2, "//") == 0)
+    {
+        recursive = true;
+        pattern.erase(0, 2);
+    }
+    if (path.size() > 3 && pattern.size() >= 3 &&
+        pattern.compare(pattern.size() - 3, 3, "/..") == 0)
+    {
+        pattern.erase(pattern.size() - 3);
+        pattern.insert(0, "[[:alnum:]]+/");
+    }
+
+    // Every level is compiled once for the whole walk, and before it: a bad expression anywhere
+    // in the path calls nothing.
+    PathLevels levels;
+    size_t start = 0;
+    try
+    {
+        for (;;)
+        {
+            const size_t slash = pattern.find('/', start);
+            const std::string level = pattern.substr(start, slash == std::string::npos
+                                                                ? std::string::npos
+                                                                : slash - start);
+            levels.emplace_back(level, std::regex::ECMAScript);
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+    }
+    catch (const std::regex_error& error)
+    {
+        log("Node::enumerateChildren: \"%s\" is not a valid expression (%s)", path.c_str(),
+            error.what());
+        return;
+    }
+
+    if (recursive)
+        enumerateRecursive(this, levels, callback);
+    else
+        enumerateLevel(this, levels, 0, callback);
 }
 
 ptrdiff_t Node::getChildrenCount() const
@@ -670,6 +791,13 @@ void Node::removeChildByTag(int tag, bool cleanup)
         removeChild(child, cleanup);
 }
 
+void Node::removeChildByName(const std::string& name, bool cleanup)
+{
+    Node* child = getChildByName(name);
+    if (child)
+        removeChild(child, cleanup);
+}
+
 void Node::removeAllChildren()
 {
     removeAllChildrenWithCleanup(true);
@@ -696,8 +824,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup)
 void Node::reorderChild(Node* child, int localZOrder)
 {
     _reorderChildDirty = true;
-    child->setOrderOfArrival(s_globalOrderOfArrival);
-    s_globalOrderOfArrival = static_cast<int>(static_cast<unsigned int>(s_globalOrderOfArrival) + 1u);
+    child->setOrderOfArrival(nextOrderOfArrival());
     child->setLocalZOrderWithoutReorder(localZOrder);
 }
 
@@ -1061,8 +1188,63 @@ void Node::resume()
         _eventDispatcher->resumeEventListenersForTarget(this, false);
 }
 
-void Node::update(float /*delta*/)
+void Node::update(float delta)
 {
+    if (_componentContainer && !_componentContainer->isEmpty())
+        _componentContainer->visit(delta);
+}
+
+bool Node::addComponent(Component* component)
+{
+    if (!component)
+    {
+        log("Node::addComponent: a null component is refused");
+        return false;
+    }
+    if (!_componentContainer)
+        _componentContainer = new ComponentContainer(this);
+    return _componentContainer->add(component);
+}
+
+bool Node::removeComponent(const std::string& name)
+{
+    return _componentContainer ? _componentContainer->remove(name) : false;
+}
+
+void Node::removeAllComponents()
+{
+    if (_componentContainer)
+        _componentContainer->removeAll();
+}
+
+Component* Node::getComponent(const std::string& name) const
+{
+    return _componentContainer ? _componentContainer->get(name) : nullptr;
+}
+
+// Drawing state
+
+void Node::setGLProgramState(GLProgramState* glProgramState)
+{
+    if (glProgramState == _glProgramState)
+        return;
+    if (_glProgramState)
+        _glProgramState->release();
+    _glProgramState = glProgramState;
+    if (_glProgramState)
+        _glProgramState->retain();
+}
+
+void Node::setGLProgram(GLProgram* glProgram)
+{
+    if (_glProgramState && _glProgramState->getGLProgram() == glProgram)
+        return;
+    setGLProgramState(glProgram ? GLProgramState::getOrCreateWithGLProgram(glProgram) : nullptr);
+}
+
+GLProgram* Node::getGLProgram() const
+{
+    return _glProgramState ? _glProgramState->getGLProgram() : nullptr;
 }
 
 // Transforms

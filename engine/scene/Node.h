@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/base/Ref.h"
@@ -18,7 +19,11 @@ namespace e2d {
 
 class Action;
 class ActionManager;
+class Component;
+class ComponentContainer;
 class EventDispatcher;
+class GLProgram;
+class GLProgramState;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -53,8 +58,9 @@ public:
 
     /** Takes and retains the director's scheduler, action manager and event dispatcher. */
     Node();
-    /** Unschedules the node's timers and update and removes its listeners, but neither exits
-     *  nor cleans it up. */
+    /** Releases the user object and the program state, clears the children's parent links,
+     *  removes the components (each gets onExit), unschedules the node's timers and update and
+     *  removes its listeners, but neither exits nor cleans the node up. */
     ~Node() override;
 
     virtual std::string getDescription() const;
@@ -143,6 +149,21 @@ public:
     virtual void addChild(Node* child, int localZOrder, const std::string& name);
     /** The first child with the tag in the current children order, or null. */
     virtual Node* getChildByTag(int tag) const;
+    /** The first child with exactly this name in the current children order, or null. An empty
+     *  name finds only a child whose name is empty. */
+    virtual Node* getChildByName(const std::string& name) const;
+    /**
+     * Calls `callback` for the children whose names match `path`, until it returns true.
+     *
+     * The path is a "/"-separated list of regular expressions (ECMAScript), one per level, each
+     * matching a whole name: "panel/button" reaches the children named button of the children
+     * named panel. A leading "//" (paths longer than 2) tries the path at every level of the
+     * subtree, depth first, parents before children; a trailing "/.." (paths longer than 3)
+     * starts one level higher, through any child with an alphanumeric name. An invalid
+     * expression or an empty callback is refused with a log line and no call.
+     */
+    virtual void enumerateChildren(const std::string& path,
+                                   const std::function<bool(Node*)>& callback) const;
     virtual Vector<Node*>& getChildren() { return _children; }
     virtual const Vector<Node*>& getChildren() const { return _children; }
     virtual ptrdiff_t getChildrenCount() const;
@@ -155,6 +176,7 @@ public:
     /** A node that is not a child is left alone. */
     virtual void removeChild(Node* child, bool cleanup = true);
     virtual void removeChildByTag(int tag, bool cleanup = true);
+    virtual void removeChildByName(const std::string& name, bool cleanup = true);
     virtual void removeAllChildren();
     virtual void removeAllChildrenWithCleanup(bool cleanup);
     /** Gives the child a new z-order and a fresh order of arrival; sorting waits for the next
@@ -240,7 +262,7 @@ public:
     void pause();
     void resume();
 
-    /** Called every frame once `scheduleUpdate` registered it. */
+    /** Called every frame once `scheduleUpdate` registered it; updates the components. */
     virtual void update(float delta);
 
     // Transforms
@@ -264,6 +286,29 @@ public:
 
     /** Multiplied into the own transform; null switches it off. */
     void setAdditionalTransform(Mat4* additionalTransform);
+
+    // Drawing state
+
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    /** Retains the new state and releases the old one. */
+    void setGLProgramState(GLProgramState* glProgramState);
+    /** The shared state of the program; nothing when the current state already wraps it. */
+    void setGLProgram(GLProgram* glProgram);
+    /** The state's program, or null without a state. */
+    GLProgram* getGLProgram() const;
+
+    // Components
+
+    /** The container is made on the first add. False, with nothing changed, for a null
+     *  component or when a component of the same name is attached. */
+    virtual bool addComponent(Component* component);
+    /** False when no component of that name is attached. */
+    virtual bool removeComponent(const std::string& name);
+    /** Every component gets onExit; the node's per-frame update is unscheduled too, whoever
+     *  scheduled it. */
+    virtual void removeAllComponents();
+    /** The attached component of that name, or null. */
+    Component* getComponent(const std::string& name) const;
 
     Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
@@ -302,6 +347,11 @@ protected:
 
     /** Sets the inverse-dirty, transform-dirty and transform-updated marks together. */
     void markTransformDirty();
+
+    /** True, with a log line, for a null child or the node itself. */
+    bool refuseChild(const Node* child) const;
+    /** The next order of arrival, taken by every add and re-order. */
+    static int nextOrderOfArrival();
 
     /** Lifecycle notices for an installed script engine. */
     bool sendScriptEventFirst(int event);
@@ -354,6 +404,8 @@ protected:
     void* _userData;
     Ref* _userObject;
 
+    GLProgramState* _glProgramState;
+
     int _orderOfArrival;
 
     Scheduler* _scheduler;
@@ -376,6 +428,9 @@ protected:
     bool _cascadeColorEnabled;
     bool _cascadeOpacityEnabled;
 
+    /** Owned; made on the first addComponent. */
+    ComponentContainer* _componentContainer;
+
     /** Taken by every add and re-order; never reset. */
     static int s_globalOrderOfArrival;
 
@@ -383,7 +438,6 @@ private:
     /** The add shared by the tag and the name overloads. */
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
                         bool setTag);
-    bool refuseChild(const Node* child) const;
     void detachChild(Node* child, ptrdiff_t index, bool doCleanup);
 
     Node(const Node&) = delete;

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include "JpegWriter.h"
 #include "core/io/ZipUtils.h"
 
 namespace e2d_test {
@@ -233,33 +233,7 @@ Bytes writePng(int width, int height, int channels, const Bytes& pixels, bool in
 
 Bytes writeJpeg(int width, int height, int channels, const Bytes& pixels, int quality)
 {
-    if ((channels != 1 && channels != 3) || pixels.size() < size_t(width) * size_t(height) * size_t(channels))
-        return {};
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&info, &buffer, &length);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = channels;
-    info.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height)
-    {
-        JSAMPROW row = const_cast<unsigned char*>(pixels.data()) +
-                       size_t(info.next_scanline) * size_t(width) * size_t(channels);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + length);
-    std::free(buffer);
-    return out;
+    return content::JpegWriter::encode(width, height, channels, pixels.data(), pixels.size(), quality);
 }
 
 namespace {

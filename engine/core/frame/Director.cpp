@@ -27,9 +27,13 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/AnimationCache.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/SpriteFrameCache.h"
 #include "scene/TransitionScene.h"
+#include "text/FontFNT.h"
+#include "text/FontFreeType.h"
 
 namespace e2d {
 
@@ -619,12 +623,15 @@ void Director::purgeDirector()
 
     stopAnimation();
 
-    // Seams: release the statistics labels; purge the bitmap-font cache and shut the font
-    // library down.
+    // Seam: release the statistics labels.
+
+    FontFNT::purgeCachedData();
+    FontFreeType::shutdownFreeType();
 
     DrawPrimitives::free();
 
-    // Seam: destroy the animation and sprite-frame caches.
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
 
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();

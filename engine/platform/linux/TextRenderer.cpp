@@ -12,6 +12,7 @@
 #include "core/base/Log.h"
 #include "core/base/StringUtils.h"
 #include "core/io/FileUtils.h"
+#include "text/FreeTypeBitmap.h"
 
 namespace e2d {
 
@@ -85,11 +86,9 @@ void blit(FT_Glyph glyph, FT_Vector origin, int64_t penX, int64_t baseline, int 
         return;
     const FT_BitmapGlyph bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(image);
     const FT_Bitmap& bitmap = bitmapGlyph->bitmap;
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
+    if (FreeTypeBitmap::isReadable(bitmap))
     {
-        const unsigned char* top = bitmap.buffer;
-        if (bitmap.pitch < 0)
-            top -= static_cast<ptrdiff_t>(bitmap.pitch) * (static_cast<ptrdiff_t>(bitmap.rows) - 1);
+        std::vector<uint8_t> values(bitmap.width);
         const int64_t left = penX + bitmapGlyph->left;
         const int64_t upper = baseline - bitmapGlyph->top;
         for (unsigned int row = 0; row < bitmap.rows; ++row)
@@ -97,17 +96,13 @@ void blit(FT_Glyph glyph, FT_Vector origin, int64_t penX, int64_t baseline, int 
             const int64_t y = upper + row;
             if (y < 0 || y >= height)
                 continue;
-            const unsigned char* source = top + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+            FreeTypeBitmap::readRow(bitmap, row, values.data());
             for (unsigned int column = 0; column < bitmap.width; ++column)
             {
                 const int64_t x = left + column;
                 if (x < 0 || x >= width)
                     continue;
-                unsigned int value;
-                if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-                    value = source[column];
-                else
-                    value = ((source[column >> 3] >> (7 - (column & 7))) & 1) ? 255 : 0;
+                const unsigned int value = values[column];
                 uint8_t& target = coverage[static_cast<size_t>(y) * width + static_cast<size_t>(x)];
                 target = static_cast<uint8_t>(target + (value * (255u - target) + 127u) / 255u);
             }

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AudioTestSupport.h"
 #include "audio/AudioFileLoader.h"
@@ -216,6 +218,39 @@ TEST_F(AudioFileLoaderTest, TheRawReaderKeepsTheFileSamples)
     const unsigned char* bytes = static_cast<unsigned char*>(crest16.data);
     const int frame1 = static_cast<std::int16_t>(bytes[2] | (bytes[3] << 8));
     EXPECT_NEAR(frame1, 16384, 2);
+}
+
+// Both readers keep the first channel first: every sample is the one libsndfile decodes there.
+TEST_F(AudioFileLoaderTest, LeftAndRightStayInOrderInBothReaders)
+{
+    const std::pair<const char*, ToneFile> files[] = {
+        {"stereo.wav", ToneFile::Wav16}, {"stereo.caf", ToneFile::Caf16}, {"stereo.ogg", ToneFile::Ogg}};
+    for (const auto& [name, kind] : files)
+    {
+        SCOPED_TRACE(name);
+        const std::string path = tone(name, twoToneStereo(kind, 0.2));
+        Decoded result;
+        decode(CDLoadAudioData, path, result);
+        ASSERT_NE(result.data, nullptr);
+        ASSERT_EQ(result.format, AL_FORMAT_STEREO16);
+        const std::vector<short> expected = decodeShorts(path);
+        ASSERT_EQ(static_cast<std::size_t>(result.size), expected.size() * sizeof(short));
+        const auto* samples = static_cast<const short*>(result.data);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), samples));
+
+        // And by ear: the left channel holds the low tone, the right one the high tone.
+        std::vector<float> left;
+        std::vector<float> right;
+        for (std::size_t i = 0; i + 1 < expected.size(); i += 2)
+        {
+            left.push_back(samples[i] / 32768.0f);
+            right.push_back(samples[i + 1] / 32768.0f);
+        }
+        EXPECT_GT(goertzel(left, 1, kMusicHz), 0.2);
+        EXPECT_LT(goertzel(left, 1, kEffectHz), 0.01);
+        EXPECT_GT(goertzel(right, 1, kEffectHz), 0.2);
+        EXPECT_LT(goertzel(right, 1, kMusicHz), 0.01);
+    }
 }
 
 // Sizes are worked out in 64 bits: a header claiming 3 GiB is refused before any allocation.

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -200,6 +202,22 @@ TEST(AudioOutputTest, WithoutASoundDeviceTheDefaultFactoryRendersInRealTimeAndSa
     EXPECT_EQ(device.render, OutputRender::RealTime);
     EXPECT_EQ(log.lines(),
               (std::vector<std::string>{"audio: no output device; continuing without sound"}));
+    alcCloseDevice(device.device);
+}
+
+TEST(AudioOutputTest, TheTestProgramsDefaultDeviceIsOpenALsNullOutputOnAnyHost)
+{
+    // Pinned by the test program before any test runs, unless the environment said otherwise.
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    ASSERT_NE(drivers, nullptr);
+    if (std::string(drivers) != "null")
+        GTEST_SKIP() << "ALSOFT_DRIVERS=" << drivers << " was chosen for this run";
+    // The null output opens whether or not the host has a sound card or a sound server.
+    LogCapture log;
+    OutputDevice device = AudioOutput::openDefaultDevice(kAudioRate);
+    ASSERT_NE(device.device, nullptr);
+    EXPECT_EQ(device.render, OutputRender::Device);
+    EXPECT_TRUE(log.lines().empty());
     alcCloseDevice(device.device);
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "ToneWriter.h"
 #include "core/base/AutoreleasePool.h"
 #include "core/base/Log.h"
 
@@ -127,32 +128,39 @@ int sndfileFormat(ToneFile kind)
 
 bool writeTone(const std::string& path, const Tone& tone)
 {
-    SF_INFO info = {};
-    info.samplerate = tone.sampleRate;
-    info.channels = tone.channels;
-    info.format = sndfileFormat(tone.kind);
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file)
-        return false;
     const long frames =
         tone.frames >= 0 ? tone.frames : std::lround(tone.seconds * tone.sampleRate);
-    std::vector<float> block(static_cast<size_t>(4096) * static_cast<size_t>(tone.channels));
-    bool ok = true;
-    for (long done = 0; done < frames && ok;)
+    std::vector<std::vector<float>> channels;
+    for (int c = 0; c < tone.channels; ++c)
     {
-        const long count = std::min<long>(4096, frames - done);
-        for (long f = 0; f < count; ++f)
-        {
-            const double t = static_cast<double>(done + f) / tone.sampleRate;
-            const float value =
-                static_cast<float>(tone.amplitude * std::sin(2.0 * kPi * tone.frequency * t));
-            for (int c = 0; c < tone.channels; ++c)
-                block[static_cast<size_t>(f * tone.channels + c)] = value;
-        }
-        ok = sf_writef_float(file, block.data(), count) == count;
-        done += count;
+        const double frequency =
+            c == 1 && tone.rightFrequency >= 0.0 ? tone.rightFrequency : tone.frequency;
+        channels.push_back(
+            content::ToneWriter::sine(frames, tone.sampleRate, frequency, tone.amplitude));
     }
-    return sf_close(file) == 0 && ok;
+    std::vector<float> interleaved;
+    interleaved.reserve(static_cast<size_t>(frames) * static_cast<size_t>(tone.channels));
+    for (long f = 0; f < frames; ++f)
+        for (const std::vector<float>& channel : channels)
+            interleaved.push_back(channel[static_cast<size_t>(f)]);
+    return content::ToneWriter::write(path, sndfileFormat(tone.kind), tone.channels,
+                                      tone.sampleRate, interleaved);
+}
+
+std::vector<short> decodeShorts(const std::string& path, int* channels)
+{
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<short> samples;
+    std::vector<short> block(static_cast<size_t>(4096) * static_cast<size_t>(info.channels));
+    for (sf_count_t got; (got = sf_readf_short(file, block.data(), 4096)) > 0;)
+        samples.insert(samples.end(), block.begin(), block.begin() + got * info.channels);
+    sf_close(file);
+    if (channels != nullptr)
+        *channels = info.channels;
+    return samples;
 }
 
 void writeBytes(const std::string& path, const std::string& bytes)

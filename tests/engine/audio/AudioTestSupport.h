@@ -81,12 +81,30 @@ struct Tone
     double frequency = kEffectHz;
     double amplitude = kToneAmplitude;
     long frames = -1;
+    /** The second channel's frequency; < 0: every channel the same sine. */
+    double rightFrequency = -1.0;
 };
+
+/** A stereo tone whose channels differ: the music tone on the left, the effect tone on the
+ *  right, so that swapped, lost or doubled frames show. */
+inline Tone twoToneStereo(ToneFile kind, double seconds)
+{
+    Tone tone;
+    tone.kind = kind;
+    tone.channels = 2;
+    tone.seconds = seconds;
+    tone.frequency = kMusicHz;
+    tone.rightFrequency = kEffectHz;
+    return tone;
+}
 
 /** The libsndfile major|subtype format of a kind. */
 int sndfileFormat(ToneFile kind);
 /** Writes the tone (every channel the same sine) with libsndfile; false when libsndfile refuses. */
 bool writeTone(const std::string& path, const Tone& tone);
+/** Every frame of the file as libsndfile decodes it to 16-bit samples, interleaved; empty when
+ *  it cannot be opened. */
+std::vector<short> decodeShorts(const std::string& path, int* channels = nullptr);
 /** Writes `bytes` as they are (garbage, truncated copies, empty files). */
 void writeBytes(const std::string& path, const std::string& bytes);
 

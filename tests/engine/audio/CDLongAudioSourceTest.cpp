@@ -61,6 +61,21 @@ TEST_F(MusicChannelTest, TransportTable)
              m->resumeBackgroundMusic();
          },
          false, 0.0},
+        // A stopped channel stays stopped whoever resumes it: its own resume, or the manager's
+        // once a pause has made the channel look paused.
+        {"stop, then the channel's own resume: silence",
+         [](CDAudioManager* m) {
+             m->backgroundMusic()->stop();
+             m->backgroundMusic()->resume();
+         },
+         false, 0.0},
+        {"stop, pause, then resume: silence",
+         [](CDAudioManager* m) {
+             m->stopBackgroundMusic();
+             m->pauseBackgroundMusic();
+             m->resumeBackgroundMusic();
+         },
+         false, 0.0},
         {"pause, then resume: the same position",
          [](CDAudioManager* m) {
              m->pauseBackgroundMusic();

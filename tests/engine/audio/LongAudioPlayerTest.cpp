@@ -145,6 +145,39 @@ TEST_F(LongAudioPlayerTest, LoopsForEverWithoutAGapOrACompletion)
     EXPECT_LT(player->currentTime(), 0.3);
 }
 
+TEST_F(LongAudioPlayerTest, ALoopRestartsAtExactlyTheFirstFrameWithLeftAndRightInPlace)
+{
+    const std::pair<const char*, ToneFile> files[] = {
+        {"seam.wav", ToneFile::Wav16}, {"seam.ogg", ToneFile::Ogg}, {"seam.mp3", ToneFile::Mp3}};
+    for (const auto& [name, kind] : files)
+    {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(writeTone(path, twoToneStereo(kind, 0.3)));
+        int channels = 0;
+        const std::vector<short> file = decodeShorts(path, &channels);
+        ASSERT_EQ(channels, 2);
+        const std::size_t frames = file.size() / 2;
+        ASSERT_GT(frames, 10000u);
+
+        std::unique_ptr<LongAudioPlayer> player = open(path);
+        ASSERT_TRUE(player);
+        player->setNumberOfLoops(-1);
+        ASSERT_TRUE(player->play());
+        // Two seams; the stream is the file's own frames, converted as OpenAL converts 16 bits.
+        const std::vector<float> render = loopback->step(static_cast<int>(2 * frames + 2000));
+        std::size_t firstWrong = render.size();
+        for (std::size_t i = 0; i < render.size() && firstWrong == render.size(); ++i)
+        {
+            if (render[i] != static_cast<float>(file[i % file.size()] / 32768.0))
+                firstWrong = i;
+        }
+        EXPECT_EQ(firstWrong, render.size())
+            << "frame " << firstWrong / 2 << " (channel " << firstWrong % 2 << ") of a file of "
+            << frames;
+    }
+}
+
 TEST_F(LongAudioPlayerTest, LoopCountPlaysNPlusOneTimesThenFinishesOnce)
 {
     struct Case

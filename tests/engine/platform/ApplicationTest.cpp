@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/base/AutoreleasePool.h"
+#include "core/base/ScriptEngineManager.h"
 #include "platform/Application.h"
+#include "support/TrackedRef.h"
 #include "support/TempDir.h"
 
 using e2d::LanguageType;
@@ -97,6 +102,37 @@ TEST(ApplicationTest, TheTargetIsAPhoneAndTheInstanceIsRegisteredWhileItLives)
         EXPECT_EQ(static_cast<int>(application.getTargetPlatform()), 4);
     }
     EXPECT_EQ(e2d::Application::getInstance(), nullptr);
+}
+
+/** A script engine that hands one object to the autorelease pool as it is deleted, as engines
+ *  that let go of their script-side objects do. */
+class HandingBackScriptEngine : public e2d::ScriptEngineProtocol
+{
+public:
+    explicit HandingBackScriptEngine(e2d::Ref* held) : _held(held) {}
+    ~HandingBackScriptEngine() override { _held->autorelease(); }
+    void removeScriptObjectByObject(e2d::Ref*) override {}
+    int sendEvent(e2d::ScriptEvent*) override { return 0; }
+    void setCalledFromScript(bool) override {}
+    bool isCalledFromScript() override { return false; }
+
+private:
+    e2d::Ref* _held;
+};
+
+TEST(ApplicationTest, ItsEndDeletesTheScriptEngineWhileThePoolsCanStillTakeItsObjects)
+{
+    std::vector<std::string> destroyed;
+    {
+        LanguageApplication application;
+        e2d::ScriptEngineManager::getInstance()->setScriptEngine(
+            new HandingBackScriptEngine(new e2d_test::TrackedRef("script object", &destroyed)));
+    }
+    // Deleted first, the engine's object went into a pool that the end then emptied; pools gone
+    // first would have let it make a new pool manager and stay there.
+    EXPECT_EQ(destroyed, std::vector<std::string>{"script object"});
+    EXPECT_EQ(e2d::ScriptEngineManager::peekScriptEngine(), nullptr);
+    e2d::PoolManager::destroyInstance();
 }
 
 } // namespace

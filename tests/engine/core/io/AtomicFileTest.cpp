@@ -8,9 +8,12 @@
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -61,7 +64,59 @@ struct SeamReset
     ~SeamReset() { setAtomicWriteFailureForTesting(AtomicWriteStep::None); }
 };
 
+// Every flush this program asks of the system passes through the two functions below before
+// the C library's own: a test can see which file was flushed and what the disk held then.
+struct Flush
+{
+    std::string path;
+    bool folder = false;
+    std::optional<std::string> flushedBytes;
+    std::optional<std::string> targetBytes;
+};
+
+std::mutex s_flushMutex;
+std::string s_flushTarget; // empty: not recording
+std::vector<Flush> s_flushes;
+
+void recordFlush(int fd)
+{
+    std::lock_guard<std::mutex> lock(s_flushMutex);
+    if (s_flushTarget.empty())
+        return;
+    Flush flush;
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+    flush.path = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+    struct stat info;
+    flush.folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    if (!flush.folder)
+        flush.flushedBytes = readFile(flush.path);
+    flush.targetBytes = readFile(s_flushTarget);
+    s_flushes.push_back(flush);
+}
+
+template <typename Call>
+Call realCall(const char* name)
+{
+    return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+
 } // namespace
+
+extern "C" int fsync(int fd)
+{
+    static const auto real = realCall<int (*)(int)>("fsync");
+    recordFlush(fd);
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto real = realCall<int (*)(int)>("fdatasync");
+    recordFlush(fd);
+    return real(fd);
+}
 
 TEST(AtomicFile, WritesAndReplacesWithoutLeavingTemporaryFiles)
 {
@@ -82,6 +137,38 @@ TEST(AtomicFile, WritesAndReplacesWithoutLeavingTemporaryFiles)
     EXPECT_EQ(readFile(target), std::string());
 
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"save.plist"});
+}
+
+TEST(AtomicFile, TheNewBytesReachTheDiskBeforeTheyReplaceTheOldFile)
+{
+    e2d_test::TempDir dir;
+    const std::string target = dir.file("save.plist");
+    ASSERT_TRUE(writeFileAtomically(target, std::string("old bytes")));
+    const std::string newBytes(70000, 'n');
+    {
+        std::lock_guard<std::mutex> lock(s_flushMutex);
+        s_flushTarget = target;
+        s_flushes.clear();
+    }
+    const bool written = writeFileAtomically(target, newBytes);
+    std::vector<Flush> flushes;
+    {
+        std::lock_guard<std::mutex> lock(s_flushMutex);
+        s_flushTarget.clear();
+        flushes.swap(s_flushes);
+    }
+    ASSERT_TRUE(written);
+
+    // The temporary file, whole, while the target still held the old bytes; then the folder,
+    // once the rename had happened. The folder's flush alone would not make the bytes durable.
+    ASSERT_EQ(flushes.size(), 2u);
+    EXPECT_FALSE(flushes[0].folder);
+    EXPECT_NE(flushes[0].path, target);
+    EXPECT_EQ(flushes[0].path.rfind(dir.path() + "/", 0), 0u) << flushes[0].path;
+    EXPECT_EQ(flushes[0].flushedBytes, newBytes);
+    EXPECT_EQ(flushes[0].targetBytes, std::string("old bytes"));
+    EXPECT_TRUE(flushes[1].folder);
+    EXPECT_EQ(flushes[1].targetBytes, newBytes);
 }
 
 TEST(AtomicFile, FailureAtEachStepKeepsTheOldFile)

@@ -13,37 +13,15 @@
 #include "platform/Device.h"
 #include "platform/E2DAccelerometerDispatcher.h"
 #include "support/GLFixture.h"
+#include "support/InjectedAccelerometer.h"
 
 namespace {
 
 using e2d::AccelerometerSample;
 using e2d::E2DAccelerometerDispatcher;
 
-/** What an injected source was asked to do, and the sink it was given. */
-struct SourceLog
-{
-    int starts = 0;
-    int stops = 0;
-    float interval = -1.0f;
-    e2d::AccelerometerSource::Sink sink;
-};
-
-class InjectedSource : public e2d::AccelerometerSource
-{
-public:
-    explicit InjectedSource(SourceLog* log) : _log(log) {}
-    void start(float interval, Sink sink) override
-    {
-        ++_log->starts;
-        _log->interval = interval;
-        _log->sink = std::move(sink);
-    }
-    void stop() override { ++_log->stops; }
-    void setInterval(float interval) override { _log->interval = interval; }
-
-private:
-    SourceLog* _log;
-};
+using e2d_test::InjectedSource;
+using e2d_test::SourceLog;
 
 struct Seen
 {

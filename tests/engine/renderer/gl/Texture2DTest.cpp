@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TextureTestSupport.h"
+#include "support/TextureTestSupport.h"
 #include "core/base/Configuration.h"
 #include "core/base/Data.h"
 #include "core/frame/Director.h"
@@ -71,6 +71,10 @@ TEST(TextureConversionTest, EveryPairOfTheTableGivesExactBytes)
     const Bytes ai88 = {0xB7, 0x5A, 0x10, 0xFF};
     const Bytes rgb = {200, 100, 50, 0x0F, 0xF0, 0x81};
     const Bytes rgba = {200, 100, 50, 0x80, 0xFF, 0x00, 0x07, 0x7F};
+    // Grey rounds to the nearest level: green is 149.685 and yellow 225.93, which truncation
+    // would make 149 and 225.
+    const Bytes greenYellowRgb = {0, 255, 0, 255, 255, 0};
+    const Bytes greenYellowRgba = {0, 255, 0, 255, 255, 255, 0, 9};
 
     struct Case
     {
@@ -107,6 +111,10 @@ TEST(TextureConversionTest, EveryPairOfTheTableGivesExactBytes)
         {PF::RGBA8888, &rgba, PF::AI88, {124, 128, 77, 127}},
         {PF::RGBA8888, &rgba, PF::RGBA4444, {0xC638, 0xF007}},
         {PF::RGBA8888, &rgba, PF::RGB5A1, {0xCB0D, 0xF800}},
+        {PF::RGB888, &greenYellowRgb, PF::I8, {150, 226}},
+        {PF::RGB888, &greenYellowRgb, PF::AI88, {150, 255, 226, 255}},
+        {PF::RGBA8888, &greenYellowRgba, PF::I8, {150, 226}},
+        {PF::RGBA8888, &greenYellowRgba, PF::AI88, {150, 255, 226, 9}},
     };
     for (const Case& c : cases)
     {

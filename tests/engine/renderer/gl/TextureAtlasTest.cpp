@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ProgramTestSupport.h"
-#include "TextureTestSupport.h"
+#include "support/TextureTestSupport.h"
 #include "core/base/Configuration.h"
 #include "core/frame/Director.h"
 #include "core/math/Mat4.h"
@@ -245,6 +245,30 @@ TEST_F(TextureAtlasTest, CapacityStopsWhereSixteenBitIndicesEnd)
     EXPECT_EQ(largest->getCapacity(), 16384);
     EXPECT_EQ(largest->getTotalQuads(), 16384);
     EXPECT_EQ(log.countContaining("capacity 16385 is outside"), 2);
+}
+
+TEST_F(TextureAtlasTest, ASecondInitAndAResizeBeforeInitAreRefused)
+{
+    LogLines log;
+    Held<TextureAtlas> fresh(new TextureAtlas());
+    EXPECT_FALSE(fresh->resizeCapacity(8));
+    EXPECT_EQ(fresh->getCapacity(), 0);
+    EXPECT_EQ(fresh->getQuads(), nullptr);
+    EXPECT_EQ(log.countContaining("resizeCapacity refused: the atlas is not initialised"), 1);
+
+    Held<TextureAtlas> atlas = makeAtlas(4);
+    const V3F_C4B_T2F_Quad quad = marked(1);
+    atlas->updateQuad(&quad, 0);
+    const Bytes black(16, 0);
+    Held<Texture2D> other(new Texture2D());
+    ASSERT_TRUE(other->initWithData(black.data(), 16, Texture2D::PixelFormat::RGBA8888, 2, 2, Size()));
+    EXPECT_FALSE(atlas->initWithTexture(other.get(), 8));
+    EXPECT_EQ(log.countContaining("initWithTexture refused: the atlas is already initialised"), 1);
+    // Nothing of the first init was lost or replaced.
+    EXPECT_EQ(atlas->getTexture(), _white.get());
+    EXPECT_EQ(atlas->getCapacity(), 4);
+    EXPECT_EQ(atlas->getTotalQuads(), 1);
+    EXPECT_EQ(marks(atlas.get(), 1), (std::vector<float>{1}));
 }
 
 TEST_F(TextureAtlasTest, NothingToDrawOrTheSameCapacityMakesNoGLCall)

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "TextureTestSupport.h"
+#include "support/TextureTestSupport.h"
 #include "core/base/AutoreleasePool.h"
 #include "core/base/Configuration.h"
 #include "core/frame/Director.h"

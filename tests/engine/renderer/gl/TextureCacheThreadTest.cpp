@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TextureTestSupport.h"
+#include "support/TextureTestSupport.h"
 #include "core/frame/Director.h"
 #include "core/io/FileUtils.h"
 #include "renderer/Texture2D.h"

@@ -1,4 +1,4 @@
-#include "TextureTestSupport.h"
+#include "support/TextureTestSupport.h"
 
 #include "core/math/Mat4.h"
 #include "renderer/GLProgram.h"

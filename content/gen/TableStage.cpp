@@ -1,0 +1,193 @@
+// The story's tables: one scenario file per chapter, the character table and the choice list.
+#include <map>
+#include <set>
+
+#include "PackLayout.h"
+#include "Stages.h"
+#include "core/base/Value.h"
+#include "core/io/Plist.h"
+
+namespace contentgen {
+
+using content::Conversation;
+using content::ConversationEnd;
+using e2d::Value;
+using e2d::ValueMap;
+using e2d::ValueVector;
+
+namespace {
+
+/** The effects a line may play: the preloaded ones except the crowd loop, which a line would
+ *  leave running (its stop goes by file name and would find the line's playback instead). */
+const std::vector<std::string> kLineEffects = {
+    "SE_Enter.mp3",     "SE_Bell.mp3",     "SE_Camera.mp3",         "SE_Chime.mp3",
+    "SE_ChurchBell.mp3", "SE_Door.mp3",    "SE_Dustbox.mp3",        "SE_F1.mp3",
+    "SE_Fall_Money.mp3", "SE_Fireworks.mp3", "SE_Foot.mp3",         "SE_FootStep_a.mp3",
+    "SE_FootStep_b.mp3", "SE_Lazer_Loop.mp3", "SE_Run_Loop.mp3",    "SE_SchoolChime.mp3",
+    "SE_Underwater_Loop.mp3", "SE_Water_Splash.mp3", "SE_crash.mp3", "SE_handclap.mp3"};
+
+/** The speakers ordinary lines are given to; "" is narration. */
+const std::vector<std::string> kSpeakers = {"",     "主人公", "荷鲁斯", "梅杰德",   "阿努比斯",
+                                            "同学", "荷鲁斯", "梅杰德", "阿努比斯", "神秘的声音",
+                                            "黑影", "陌生人"};
+
+/** "第5幕" or "荷鲁斯线·第19幕b" from the scenario file's name. */
+std::string chapterTitle(const std::string& file)
+{
+    const size_t slash = file.find('/');
+    std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    name = content::layout::stem(name); // "act19_b"
+    std::string number = name.substr(3);
+    std::string letter;
+    const size_t underscore = number.find('_');
+    if (underscore != std::string::npos)
+    {
+        letter = number.substr(underscore + 1);
+        number = number.substr(0, underscore);
+    }
+    std::string route;
+    if (file.compare(0, 10, "act_Horus/") == 0)
+        route = "荷鲁斯线·";
+    else if (file.compare(0, 11, "act_Medjed/") == 0)
+        route = "梅杰德线·";
+    else if (file.compare(0, 11, "act_Anubis/") == 0)
+        route = "阿努比斯线·";
+    return route + "第" + number + "幕" + letter;
+}
+
+ValueMap makeLine(const StageInput& in, const Conversation& c, int index)
+{
+    const std::uint32_t h = content::hashOf(c.file + "#" + std::to_string(c.id) + "#" + std::to_string(index));
+    const bool last = index == c.lines - 1;
+    const bool question = last && c.end.kind == ConversationEnd::Kind::Ask;
+
+    std::string speaker;
+    bool withPicture = false;
+    if (question)
+        speaker = "主人公";
+    else if (!c.imageSpeakers.empty())
+    {
+        speaker = c.imageSpeakers[size_t(index) % c.imageSpeakers.size()];
+        withPicture = true;
+    }
+    else
+    {
+        speaker = kSpeakers[h % kSpeakers.size()];
+        withPicture = true;
+    }
+    const content::Character* who = speaker.empty() ? nullptr : in.manifests.character(speaker);
+    const int pictureOf = who ? who->number % 100 : -1;
+    // Narration and the player's own lines show no picture; so does a speaker without pictures.
+    withPicture = withPicture && pictureOf >= 1 && pictureOf <= 4;
+
+    std::string text = "（" + chapterTitle(c.file) + "·对话" + std::to_string(c.id) + "·第" +
+                       std::to_string(index + 1) + "句）";
+    if (question)
+        text += "……该怎么回答呢？";
+    else
+    {
+        switch ((h >> 4) % 6)
+        {
+        case 0:
+            text += "*苗字*同学，早上好……";
+            break;
+        case 1:
+            text += "*名前*，你听我说……";
+            break;
+        case 2:
+            text += "*苗字* *名前*，是你吗？";
+            break;
+        default:
+            text += "……";
+            break;
+        }
+    }
+
+    ValueMap line;
+    line["CHARA"] = Value(speaker);
+    line["MESSAGE"] = Value(text);
+    if (withPicture)
+    {
+        const int image1 = 1 + int((h >> 8) % 3);
+        // A few values are written as text: the reader takes both.
+        if ((h >> 11) % 8 == 0)
+            line["IMAGE1"] = Value(std::to_string(image1));
+        else
+            line["IMAGE1"] = Value(image1);
+        if ((h >> 14) % 4 == 0)
+            line["IMAGE2"] = Value(11);
+        if ((h >> 16) % 6 == 0)
+            line["IMAGE3"] = Value(12);
+        if (speaker == "黑影" || (h >> 19) % 9 == 0)
+        {
+            if ((h >> 23) % 3 == 0)
+                line["SHADOW"] = Value(std::string("true"));
+            else
+                line["SHADOW"] = Value(true);
+        }
+    }
+    if (!question && (h >> 25) % 5 == 0)
+        line["SE"] = Value(kLineEffects[(h >> 27) % kLineEffects.size()]);
+    return line;
+}
+
+bool writePlist(PackWriter& out, const std::string& relative, const ValueMap& root)
+{
+    const std::string xml = e2d::plist::writeXml(Value(root));
+    if (xml.empty())
+    {
+        out.fail(relative + ": the property list could not be written");
+        return false;
+    }
+    return out.write(relative, xml);
+}
+
+} // namespace
+
+bool writeTables(const StageInput& in, PackWriter& out)
+{
+    for (const std::string& file : in.manifests.scenarioFiles())
+    {
+        ValueMap conversations;
+        for (const Conversation* c : in.manifests.conversationsOf(file))
+        {
+            ValueVector lines;
+            for (int i = 0; i < c->lines; ++i)
+                lines.push_back(Value(makeLine(in, *c, i)));
+            conversations[std::to_string(c->id)] = Value(lines);
+        }
+        ValueMap root;
+        root["CONVERSATION"] = Value(conversations);
+        if (!writePlist(out, content::layout::scenario(file), root))
+            return false;
+    }
+
+    ValueMap table;
+    for (const content::Character& c : in.manifests.characters)
+        table[c.name] = c.asText ? Value(std::to_string(c.number)) : Value(c.number);
+    ValueMap info;
+    info["CHARA"] = Value(table);
+    if (!writePlist(out, content::layout::plist("INFO.plist"), info))
+        return false;
+
+    std::map<std::string, std::map<int, ValueVector>> questions;
+    for (const content::Choice& choice : in.manifests.choices)
+    {
+        ValueMap answer;
+        answer["TEXT"] = Value(choice.text);
+        answer["CHARACTER"] = Value(choice.character);
+        answer["POINT"] = choice.asText ? Value(std::to_string(choice.point)) : Value(choice.point);
+        questions[choice.key][choice.question].push_back(Value(answer));
+    }
+    ValueMap acts;
+    for (const auto& act : questions)
+    {
+        ValueMap byNumber;
+        for (const auto& question : act.second)
+            byNumber[std::to_string(question.first)] = Value(question.second);
+        acts[act.first] = Value(byNumber);
+    }
+    return writePlist(out, content::layout::plist("alternative.plist"), acts);
+}
+
+} // namespace contentgen

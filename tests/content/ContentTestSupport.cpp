@@ -1,0 +1,101 @@
+#include "ContentTestSupport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace content_test {
+
+std::string packRoot()
+{
+    const char* env = std::getenv("E2D_RESOURCES");
+    return env && *env ? std::string(env) : std::string(VELMOR_PACK_DIR);
+}
+
+std::string manifestFolder()
+{
+    return VELMOR_MANIFEST_DIR;
+}
+
+const content::PackManifests& manifests()
+{
+    static const content::PackManifests loaded = [] {
+        content::PackManifests m;
+        std::string error;
+        if (!m.load(manifestFolder(), &error))
+            throw std::runtime_error(error);
+        return m;
+    }();
+    return loaded;
+}
+
+GeneratorRun runContentgen(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                  const std::vector<std::string>& environment, int umaskBits)
+{
+    GeneratorRun run;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return run;
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
+    for (const std::string& extra : environment)
+    {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        envStrings.erase(std::remove_if(envStrings.begin(), envStrings.end(),
+                                        [&](const std::string& s) { return s.compare(0, name.size(), name) == 0; }),
+                         envStrings.end());
+        envStrings.push_back(extra);
+    }
+    std::vector<char*> argv;
+    std::string program = VELMOR_CONTENTGEN;
+    argv.push_back(program.data());
+    std::vector<std::string> args = arguments;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ::umask(mode_t(umaskBits));
+        if (::chdir(workingFolder.c_str()) != 0)
+            ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+void copyPack(const std::string& from, const std::string& to)
+{
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
+}
+
+} // namespace content_test

@@ -1,0 +1,152 @@
+// contentgen as the build runs it: the same bytes whatever the surroundings, and one clear line
+// when a manifest, a font or the output folder is at fault, with the previous pack left whole.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <sstream>
+
+#include "ContentTestSupport.h"
+#include "PackLayout.h"
+#include "support/TempDir.h"
+
+namespace content_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+/** Every file of a pack (links as "-> target"), relative name → bytes. */
+std::map<std::string, std::string> contents(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+    {
+        const std::string name = fs::relative(it->path(), root).generic_string();
+        if (it->is_symlink())
+            files[name] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_regular_file())
+            files[name] = slurp(it->path().string());
+    }
+    return files;
+}
+
+/** A manifest folder copied from the real one, for a test to spoil. */
+std::string copyManifests(const e2d_test::TempDir& dir)
+{
+    const std::string folder = dir.file("manifest");
+    fs::copy(manifestFolder(), folder, fs::copy_options::recursive);
+    return folder;
+}
+
+} // namespace
+
+TEST(Contentgen, TwoRunsInDifferentSurroundingsWriteTheSameBytes)
+{
+    // The build's run is the first; this one runs elsewhere, in another time zone, a German
+    // locale, a tight umask and with one thread, into another folder.
+    e2d_test::TempDir dir;
+    const std::string out = dir.file("pack");
+    fs::create_directories(dir.file("elsewhere"));
+    const GeneratorRun run = runContentgen({manifestFolder(), out, "--threads", "1"}, dir.file("elsewhere"),
+                                  {"TZ=Pacific/Chatham", "LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}, 077);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("contentgen: "), std::string::npos);
+    const std::map<std::string, std::string> first = contents(packRoot());
+    const std::map<std::string, std::string> second = contents(out);
+    ASSERT_EQ(first.size(), second.size());
+    for (const auto& file : first)
+    {
+        const auto other = second.find(file.first);
+        ASSERT_NE(other, second.end()) << file.first;
+        EXPECT_TRUE(other->second == file.second) << file.first << " differs";
+    }
+    // Modes do not follow the umask.
+    struct stat st;
+    ASSERT_EQ(::stat((out + "/plist/act1.plist").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(Contentgen, AMalformedRowStopsWithItsFileAndLineAndKeepsThePreviousPack)
+{
+    struct Case
+    {
+        const char* name;
+        const char* table;
+        const char* from;
+        const char* to;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"too few fields", "pictures.txt", "main_back_7_1.png | background | 640 | 1136 | 背景 7_1",
+         "main_back_7_1.png | background | 640 | 1136", "fields, the header names 5"},
+        {"not a number", "story.txt", "act5.plist | 20 |", "act5.plist | twenty |", "'id' is not a whole number"},
+        {"unknown kind", "frames.txt", "| main_btn_yes | 100 | 40 | button |", "| main_btn_yes | 100 | 40 | knob |",
+         "'kind' is 'knob'"},
+        {"unknown conversation", "story.txt", "| next 30 |", "| next 31 |", "conversation 31 of"},
+        {"answers disagree", "choices.txt", "act6 | 1 | 3 |", "act6 | 2 | 3 |", "answers must be listed in order"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        e2d_test::TempDir dir;
+        const std::string manifests = copyManifests(dir);
+        const std::string path = manifests + "/" + c.table;
+        std::string text = slurp(path);
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        const int line = 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
+        text.replace(at, std::strlen(c.from), c.to);
+        std::ofstream(path, std::ios::trunc) << text;
+
+        const std::string out = dir.file("pack");
+        fs::create_directories(out);
+        std::ofstream(out + "/previous") << "kept";
+        const GeneratorRun run = runContentgen({manifests, out});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(path + ":" + std::to_string(line) + ": "), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(slurp(out + "/previous"), "kept");
+        EXPECT_FALSE(fs::exists(out + ".tmp"));
+    }
+}
+
+TEST(Contentgen, AMissingFontNamesItsPackage)
+{
+    e2d_test::TempDir dir;
+    const std::string manifests = copyManifests(dir);
+    std::string text = slurp(manifests + "/fonts.txt");
+    const std::string from = "| copy | WenQuanYi Micro Hei | fonts-wqy-microhei |";
+    text.replace(text.find(from), from.size(), "| copy | No Such Family Sans | fonts-nosuch |");
+    std::ofstream(manifests + "/fonts.txt", std::ios::trunc) << text;
+    const GeneratorRun run = runContentgen({manifests, dir.file("pack")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("fonts-nosuch"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(dir.file("pack")));
+}
+
+TEST(Contentgen, AnUnwritableOutputFolderIsNamed)
+{
+    // A folder below a plain file cannot be made, not even by root.
+    e2d_test::TempDir dir;
+    std::ofstream(dir.file("plain")) << "a file";
+    const std::string out = dir.file("plain") + "/pack";
+    const GeneratorRun run = runContentgen({manifestFolder(), out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("cannot write the folder " + out + ".tmp"), std::string::npos) << run.output;
+}
+
+} // namespace content_test
