@@ -33,16 +33,7 @@ FontCharMap* FontCharMap::create(const std::string& plistFile)
     const int start = dict["firstChar"].asInt();
     if (!checkItemSize(width, height, plistFile))
         return nullptr;
-
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(imagePath);
-    if (texture == nullptr)
-    {
-        log("FontCharMap: the image \"%s\" cannot be loaded", imagePath.c_str());
-        return nullptr;
-    }
-    FontCharMap* font = new FontCharMap(texture, width, height, start);
-    font->autorelease();
-    return font;
+    return createWithImage(imagePath, width, height, start);
 }
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight,
@@ -50,10 +41,16 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
 {
     if (!checkItemSize(itemWidth, itemHeight, charMapFile))
         return nullptr;
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    return createWithImage(charMapFile, itemWidth, itemHeight, startCharMap);
+}
+
+FontCharMap* FontCharMap::createWithImage(const std::string& imagePath, int itemWidth,
+                                          int itemHeight, int startCharMap)
+{
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(imagePath);
     if (texture == nullptr)
     {
-        log("FontCharMap: the image \"%s\" cannot be loaded", charMapFile.c_str());
+        log("FontCharMap: the image \"%s\" cannot be loaded", imagePath.c_str());
         return nullptr;
     }
     FontCharMap* font = new FontCharMap(texture, itemWidth, itemHeight, startCharMap);
