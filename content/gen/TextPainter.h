@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "Utf8.h"
 
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
 
 namespace contentgen {
 
-/** The code points of UTF-8 text; malformed bytes become U+FFFD. */
-std::vector<char32_t> decodeUtf8(const std::string& text);
+using content::decodeUtf8;
 
 /** Finds the file of a font family through fontconfig; empty when no installed file has exactly
  *  that family (fontconfig would otherwise answer with a stand-in). */

@@ -97,7 +97,8 @@ void refreshState(TimerState& state, std::int64_t now)
     if (periods <= 0)
         return;
 
-    state.slots += static_cast<int>(periods);
+    // At most the maximum, so the sum fits.
+    state.slots = static_cast<int>(state.slots + periods);
     state.start = static_cast<std::int64_t>(state.start + periods * state.period);
     UserDefaultAccess::setInt(state.slotsKey.text, state.slots);
     UserDefaultAccess::setString(state.startKey.text,

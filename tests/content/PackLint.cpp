@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "PackLayout.h"
+#include "Utf8.h"
 #include "audio/AudioFileLoader.h"
 #include "core/base/Base64.h"
 #include "core/base/Value.h"
@@ -64,22 +65,6 @@ int image(const ValueMap& line, const std::string& key)
 {
     const auto found = line.find(key);
     return found == line.end() ? -1 : std::atoi(found->second.asString().c_str());
-}
-
-std::vector<char32_t> codePoints(const std::string& s)
-{
-    std::vector<char32_t> out;
-    for (size_t i = 0; i < s.size();)
-    {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
-        char32_t code = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        for (int k = 1; k <= extra && i + size_t(k) < s.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(s[i + size_t(k)]) & 0x3F);
-        out.push_back(code);
-        i += size_t(extra) + 1;
-    }
-    return out;
 }
 
 std::string readFile(const std::string& path)
@@ -691,7 +676,7 @@ void PackLint::checkGlyphs()
 {
     std::set<char32_t> needed;
     auto need = [&](const std::string& s) {
-        for (char32_t c : codePoints(s))
+        for (char32_t c : content::decodeUtf8(s))
         {
             if (c != U'\n')
                 needed.insert(c);

@@ -7,3 +7,4 @@
 #include "core/actions/ActionInstant.h"
 #include "core/actions/ActionInterval.h"
 #include "core/actions/ActionManager.h"
+#include "core/actions/Animate.h"

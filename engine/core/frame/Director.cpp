@@ -27,6 +27,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/AnimationCache.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
@@ -629,6 +630,7 @@ void Director::purgeDirector()
 
     DrawPrimitives::free();
 
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
 
     GLProgramCache::destroyInstance();

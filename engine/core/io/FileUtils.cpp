@@ -13,6 +13,7 @@ namespace e2d {
 
 FileUtils* FileUtils::s_sharedFileUtils = nullptr;
 bool FileUtils::s_popupNotify = true;
+std::function<void(const std::string&)> FileUtils::s_missObserver;
 
 namespace {
 
@@ -210,6 +211,8 @@ std::string FileUtils::fullPathForFilename(const std::string& filename)
     std::string fullPath = searchAndCache(filename);
     if (!fullPath.empty())
         return fullPath;
+    if (s_missObserver)
+        s_missObserver(filename);
     return filename;
 }
 
@@ -219,7 +222,16 @@ bool FileUtils::isFileExist(const std::string& filename)
         return isFileExistInternal(filename);
     if (_fullPathCache.count(filename))
         return true;
-    return !searchAndCache(filename).empty();
+    if (!searchAndCache(filename).empty())
+        return true;
+    if (s_missObserver)
+        s_missObserver(filename);
+    return false;
+}
+
+void FileUtils::setMissObserver(std::function<void(const std::string& filename)> observer)
+{
+    s_missObserver = std::move(observer);
 }
 
 bool FileUtils::isAbsolutePath(const std::string& path) const

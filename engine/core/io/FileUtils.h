@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,6 +74,11 @@ public:
     }
 
     virtual bool isFileExist(const std::string& filename);
+
+    /** Told each relative name that resolves to no file (fullPathForFilename or isFileExist), so
+     *  tests can prove that a screen asks only for what the pack holds. An empty function turns
+     *  it off. Main thread, like resolution itself. */
+    static void setMissObserver(std::function<void(const std::string& filename)> observer);
     virtual bool isAbsolutePath(const std::string& path) const;
 
     virtual void setPopupNotify(bool notify);
@@ -115,6 +121,7 @@ private:
     Data getContents(const std::string& filename, bool asText);
 
     static bool s_popupNotify;
+    static std::function<void(const std::string&)> s_missObserver;
 };
 
 } // namespace e2d

@@ -8,6 +8,8 @@
 
 #include "core/frame/Director.h"
 #include "core/io/FileUtils.h"
+#include "renderer/Image.h"
+#include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "support/RenderFixture.h"
 #include "support/SheetWriter.h"
@@ -50,6 +52,27 @@ protected:
     }
 
     e2d::TextureCache* textureCache() const { return director()->getTextureCache(); }
+
+    /** A texture of raw RGBA bytes kept by the texture cache under `key`; one colour when
+     *  `rgba` is empty. */
+    e2d::Texture2D* rawTexture(const std::string& key, int width, int height,
+                               Bytes rgba = Bytes(), bool premultiplied = true,
+                               const Rgba& colour = kWhite)
+    {
+        if (rgba.empty())
+        {
+            for (int i = 0; i < width * height; ++i)
+                rgba.insert(rgba.end(), colour.begin(), colour.end());
+        }
+        auto* image = new e2d::Image();
+        e2d::Texture2D* texture = nullptr;
+        if (image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), width, height,
+                                   8, premultiplied))
+            texture = textureCache()->addImage(image, key);
+        image->release();
+        EXPECT_NE(texture, nullptr) << key;
+        return texture;
+    }
 
     TempDir resources;
 };

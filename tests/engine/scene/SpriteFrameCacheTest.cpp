@@ -9,6 +9,8 @@
 #include "core/io/Plist.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/Animation.h"
+#include "scene/AnimationCache.h"
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
 
@@ -395,6 +397,34 @@ TEST_F(SpriteFrameCacheTest, ClonesShareTheTextureAndAFileNameFrameLooksItsTextu
 
     SpriteFrame* nothing = SpriteFrame::createWithTexture(nullptr, Rect(0, 0, 1, 1));
     EXPECT_EQ(nothing->getTexture(), nullptr);
+}
+
+TEST_F(SpriteFrameCacheTest, ThePurgeDestroysBothCachesAndTheNextOnesStartEmpty)
+{
+    writeOneFrame("sheet.plist", "a", 2, 2, "sheet.png");
+    cache()->addSpriteFramesWithFile("sheet.plist");
+    Vector<SpriteFrame*> frames;
+    frames.pushBack(cache()->getSpriteFrameByName("a"));
+    AnimationCache::getInstance()->addAnimation(Animation::createWithSpriteFrames(frames, 0.1f),
+                                                "walk");
+
+    director()->end();
+    director()->mainLoop();
+    EXPECT_EQ(SpriteFrameCache::peekInstance(), nullptr);
+    EXPECT_EQ(AnimationCache::peekInstance(), nullptr);
+
+    attachView();
+    EXPECT_EQ(SpriteFrameCache::getInstance()->getSpriteFrameByName("a"), nullptr);
+    EXPECT_FALSE(SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded("sheet.plist"));
+    EXPECT_EQ(AnimationCache::getInstance()->getAnimation("walk"), nullptr);
+
+    // Neither destroy makes an instance.
+    SpriteFrameCache::destroyInstance();
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
+    AnimationCache::destroyInstance();
+    EXPECT_EQ(SpriteFrameCache::peekInstance(), nullptr);
+    EXPECT_EQ(AnimationCache::peekInstance(), nullptr);
 }
 
 } // namespace

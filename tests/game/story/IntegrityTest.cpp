@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@
 #include "story/SaveSlots.h"
 #include "support/FileHelpers.h"
 #include "support/LogLines.h"
+
+namespace e2d {
+/** Test names and messages show the step by name. */
+void PrintTo(AtomicWriteStep step, std::ostream* out)
+{
+    static const char* const names[] = {"None", "Create", "Write", "Sync", "Rename", "SyncDir"};
+    *out << names[static_cast<int>(step)];
+}
+} // namespace e2d
 
 using ConversationLogPlist::LogArrayData;
 using ConversationLogPlist::PlistRoot;
@@ -309,8 +319,7 @@ TEST_P(SlotCopyFailureTest, AFailedRecordsCommitLeavesTheTargetAsItWas)
 
 std::string stepName(const testing::TestParamInfo<e2d::AtomicWriteStep>& info)
 {
-    static const char* const names[] = {"None", "Create", "Write", "Sync", "Rename", "SyncDir"};
-    return names[static_cast<int>(info.param)];
+    return testing::PrintToString(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep, SlotCopyFailureTest,

@@ -257,11 +257,16 @@ TEST_F(TimersManagerTest, ExtremeStoredValuesNeverOverflow)
     store->setIntegerForKey("TimersManager_hearts_slots", INT_MAX - 1);
     timers->addSlots("hearts", 10);
     EXPECT_EQ(slots("hearts"), INT_MAX);
-    store->setIntegerForKey("TimersManager_hearts_slots", INT_MIN);
+    // More slots missing than an int holds, all refilled.
     store->setIntegerForKey("TimersManager_hearts_max_slots", INT_MAX);
-    setText("hearts", "seconds", "1");
+    store->setIntegerForKey("TimersManager_hearts_slots", INT_MIN);
+    setText("hearts", "seconds", "-9223372036854775808");
     setText("hearts", "elapsed_seconds", "1");
+    EXPECT_EQ(timers->getSlots("hearts"), INT_MAX);
+
     // One slot per second since second 1, counted from the lowest count.
+    store->setIntegerForKey("TimersManager_hearts_slots", INT_MIN);
+    setText("hearts", "seconds", "1");
     EXPECT_EQ(timers->getSlots("hearts"), INT_MIN + static_cast<int>(kTestEpoch - 2));
     EXPECT_EQ(text("hearts", "seconds"), std::to_string(kTestEpoch - 1));
 }

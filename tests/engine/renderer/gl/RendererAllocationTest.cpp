@@ -1,13 +1,9 @@
-// Counts heap allocations made by C++ code on the test's own thread while a frame renders. The
-// global operator new and delete are replaced for the whole test program (malloc underneath, so
-// the sanitizers still watch the memory); counting is off except inside a CountingScope.
+// A steady frame of every kind of command allocates nothing on the frame thread.
 
 #include "platform/linux/GL.h"
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <deque>
-#include <new>
 #include <vector>
 
 #include "core/frame/Director.h"
@@ -19,91 +15,10 @@
 #include "renderer/MeshCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/Renderer.h"
+#include "support/AllocationCounting.h"
 #include "support/RenderFixture.h"
 
 #include "RenderTestSupport.h"
-
-namespace {
-
-thread_local bool t_counting = false;
-thread_local long t_allocations = 0;
-
-void* allocate(std::size_t size) noexcept
-{
-    if (t_counting)
-        ++t_allocations;
-    return std::malloc(size != 0 ? size : 1);
-}
-
-/** Counts the allocations of this thread while it lives. */
-class CountingScope
-{
-public:
-    CountingScope()
-    {
-        t_allocations = 0;
-        t_counting = true;
-    }
-    ~CountingScope() { t_counting = false; }
-    CountingScope(const CountingScope&) = delete;
-    CountingScope& operator=(const CountingScope&) = delete;
-
-    long allocations() const { return t_allocations; }
-};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* pointer = allocate(size))
-        return pointer;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return allocate(size);
-}
-
-void operator delete(void* pointer) noexcept
-{
-    std::free(pointer);
-}
-
-void operator delete[](void* pointer) noexcept
-{
-    std::free(pointer);
-}
-
-void operator delete(void* pointer, std::size_t) noexcept
-{
-    std::free(pointer);
-}
-
-void operator delete[](void* pointer, std::size_t) noexcept
-{
-    std::free(pointer);
-}
-
-void operator delete(void* pointer, const std::nothrow_t&) noexcept
-{
-    std::free(pointer);
-}
-
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept
-{
-    std::free(pointer);
-}
 
 namespace {
 
@@ -180,7 +95,7 @@ TEST_F(RendererAllocationTest, SteadyFrameAllocatesNothing)
 
     long allocations = 0;
     {
-        CountingScope scope;
+        e2d_test::CountingScope scope;
         for (int steady = 3; steady < 6; ++steady)
             frame(steady);
         allocations = scope.allocations();
