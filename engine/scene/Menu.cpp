@@ -86,16 +86,9 @@ bool Menu::initWithArray(const Vector<MenuItem*>& items)
     setCascadeColorEnabled(true);
     setCascadeOpacityEnabled(true);
 
-    auto* listener = EventListenerTouchOneByOne::create();
+    // The menu's own listener: the layer's touch-enabled flag stays off.
+    auto* listener = createOneByOneTouchListener();
     listener->setSwallowTouches(true);
-    listener->onTouchBegan = [this](Touch* touch, Event* event) {
-        return onTouchBegan(touch, event);
-    };
-    listener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-    listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-    listener->onTouchCancelled = [this](Touch* touch, Event* event) {
-        onTouchCancelled(touch, event);
-    };
     _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }

@@ -14,7 +14,6 @@
 #include "support/LogLines.h"
 
 #include "LayerTestSupport.h"
-#include "SheetTestSupport.h"
 
 namespace {
 
@@ -80,19 +79,15 @@ constexpr Place kOnA{100, 284};
 constexpr Place kOnB{220, 284};
 constexpr Place kNowhere{160, 100};
 
-class MenuTest : public e2d_test::SheetFixture
+class MenuTest : public e2d_test::SceneFixture
 {
 protected:
     void SetUp() override
     {
-        SheetFixture::SetUp();
+        SceneFixture::SetUp();
         if (HasFatalFailure())
             return;
-        scene = Scene::create();
-        director()->runWithScene(scene);
-        for (int i = 0; i < 3 && director()->getRunningScene() != scene; ++i)
-            stepFrames(1);
-        ASSERT_EQ(director()->getRunningScene(), scene);
+        scene = runEmptyScene();
 
         back = TouchRecorder::create("back", &calls);
         back->setTouchMode(Layer::TOUCH_MODE_ONE_BY_ONE);
@@ -110,17 +105,17 @@ protected:
         scene->addChild(holder, 1);
     }
 
-    void down(const Place& p, std::intptr_t id = 1) { touchDown(id, p.x, kHeight - p.y); }
-    void move(const Place& p, std::intptr_t id = 1) { touchMove(id, p.x, kHeight - p.y); }
-    void up(const Place& p, std::intptr_t id = 1) { touchUp(id, p.x, kHeight - p.y); }
-    void cancel(const Place& p, std::intptr_t id = 1) { touchCancel(id, p.x, kHeight - p.y); }
-    void tap(const Place& p)
-    {
-        down(p);
-        up(p);
-    }
+    using SceneFixture::cancel;
+    using SceneFixture::down;
+    using SceneFixture::move;
+    using SceneFixture::tap;
+    using SceneFixture::up;
+    void down(const Place& p, std::intptr_t id = 1) { down(p.x, p.y, id); }
+    void move(const Place& p, std::intptr_t id = 1) { move(p.x, p.y, id); }
+    void up(const Place& p, std::intptr_t id = 1) { up(p.x, p.y, id); }
+    void cancel(const Place& p, std::intptr_t id = 1) { cancel(p.x, p.y, id); }
+    void tap(const Place& p) { tap(p.x, p.y); }
 
-    Calls calls;
     Scene* scene = nullptr;
     Node* holder = nullptr;
     TouchRecorder* back = nullptr;
@@ -348,7 +343,7 @@ TEST_F(MenuTest, OverlappingItemsGoToTheOneDrawnOnTop)
 
     calls.clear();
     menu->reorderChild(a, 5);
-    stepFrames(1);  // the visit sorts the children
+    step();  // the visit sorts the children
     tap(kOnA);
     EXPECT_THAT(calls, ElementsAre("A.selected", "A.unselected", "A.activate", "A.callback"));
 }
@@ -540,14 +535,14 @@ TEST_F(MenuTest, AnImageButtonShowsItsPressedPictureUnderTheFinger)
     menu->addChild(button);
     const Place onButton{160, 134};
 
-    stepFrames(1);
-    EXPECT_TRUE(pixelIs(160, kHeight - 1 - 134, e2d_test::kRed));
+    step();
+    EXPECT_TRUE(pixelNear(160, 134, e2d_test::kRed, 0));
     down(onButton);
-    stepFrames(1);
-    EXPECT_TRUE(pixelIs(160, kHeight - 1 - 134, e2d_test::kGreen));
+    step();
+    EXPECT_TRUE(pixelNear(160, 134, e2d_test::kGreen, 0));
     up(onButton);
-    stepFrames(1);
-    EXPECT_TRUE(pixelIs(160, kHeight - 1 - 134, e2d_test::kRed));
+    step();
+    EXPECT_TRUE(pixelNear(160, 134, e2d_test::kRed, 0));
 }
 
 TEST_F(MenuTest, RemovingThePressedItemClearsTheSelection)
@@ -565,7 +560,7 @@ TEST_F(MenuTest, RemovingThePressedItemClearsTheSelection)
 TEST_F(MenuTest, RemovingAllItemsDuringAPressLeavesNothingBehind)
 {
     // Only the menu holds the items: removing them frees them.
-    stepFrames(1);
+    step();
     down(kOnA);
     menu->removeAllChildrenWithCleanup(true);
     EXPECT_EQ(menu->getSelectedItem(), nullptr);
@@ -578,7 +573,7 @@ TEST_F(MenuTest, RemovingAllItemsDuringAPressLeavesNothingBehind)
 
 TEST_F(MenuTest, RemovingAllItemsThenLeavingDuringAPressTouchesNoFreedItem)
 {
-    stepFrames(1);
+    step();
     down(kOnA);
     menu->removeAllChildren();
     menu->removeFromParent();
@@ -588,7 +583,7 @@ TEST_F(MenuTest, RemovingAllItemsThenLeavingDuringAPressTouchesNoFreedItem)
 
 TEST_F(MenuTest, ACallbackThatRemovesItsOwnItemStillReadsItsCaptures)
 {
-    stepFrames(1);
+    step();
     std::string captured = "still here";
     MenuItem* self = MenuItem::create([this, captured](Ref* sender) {
         menu->removeChild(static_cast<Node*>(sender), true);
@@ -597,7 +592,7 @@ TEST_F(MenuTest, ACallbackThatRemovesItsOwnItemStillReadsItsCaptures)
     self->setContentSize(Size(40, 40));
     self->setPosition(Vec2(0, -150));
     menu->addChild(self);
-    stepFrames(1);  // only the menu holds the item now
+    step();  // only the menu holds the item now
     const Place onSelf{160, 134};
     down(onSelf);
     up(onSelf);
@@ -607,7 +602,7 @@ TEST_F(MenuTest, ACallbackThatRemovesItsOwnItemStillReadsItsCaptures)
 
 TEST_F(MenuTest, ACallbackThatRemovesTheWholeScreenEndsCleanly)
 {
-    stepFrames(1);
+    step();
     a->detachLog();
     b->detachLog();
     Layer* screen = Layer::create();
@@ -619,7 +614,7 @@ TEST_F(MenuTest, ACallbackThatRemovesTheWholeScreenEndsCleanly)
     Menu* own = Menu::create(close, nullptr);
     screen->addChild(own);
     scene->addChild(screen, 5);
-    stepFrames(1);  // the pool lets go: only the scene holds the screen
+    step();  // the pool lets go: only the scene holds the screen
 
     tap({160, 284});
     EXPECT_THAT(calls, ElementsAre("closed"));
