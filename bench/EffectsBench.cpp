@@ -138,6 +138,26 @@ private:
     e2d::VirtualClock _clock{1000000};
 };
 
+/** Runs the measured frames, each after `beforeFrame`, and reports the heap allocations and the
+ *  bytes uploaded per frame. */
+template <typename BeforeFrame>
+void measureFrames(benchmark::State& state, EffectsWorld& world, BeforeFrame beforeFrame)
+{
+    s_uploadedBytes = 0;
+    s_queries = 0;
+    const std::uint64_t before = e2d_bench::allocationCount();
+    for (auto _ : state)
+    {
+        beforeFrame();
+        world.frame();
+    }
+    const std::uint64_t allocations = e2d_bench::allocationCount() - before;
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(s_uploadedBytes),
+                                                           benchmark::Counter::kAvgIterations);
+}
+
 enum Emitter : int
 {
     kGravity = 0,
@@ -249,17 +269,7 @@ void BM_ParticleFrame(benchmark::State& state)
         scene->addChild(system);
     }
     world.run(scene, 180);
-
-    s_uploadedBytes = 0;
-    const std::uint64_t before = e2d_bench::allocationCount();
-    for (auto _ : state)
-        world.frame();
-    const std::uint64_t allocations = e2d_bench::allocationCount() - before;
-
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(s_uploadedBytes),
-                                                           benchmark::Counter::kAvgIterations);
+    measureFrames(state, world, [] {});
     state.counters["draws_per_frame"] = benchmark::Counter(
         static_cast<double>(e2d::Director::getInstance()->getRenderer()->getDrawnBatches()));
 }
@@ -308,18 +318,10 @@ void BM_ClippingFrame(benchmark::State& state)
         return;
     }
     world.run(clippingScene(levels, width, height), 30);
-
-    s_queries = 0;
-    const std::uint64_t before = e2d_bench::allocationCount();
-    for (auto _ : state)
-        world.frame();
-    const std::uint64_t allocations = e2d_bench::allocationCount() - before;
+    measureFrames(state, world, [] {});
     const double frames = static_cast<double>(state.iterations());
     const double draws =
         static_cast<double>(e2d::Director::getInstance()->getRenderer()->getDrawnBatches());
-
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["draws_per_frame"] = benchmark::Counter(draws);
     if (levels > 0)
     {
@@ -424,20 +426,10 @@ void BM_SelfDrawingFrame(benchmark::State& state)
         world.frame();
     }
 
-    s_uploadedBytes = 0;
-    const std::uint64_t before = e2d_bench::allocationCount();
-    for (auto _ : state)
-    {
+    measureFrames(state, world, [timer, &step] {
         if (timer)
             timer->setPercentage(static_cast<float>(step++ % 101));
-        world.frame();
-    }
-    const std::uint64_t allocations = e2d_bench::allocationCount() - before;
-
-    state.counters["allocs_per_frame"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(s_uploadedBytes),
-                                                           benchmark::Counter::kAvgIterations);
+    });
 }
 BENCHMARK(BM_SelfDrawingFrame)
     ->Arg(kProgressRadial)
