@@ -23,6 +23,8 @@ public:
 
     /** False when no GL context could be made; the benchmark then reports an error. */
     bool ready() const { return _view != nullptr; }
+    /** The director skips frames of no length: benchmarks that run main loops move it on. */
+    e2d::VirtualClock& clock() { return _clock; }
 
 private:
     e2d::VirtualClock _clock{1000000};

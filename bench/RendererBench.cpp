@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
+#include "GLHooks.h"
 #include "HeadlessWorld.h"
 
 #include <cstdint>
@@ -46,23 +47,8 @@ enum Orders : int
     kRandomOrders = 1,
 };
 
-enum Draws : int
-{
-    kRendererOnly = 0,
-    kDriverDraws = 1,
-};
-
-void(GL_APIENTRY* s_realBufferData)(GLenum, GLsizeiptr, const void*, GLenum) = nullptr;
-std::uint64_t s_uploadedBytes = 0;
-
-void GL_APIENTRY skippedDrawElements(GLenum, GLsizei, GLenum, const void*) {}
-
-void GL_APIENTRY countingBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
-{
-    if (target == GL_ARRAY_BUFFER)
-        s_uploadedBytes += static_cast<std::uint64_t>(size);
-    s_realBufferData(target, size, data, usage);
-}
+using e2d_bench::kDriverDraws;
+using e2d_bench::kRendererOnly;
 
 /** A director drawing into a 16 × 16 headless view, and a renderer of the chosen path fed N
  *  one-quad commands a frame. */
@@ -109,19 +95,12 @@ public:
             _orders.push_back(orders == kRandomOrders ? positive(random) : 0.0f);
         }
 
-        s_realBufferData = e2d::gl::entries.BufferData;
-        e2d::gl::entries.BufferData = &countingBufferData;
-        _realDrawElements = e2d::gl::entries.DrawElements;
-        if (draws == kRendererOnly)
-            e2d::gl::entries.DrawElements = &skippedDrawElements;
+        _hooks = std::make_unique<e2d_bench::GLHooks>(draws == kRendererOnly);
     }
 
     ~RendererWorld()
     {
-        if (s_realBufferData != nullptr)
-            e2d::gl::entries.BufferData = s_realBufferData;
-        if (_realDrawElements != nullptr)
-            e2d::gl::entries.DrawElements = _realDrawElements;
+        _hooks.reset();
         if (!_world.ready())
             return;
         _plain.reset();
@@ -156,7 +135,7 @@ private:
     std::vector<e2d::QuadCommand> _commands;
     std::vector<e2d::Mat4> _matrices;
     std::vector<float> _orders;
-    void(GL_APIENTRY* _realDrawElements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
+    std::unique_ptr<e2d_bench::GLHooks> _hooks;
 };
 
 void BM_RendererFrame(benchmark::State& state)
@@ -177,7 +156,7 @@ void BM_RendererFrame(benchmark::State& state)
     for (int i = 0; i < 3; ++i)
         world.frame();
 
-    s_uploadedBytes = 0;
+    e2d_bench::GLHooks::resetUploadedBytes();
     const std::uint64_t before = e2d_bench::allocationCount();
     for (auto _ : state)
         world.frame();
@@ -185,8 +164,9 @@ void BM_RendererFrame(benchmark::State& state)
 
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    state.counters["bytes_per_frame"] = benchmark::Counter(
-        static_cast<double>(s_uploadedBytes), benchmark::Counter::kAvgIterations);
+    state.counters["bytes_per_frame"] =
+        benchmark::Counter(static_cast<double>(e2d_bench::GLHooks::uploadedBytes()),
+                           benchmark::Counter::kAvgIterations);
     state.counters["draws_per_frame"] =
         benchmark::Counter(static_cast<double>(world.renderer()->getDrawnBatches()));
     state.counters["s_per_quad"] = benchmark::Counter(

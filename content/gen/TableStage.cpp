@@ -17,15 +17,6 @@ using e2d::ValueVector;
 
 namespace {
 
-/** The effects a line may play: the preloaded ones except the crowd loop, which a line would
- *  leave running (its stop goes by file name and would find the line's playback instead). */
-const std::vector<std::string> kLineEffects = {
-    "SE_Enter.mp3",     "SE_Bell.mp3",     "SE_Camera.mp3",         "SE_Chime.mp3",
-    "SE_ChurchBell.mp3", "SE_Door.mp3",    "SE_Dustbox.mp3",        "SE_F1.mp3",
-    "SE_Fall_Money.mp3", "SE_Fireworks.mp3", "SE_Foot.mp3",         "SE_FootStep_a.mp3",
-    "SE_FootStep_b.mp3", "SE_Lazer_Loop.mp3", "SE_Run_Loop.mp3",    "SE_SchoolChime.mp3",
-    "SE_Underwater_Loop.mp3", "SE_Water_Splash.mp3", "SE_crash.mp3", "SE_handclap.mp3"};
-
 /** The speakers ordinary lines are given to; "" is narration. */
 const std::vector<std::string> kSpeakers = {"",     "主人公", "荷鲁斯", "梅杰德",   "阿努比斯",
                                             "同学", "荷鲁斯", "梅杰德", "阿努比斯", "神秘的声音",
@@ -127,7 +118,7 @@ ValueMap makeLine(const StageInput& in, const Conversation& c, int index)
         }
     }
     if (!question && (h >> 25) % 5 == 0)
-        line["SE"] = Value(kLineEffects[(h >> 27) % kLineEffects.size()]);
+        line["SE"] = Value(content::layout::lineEffects()[(h >> 27) % content::layout::lineEffects().size()]);
     return line;
 }
 

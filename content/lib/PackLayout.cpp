@@ -10,6 +10,17 @@ const std::vector<std::string>& searchPaths()
     return paths;
 }
 
+const std::vector<std::string>& lineEffects()
+{
+    static const std::vector<std::string> effects = {
+        "SE_Enter.mp3",      "SE_Bell.mp3",         "SE_Camera.mp3",          "SE_Chime.mp3",
+        "SE_ChurchBell.mp3", "SE_Door.mp3",         "SE_Dustbox.mp3",         "SE_F1.mp3",
+        "SE_Fall_Money.mp3", "SE_Fireworks.mp3",    "SE_Foot.mp3",            "SE_FootStep_a.mp3",
+        "SE_FootStep_b.mp3", "SE_Lazer_Loop.mp3",   "SE_Run_Loop.mp3",        "SE_SchoolChime.mp3",
+        "SE_Underwater_Loop.mp3", "SE_Water_Splash.mp3", "SE_crash.mp3",      "SE_handclap.mp3"};
+    return effects;
+}
+
 std::string stem(const std::string& name)
 {
     const size_t dot = name.rfind('.');

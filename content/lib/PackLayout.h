@@ -30,6 +30,10 @@ std::string sound(const std::string& file);
 std::string appInfo();
 std::string packIndex();
 
+/** The effects the launch preloads that a scenario line may play: all but the crowd loop, which a
+ *  chapter stops by its file name and a line's playback would leave running. */
+const std::vector<std::string>& lineEffects();
+
 /** The name without its last extension. */
 std::string stem(const std::string& name);
 

@@ -39,8 +39,8 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int itemWidth, int itemHeigh
     if (!texture || itemWidth <= 0 || itemHeight <= 0 || itemsToRender < 0 ||
         itemsToRender > TextureAtlas::MAX_CAPACITY)
     {
-        log("AtlasNode: refused: texture %p, items of %d x %d, %d items", static_cast<void*>(texture),
-            itemWidth, itemHeight, itemsToRender);
+        log("AtlasNode: refused: texture %p, items of %d x %d, %d items",
+            static_cast<void*>(texture), itemWidth, itemHeight, itemsToRender);
         return false;
     }
     _itemWidth = itemWidth;

@@ -621,7 +621,8 @@ int Node::nextOrderOfArrival()
 {
     const int order = s_globalOrderOfArrival;
     // Wraps instead of overflowing after 2^31 adds.
-    s_globalOrderOfArrival = static_cast<int>(static_cast<unsigned int>(s_globalOrderOfArrival) + 1u);
+    s_globalOrderOfArrival =
+        static_cast<int>(static_cast<unsigned int>(s_globalOrderOfArrival) + 1u);
     return order;
 }
 

@@ -98,7 +98,8 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity)
     auto* atlas = new (std::nothrow) TextureAtlas();
     if (!atlas || !atlas->initWithTexture(texture, capacity))
     {
-        log("SpriteBatchNode: no atlas of %lld quads can be made", static_cast<long long>(capacity));
+        log("SpriteBatchNode: no atlas of %lld quads can be made",
+            static_cast<long long>(capacity));
         if (atlas)
             atlas->release();
         return false;

@@ -66,7 +66,8 @@ std::string imageBesideList(const std::string& plist)
 {
     const size_t slash = plist.find_last_of('/');
     const size_t dot = plist.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? plist.substr(0, dot) : plist) + ".png";
 }
 

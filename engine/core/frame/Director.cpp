@@ -29,6 +29,7 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "renderer/StencilLayers.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/AnimationCache.h"
@@ -748,6 +749,7 @@ void Director::purgeDirector()
     FontFreeType::shutdownFreeType();
 
     DrawPrimitives::free();
+    StencilLayers::reset();
 
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();

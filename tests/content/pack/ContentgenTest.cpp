@@ -13,6 +13,7 @@
 
 #include "ContentTestSupport.h"
 #include "PackLayout.h"
+#include "support/FileHelpers.h"
 #include "support/TempDir.h"
 
 namespace content_test {
@@ -20,14 +21,6 @@ namespace content_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 /** Every file of a pack (links as "-> target"), relative name → bytes. */
 std::map<std::string, std::string> contents(const std::string& root)
@@ -39,7 +32,7 @@ std::map<std::string, std::string> contents(const std::string& root)
         if (it->is_symlink())
             files[name] = "-> " + fs::read_symlink(it->path()).string();
         else if (it->is_regular_file())
-            files[name] = slurp(it->path().string());
+            files[name] = e2d_test::readFile(it->path().string());
     }
     return files;
 }
@@ -105,7 +98,7 @@ TEST(Contentgen, AMalformedRowStopsWithItsFileAndLineAndKeepsThePreviousPack)
         e2d_test::TempDir dir;
         const std::string manifests = copyManifests(dir);
         const std::string path = manifests + "/" + c.table;
-        std::string text = slurp(path);
+        std::string text = e2d_test::readFile(path);
         const size_t at = text.find(c.from);
         ASSERT_NE(at, std::string::npos);
         const int line = 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
@@ -119,7 +112,7 @@ TEST(Contentgen, AMalformedRowStopsWithItsFileAndLineAndKeepsThePreviousPack)
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.output.find(path + ":" + std::to_string(line) + ": "), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
-        EXPECT_EQ(slurp(out + "/previous"), "kept");
+        EXPECT_EQ(e2d_test::readFile(out + "/previous"), "kept");
         EXPECT_FALSE(fs::exists(out + ".tmp"));
     }
 }
@@ -128,7 +121,7 @@ TEST(Contentgen, AMissingFontNamesItsPackage)
 {
     e2d_test::TempDir dir;
     const std::string manifests = copyManifests(dir);
-    std::string text = slurp(manifests + "/fonts.txt");
+    std::string text = e2d_test::readFile(manifests + "/fonts.txt");
     const std::string from = "| copy | WenQuanYi Micro Hei | fonts-wqy-microhei |";
     text.replace(text.find(from), from.size(), "| copy | No Such Family Sans | fonts-nosuch |");
     std::ofstream(manifests + "/fonts.txt", std::ios::trunc) << text;

@@ -13,8 +13,14 @@
 #include <sstream>
 
 #include "PackLayout.h"
+#include "story/AlternativeList.h"
+#include "story/StageList.h"
+#include "text/BMFontConfiguration.h"
+#include "core/base/__Array.h"
+#include "core/base/__Dictionary.h"
 #include "Utf8.h"
 #include "audio/AudioFileLoader.h"
+#include "core/base/AutoreleasePool.h"
 #include "core/base/Base64.h"
 #include "core/base/Value.h"
 #include "core/io/FileUtils.h"
@@ -22,6 +28,9 @@
 #include "core/math/GeometryFromString.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "renderer/Image.h"
+#include "renderer/Texture2D.h"
+#include "scene/SpriteFrame.h"
+#include "scene/SpriteFrameCache.h"
 
 namespace content_test {
 
@@ -35,14 +44,6 @@ using e2d::ValueVector;
 namespace {
 
 constexpr int kSoundRate = 22050;
-
-/** The effects a scenario line may play: the preloaded ones but the crowd loop. */
-const std::set<std::string> kLineEffects = {
-    "SE_Enter.mp3",      "SE_Bell.mp3",        "SE_Camera.mp3",       "SE_Chime.mp3",
-    "SE_ChurchBell.mp3", "SE_Door.mp3",        "SE_Dustbox.mp3",      "SE_F1.mp3",
-    "SE_Fall_Money.mp3", "SE_Fireworks.mp3",   "SE_Foot.mp3",         "SE_FootStep_a.mp3",
-    "SE_FootStep_b.mp3", "SE_Lazer_Loop.mp3",  "SE_Run_Loop.mp3",     "SE_SchoolChime.mp3",
-    "SE_Underwater_Loop.mp3", "SE_Water_Splash.mp3", "SE_crash.mp3", "SE_handclap.mp3"};
 
 bool isPlainDecimal(const std::string& key)
 {
@@ -60,11 +61,22 @@ std::string text(const ValueMap& map, const std::string& key)
     return type == Value::Type::MAP || type == Value::Type::VECTOR ? std::string() : found->second.asString();
 }
 
-/** "IMAGE1" and its siblings: -1 when absent, else the leading decimal number. */
-int image(const ValueMap& line, const std::string& key)
+/** The game's reader of a scenario file, from its name ("act5.plist", "act_Horus/act19_b.plist"). */
+StageList::PlistRoot* readerOf(const std::string& scenario)
 {
-    const auto found = line.find(key);
-    return found == line.end() ? -1 : std::atoi(found->second.asString().c_str());
+    int act = 0;
+    char branch[8] = {0};
+    const size_t slash = scenario.find('/');
+    if (slash == std::string::npos)
+        return std::sscanf(scenario.c_str(), "act%d.plist", &act) == 1 ? StageList::PlistRoot::create(act) : nullptr;
+    const std::string folder = scenario.substr(0, slash);
+    int route = 0;
+    for (int r = 1; r <= 3; ++r)
+        route = folder == std::string("act_") + StageList::PlistRoot::routeWord(r) ? r : route;
+    const std::string name = scenario.substr(slash + 1);
+    if (std::sscanf(name.c_str(), "act%d_%1[a-z].plist", &act, branch) == 2)
+        return StageList::PlistRoot::create(route, act, branch);
+    return std::sscanf(name.c_str(), "act%d.plist", &act) == 1 ? StageList::PlistRoot::create(route, act, "") : nullptr;
 }
 
 std::string readFile(const std::string& path)
@@ -96,19 +108,13 @@ Decoded decode(const std::string& path)
     return d;
 }
 
-/** Every value of a .fnt text line "key=value". */
-std::map<std::string, std::string> fntFields(const std::string& line)
+/** The dictionary under `key` of the property list's root; null when the file or the key is
+ *  missing or holds something else. `root` keeps the file's contents. */
+const ValueMap* dictionaryIn(const std::string& path, const std::string& key, ValueMap& root)
 {
-    std::map<std::string, std::string> fields;
-    std::istringstream words(line);
-    std::string word;
-    while (words >> word)
-    {
-        const size_t eq = word.find('=');
-        if (eq != std::string::npos)
-            fields[word.substr(0, eq)] = word.substr(eq + 1);
-    }
-    return fields;
+    root = e2d::FileUtils::getInstance()->getValueMapFromFile(path);
+    const auto found = root.find(key);
+    return found == root.end() || found->second.getType() != Value::Type::MAP ? nullptr : &found->second.asValueMap();
 }
 
 } // namespace
@@ -188,11 +194,15 @@ std::vector<LintFault> PackLint::run()
     checkScenarios();
     checkPictures();
     checkSheets();
+    if (_useCache)
+        checkSheetsInCache();
     checkSounds();
     checkFonts();
     checkGlyphs();
     checkParticles();
     checkSearchPaths();
+    // The game's readers hand out autoreleased objects; nothing of them outlives the run.
+    e2d::PoolManager::getInstance()->getCurrentPool()->clear();
     return _faults;
 }
 
@@ -242,14 +252,14 @@ void PackLint::checkCharacters()
     const std::string file = layout::plist("INFO.plist");
     if (!present(file))
         return;
-    const ValueMap root = e2d::FileUtils::getInstance()->getValueMapFromFile(full(file));
-    const auto chara = root.find("CHARA");
-    if (chara == root.end() || chara->second.getType() != Value::Type::MAP)
+    ValueMap root;
+    const ValueMap* chara = dictionaryIn(full(file), "CHARA", root);
+    if (!chara)
     {
         fault(file, "no \"CHARA\" dictionary");
         return;
     }
-    const ValueMap& table = chara->second.asValueMap();
+    const ValueMap& table = *chara;
     for (const content::Character& c : _m.characters)
     {
         const auto entry = table.find(c.name);
@@ -290,22 +300,30 @@ void PackLint::checkChoices()
                 fault(file, act.first + " question " + question.first + " is missing");
                 continue;
             }
-            const ValueVector& answers = q->second.asValueVector();
-            if (answers.size() != question.second.size())
+            const ValueVector& raw = q->second.asValueVector();
+            if (raw.size() != question.second.size())
             {
-                fault(file, act.first + " question " + question.first + " has " + std::to_string(answers.size()) +
+                fault(file, act.first + " question " + question.first + " has " + std::to_string(raw.size()) +
                                 " answers, the manifest " + std::to_string(question.second.size()));
                 continue;
             }
-            for (size_t i = 0; i < answers.size(); ++i)
+            // The answers as the game reads them.
+            AlternativeList::PlistRoot* reader = AlternativeList::PlistRoot::create(std::atoi(act.first.c_str() + 3));
+            e2d::__Array* answers = reader ? reader->getQuestion(question.first) : nullptr;
+            if (!answers)
+            {
+                fault(file, act.first + " question " + question.first + " does not read through AlternativeList");
+                continue;
+            }
+            for (size_t i = 0; i < question.second.size(); ++i)
             {
                 const content::Choice& c = *question.second[i];
-                const ValueMap answer = answers[i].getType() == Value::Type::MAP ? answers[i].asValueMap() : ValueMap();
+                const e2d::__Dictionary* answer = AlternativeList::getChoice(answers, int(i));
                 const std::string where = act.first + " question " + question.first + " answer " + std::to_string(i + 1);
-                if (text(answer, "TEXT") != c.text || text(answer, "CHARACTER") != c.character)
+                if (!answer || AlternativeList::getText(answer) != c.text ||
+                    AlternativeList::getCharacter(answer) != c.character)
                     fault(file, where + ": TEXT or CHARACTER differs from the manifest");
-                const auto point = answer.find("POINT");
-                if (point == answer.end() || point->second.asInt() != c.point)
+                else if (AlternativeList::getPoint(answer) != c.point)
                     fault(file, where + ": POINT differs from the manifest");
             }
         }
@@ -326,14 +344,21 @@ void PackLint::checkScenarios()
         const std::string file = layout::scenario(scenario);
         if (!present(file))
             continue;
-        const ValueMap root = e2d::FileUtils::getInstance()->getValueMapFromFile(full(file));
-        const auto found = root.find("CONVERSATION");
-        if (found == root.end() || found->second.getType() != Value::Type::MAP)
+        ValueMap root;
+        const ValueMap* found = dictionaryIn(full(file), "CONVERSATION", root);
+        if (!found)
         {
             fault(file, "no \"CONVERSATION\" dictionary");
             continue;
         }
-        const ValueMap& conversations = found->second.asValueMap();
+        const ValueMap& conversations = *found;
+        // The lines as the game reads them.
+        StageList::PlistRoot* reader = readerOf(scenario);
+        if (!reader)
+        {
+            fault(file, "does not read through StageList");
+            continue;
+        }
         std::map<int, const content::Conversation*> wanted;
         for (const content::Conversation* c : _m.conversationsOf(scenario))
             wanted[c->id] = c;
@@ -365,28 +390,28 @@ void PackLint::checkScenarios()
                     fault(file, "conversation " + id + " is missing");
                 continue;
             }
-            if (entry->second.getType() != Value::Type::VECTOR)
+            e2d::__Array* lines = reader ? reader->getConversation(id) : nullptr;
+            if (!lines)
             {
-                fault(file, "conversation " + id + " is not an array of lines");
+                fault(file, "conversation " + id + " is not a list of lines");
                 continue;
             }
-            const ValueVector& lines = entry->second.asValueVector();
             const std::string where = "conversation " + id;
-            if (int(lines.size()) != c.lines)
-                fault(file, where + " has " + std::to_string(lines.size()) + " lines, the manifest " +
-                                std::to_string(c.lines));
+            const int count = int(lines->count());
+            if (count != c.lines)
+                fault(file, where + " has " + std::to_string(count) + " lines, the manifest " + std::to_string(c.lines));
             bool message = false;
             std::set<std::string> picturedSpeakers;
-            for (size_t i = 0; i < lines.size(); ++i)
+            for (int i = 0; i < count; ++i)
             {
-                if (lines[i].getType() != Value::Type::MAP)
+                const e2d::__Dictionary* line = StageList::getEntry(lines, i);
+                if (!line)
                 {
                     fault(file, where + " line " + std::to_string(i) + " is not a dictionary");
                     continue;
                 }
-                const ValueMap& line = lines[i].asValueMap();
-                const std::string speaker = text(line, "CHARA");
-                message = message || !text(line, "MESSAGE").empty();
+                const std::string speaker = StageList::getChara(line);
+                message = message || !StageList::getMessage(line).empty();
                 const content::Character* who = speaker.empty() ? nullptr : _m.character(speaker);
                 if (!speaker.empty() && !who)
                     fault(file, where + " line " + std::to_string(i) + ": the speaker '" + speaker +
@@ -394,10 +419,10 @@ void PackLint::checkScenarios()
                 const int number = who ? who->number : -1;
                 for (const char* key : {"IMAGE1", "IMAGE2", "IMAGE3"})
                 {
-                    const int k = image(line, key);
+                    const int k = StageList::getImage(line, key);
                     if (k < 0)
                         continue;
-                    if (number == 0 || number < 0)
+                    if (number <= 0)
                         fault(file, where + " line " + std::to_string(i) + ": " + key + " on a line of " +
                                         (number == 0 ? "the player" : "narration"));
                     else
@@ -409,19 +434,19 @@ void PackLint::checkScenarios()
                                             ", which is not in the pack");
                     }
                 }
-                if (image(line, "IMAGE1") >= 0)
+                if (StageList::getImage1(line) >= 0)
                     picturedSpeakers.insert(speaker);
-                const std::string se = text(line, "SE");
-                if (!se.empty() && !kLineEffects.count(se))
+                const std::string se = StageList::getSE(line);
+                if (!se.empty() && std::find(layout::lineEffects().begin(), layout::lineEffects().end(), se) == layout::lineEffects().end())
                     fault(file, where + " line " + std::to_string(i) + ": the effect " + se +
                                     " is not one a line may play");
             }
             if (!message)
                 fault(file, where + " has no line with a MESSAGE");
-            if (c.end.kind == ConversationEnd::Kind::Ask && !lines.empty() &&
-                lines.back().getType() == Value::Type::MAP)
+            const e2d::__Dictionary* lastLine = count > 0 ? StageList::getEntry(lines, count - 1) : nullptr;
+            if (c.end.kind == ConversationEnd::Kind::Ask && lastLine)
             {
-                const std::string last = text(lines.back().asValueMap(), "MESSAGE");
+                const std::string last = StageList::getMessage(lastLine);
                 const std::string mark = "？";
                 if (last.size() < mark.size() || last.compare(last.size() - mark.size(), mark.size(), mark) != 0)
                     fault(file, where + " ends in a question but its last line asks none");
@@ -551,6 +576,58 @@ void PackLint::checkSheets()
     }
 }
 
+void PackLint::checkSheetsInCache()
+{
+    e2d::SpriteFrameCache* cache = e2d::SpriteFrameCache::getInstance();
+    // The launch loads these four; the spotlight's frame must be there without the loading sheet.
+    for (const char* sheet : {"main_gameimage1.plist", "main_gameimage2.plist", "title_gameimage.plist",
+                              "help_gameimage.plist"})
+        cache->addSpriteFramesWithFile(sheet);
+    if (!cache->getSpriteFrameByName("main_medjed.png"))
+        fault("images", "main_medjed.png is no frame after the four launch sheets");
+    for (const std::string& sheet : _m.sheets())
+        cache->addSpriteFramesWithFile(sheet);
+    std::map<const e2d::Texture2D*, std::vector<std::pair<std::string, e2d::Rect>>> byTexture;
+    for (const content::FrameSpec& f : _m.frames)
+    {
+        const std::string name = f.name + ".png";
+        if (!present(layout::sheetList(f.sheet)))
+            continue;
+        const e2d::SpriteFrame* frame = cache->getSpriteFrameByName(name);
+        const e2d::Texture2D* texture = frame ? frame->getTexture() : nullptr;
+        if (!frame || !texture)
+        {
+            fault(layout::sheetList(f.sheet), "the sprite-frame cache has no frame " + name);
+            continue;
+        }
+        const e2d::Rect& r = frame->getRectInPixels();
+        if (int(r.size.width) != f.width * 2 || int(r.size.height) != f.height * 2)
+            fault(layout::sheetList(f.sheet), "the cached frame " + name + " has another size");
+        if (r.origin.x < 0 || r.origin.y < 0 || r.origin.x + r.size.width > texture->getPixelsWide() ||
+            r.origin.y + r.size.height > texture->getPixelsHigh())
+            fault(layout::sheetList(f.sheet), "the cached frame " + name + " lies outside its texture");
+        auto& others = byTexture[texture];
+        if (std::none_of(others.begin(), others.end(), [&](const auto& o) { return o.first == name; }))
+            others.emplace_back(name, r);
+    }
+    for (const auto& entry : byTexture)
+    {
+        const auto& rects = entry.second;
+        for (size_t i = 0; i < rects.size(); ++i)
+        {
+            for (size_t j = i + 1; j < rects.size(); ++j)
+            {
+                const e2d::Rect& a = rects[i].second;
+                const e2d::Rect& b = rects[j].second;
+                if (a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
+                    a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height)
+                    fault("images", "the cached frames " + rects[i].first + " and " + rects[j].first + " overlap");
+            }
+        }
+    }
+    e2d::SpriteFrameCache::destroyInstance();
+}
+
 void PackLint::checkSounds()
 {
     for (const content::SoundSpec& s : _m.sounds)
@@ -620,45 +697,27 @@ void PackLint::checkFonts()
         }
         if (f.kind != "bitmap")
             continue;
-        std::istringstream lines(readFile(full(file)));
-        std::string line;
-        std::string page;
-        int count = -1;
-        int lineHeight = 0;
-        std::vector<std::map<std::string, std::string>> chars;
-        while (std::getline(lines, line))
+        // The font as the engine reads it.
+        e2d::BMFontConfiguration* config = e2d::BMFontConfiguration::create(full(file));
+        if (!config || config->getCommonHeight() <= 0 || !config->getCharacterSet())
         {
-            if (line.compare(0, 17, "common lineHeight") == 0)
-                lineHeight = std::atoi(fntFields(line)["lineHeight"].c_str());
-            else if (line.compare(0, 7, "page id") == 0)
-            {
-                const size_t open = line.find('"');
-                const size_t close = line.find('"', open + 1);
-                if (open != std::string::npos && close != std::string::npos)
-                    page = line.substr(open + 1, close - open - 1);
-            }
-            else if (line.compare(0, 7, "chars c") == 0)
-                count = std::atoi(fntFields(line)["count"].c_str());
-            else if (line.compare(0, 5, "char ") == 0)
-                chars.push_back(fntFields(line));
-        }
-        if (lineHeight <= 0 || page.empty() || count != int(chars.size()))
-        {
-            fault(file, "is not a whole bitmap font (line height, page or character count)");
+            fault(file, "is not a whole bitmap font (line height, page or characters)");
             continue;
         }
-        const std::string pagePath = fs::path(file).parent_path().generic_string() + "/" + page;
+        const std::string pagePath = layout::font(layout::fontPageName(f.file));
+        if (config->getAtlasName() != full(pagePath))
+            fault(file, "its page is " + config->getAtlasName() + ", not " + pagePath);
         const Decoded picture = present(pagePath) ? decode(full(pagePath)) : Decoded{};
         if (present(pagePath) && !picture.ok)
             fault(pagePath, "does not decode");
         std::set<char32_t> codes;
-        for (auto& c : chars)
+        for (const e2d::BMFontCharDef& c : config->getCharacterDefinitions())
         {
-            codes.insert(char32_t(std::atol(c["id"].c_str())));
-            const int x = std::atoi(c["x"].c_str()), y = std::atoi(c["y"].c_str());
-            const int w = std::atoi(c["width"].c_str()), h = std::atoi(c["height"].c_str());
-            if (picture.ok && (x < 0 || y < 0 || x + w > picture.width || y + h > picture.height))
-                fault(file, "character " + c["id"] + " lies outside its page");
+            codes.insert(char32_t(c.charID));
+            const e2d::Rect& r = c.rect;
+            if (picture.ok && (r.origin.x < 0 || r.origin.y < 0 || r.origin.x + r.size.width > picture.width ||
+                               r.origin.y + r.size.height > picture.height))
+                fault(file, "character " + std::to_string(c.charID) + " lies outside its page");
         }
         std::set<char32_t> wanted;
         const std::string all = f.chars == "digits" ? std::string("0123456789:/ ") : std::string();
@@ -693,11 +752,11 @@ void PackLint::checkGlyphs()
         const std::string file = layout::scenario(scenario);
         if (!present(file))
             continue;
-        const ValueMap root = e2d::FileUtils::getInstance()->getValueMapFromFile(full(file));
-        const auto found = root.find("CONVERSATION");
-        if (found == root.end() || found->second.getType() != Value::Type::MAP)
+        ValueMap root;
+        const ValueMap* found = dictionaryIn(full(file), "CONVERSATION", root);
+        if (!found)
             continue;
-        for (const auto& conversation : found->second.asValueMap())
+        for (const auto& conversation : *found)
         {
             if (conversation.second.getType() != Value::Type::VECTOR)
                 continue;

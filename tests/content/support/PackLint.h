@@ -29,6 +29,10 @@ public:
 
     std::vector<LintFault> run();
 
+    /** Also loads the sheets through the sprite-frame cache (needs a director with a GL view):
+     *  the four launch sheets first, then the loading sheet. */
+    void useSpriteFrameCache(bool use) { _useCache = use; }
+
     static std::string describe(const std::vector<LintFault>& faults);
 
 private:
@@ -38,6 +42,7 @@ private:
     void checkScenarios();
     void checkPictures();
     void checkSheets();
+    void checkSheetsInCache();
     void checkSounds();
     void checkFonts();
     void checkGlyphs();
@@ -53,6 +58,7 @@ private:
     const content::PackManifests& _m;
     std::vector<LintFault> _faults;
     std::vector<std::string> _expected;
+    bool _useCache = false;
 };
 
 /** The files a pack made from these manifests holds, relative to its root. */

@@ -9,6 +9,7 @@
 
 #include "ContentTestSupport.h"
 #include "PackLint.h"
+#include "support/FileHelpers.h"
 #include "support/TempDir.h"
 
 namespace content_test {
@@ -17,27 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 void replaceOnce(const std::string& path, const std::string& from, const std::string& to)
 {
-    std::string text = slurp(path);
+    std::string text = e2d_test::readFile(path);
     const size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from << " not in " << path;
     text.replace(at, from.size(), to);
-    spit(path, text);
+    e2d_test::writeFile(path, text);
 }
 
 } // namespace
@@ -82,7 +69,7 @@ TEST(PackLint, EachDamageIsNamedExactly)
         {"truncated picture",
          [](const std::string& root) {
              const std::string path = root + "/images/main_back/main_back_7_1.png";
-             spit(path, slurp(path).substr(0, 4000));
+             e2d_test::writeFile(path, e2d_test::readFile(path).substr(0, 4000));
          },
          {{"images/main_back/main_back_7_1.png", "does not decode"}}},
         {"scenario without CONVERSATION",
@@ -104,20 +91,20 @@ TEST(PackLint, EachDamageIsNamedExactly)
          {{"images/main_gameimage2.plist", "main_item_btn_shop.png is missing"},
           {"images/main_gameimage2.plist", "main_item_btn_shop_gone.png is in no manifest"}}},
         {"stray file",
-         [](const std::string& root) { spit(root + "/images/stray.png", "x"); },
+         [](const std::string& root) { e2d_test::writeFile(root + "/images/stray.png", "x"); },
          {{"images/stray.png", "no manifest names"}}},
         {"wrong answer count",
          [](const std::string& root) {
              // Drops act6's third answer: the dict that follows the second one's.
              const std::string path = root + "/plist/alternative.plist";
-             std::string text = slurp(path);
+             std::string text = e2d_test::readFile(path);
              const size_t act = text.find("<key>act6</key>");
              const size_t third = text.find("回答3", act);
              const size_t open = text.rfind("<dict>", third);
              const size_t close = text.find("</dict>", third) + std::string("</dict>").size();
              ASSERT_NE(act, std::string::npos);
              text.erase(open, close - open);
-             spit(path, text);
+             e2d_test::writeFile(path, text);
          },
          {{"plist/alternative.plist", "act6 question 1 has 2 answers, the manifest 3"}}},
     };
@@ -149,7 +136,7 @@ TEST(PackLint, AWreckedPackGivesEveryFaultInOneRunWithoutCrashing)
     for (const char* file : {"plist/INFO.plist", "plist/alternative.plist", "plist/act1.plist",
                              "images/main_gameimage1.plist", "images/main_gameimage1.png", "sounds/BGM_1.mp3",
                              "fonts/font.fnt", "particle/particle_heart_4.plist", "images/main_chara/main_chara_1_1.png"})
-        spit(root + "/" + file, "");
+        e2d_test::writeFile(root + "/" + file, "");
     const std::vector<LintFault> faults = PackLint(root, manifests()).run();
     for (const char* file : {"plist/INFO.plist", "plist/alternative.plist", "plist/act1.plist",
                              "images/main_gameimage1.plist", "sounds/BGM_1.mp3", "fonts/font.fnt",
