@@ -453,3 +453,40 @@ TEST(ScriptWalker, EveryPlanEndsInItsDeclaredEnding)
 }
 
 } // namespace chapters_test
+
+namespace chapters_test {
+
+// The pack gives the conversations that the chapters' line rules watch speakers with pictures:
+// each such speaker, by the character table's number, gets the chapter's addition.
+TEST(ScriptWalker, ThePacksSpeakersMeetTheChaptersLineRules)
+{
+    const content::PackManifests& m = content_test::manifests();
+    int met = 0;
+    for (const ChapterScript* script : allChapterScripts())
+    {
+        for (const CharacterRule& rule : script->characterRules)
+        {
+            const std::map<int, const content::Conversation*> story = conversationsOf(script->scenario);
+            const auto conversation = story.find(rule.conversation);
+            ASSERT_NE(conversation, story.end()) << script->className << " " << rule.conversation;
+            for (const std::string& speaker : conversation->second->imageSpeakers)
+            {
+                const content::Character* character = m.character(speaker);
+                ASSERT_NE(character, nullptr) << speaker;
+                const int line = rule.line == CharacterRule::kAny ? 0 : rule.line;
+                ScriptStage stage;
+                ChapterScriptRunner(*script, stage)
+                    .showCharacter(rule.conversation, line, character->number, nullptr);
+                const bool applies =
+                    rule.speaker == CharacterRule::kAny || rule.speaker == character->number % 100;
+                EXPECT_EQ(stage.calls.size(), applies ? 2u : 1u)
+                    << script->className << " " << rule.conversation << " " << speaker;
+                met += applies;
+            }
+        }
+    }
+    // Act 3's classmate and stranger, and the four speakers of Anubis 18's conversation 20.
+    EXPECT_EQ(met, 6);
+}
+
+} // namespace chapters_test
