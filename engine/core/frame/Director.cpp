@@ -25,6 +25,7 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "renderer/StencilLayers.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/AnimationCache.h"
@@ -629,6 +630,7 @@ void Director::purgeDirector()
     FontFreeType::shutdownFreeType();
 
     DrawPrimitives::free();
+    StencilLayers::reset();
 
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
