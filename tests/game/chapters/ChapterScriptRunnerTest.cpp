@@ -46,6 +46,20 @@ struct LineCase
     Calls calls;
 };
 
+/** Each case's call with its id, on a fresh stage with its skip setting. */
+template <std::size_t N>
+void expectCalls(const ConversationCase (&cases)[N], void (ChapterScriptRunner::*call)(int))
+{
+    for (const ConversationCase& c : cases)
+    {
+        ScriptStage stage;
+        stage.textSkip = c.skip;
+        ChapterScriptRunner runner(c.script(), stage);
+        (runner.*call)(c.id);
+        EXPECT_EQ(stage.calls, c.calls) << c.script().className << " " << c.id << " skip " << c.skip;
+    }
+}
+
 } // namespace
 
 TEST(ChapterScriptRunner, StartRunsTheStartStepsThenTheFirstConversation)
@@ -105,13 +119,7 @@ TEST(ChapterScriptRunner, StartExtrasFollowTheDelegateAndSkipLeavesOnlyTheMusic)
         {stage1Script, 20, false, {"play 20"}},
         {stage1Script, 12345, false, {"play 12345"}},
     };
-    for (const ConversationCase& c : cases)
-    {
-        ScriptStage stage;
-        stage.textSkip = c.skip;
-        ChapterScriptRunner(c.script(), stage).startConversation(c.id);
-        EXPECT_EQ(stage.calls, c.calls) << c.script().className << " " << c.id << " skip " << c.skip;
-    }
+    expectCalls(cases, &ChapterScriptRunner::startConversation);
 }
 
 TEST(ChapterScriptRunner, EndOfAConversationRunsItsStepsThenItsTerminal)
@@ -163,13 +171,7 @@ TEST(ChapterScriptRunner, EndOfAConversationRunsItsStepsThenItsTerminal)
         {act_Anubis::stage21aScript, 10, false, {"blackout 9_1", "snow 3", "after 20 1.25"}},
         {act_Anubis::stage21aScript, 40, false, {"blackout 16_1", "snow off", "after 50 1.25"}},
     };
-    for (const ConversationCase& c : cases)
-    {
-        ScriptStage stage;
-        stage.textSkip = c.skip;
-        ChapterScriptRunner(c.script(), stage).endConversation(c.id);
-        EXPECT_EQ(stage.calls, c.calls) << c.script().className << " " << c.id << " skip " << c.skip;
-    }
+    expectCalls(cases, &ChapterScriptRunner::endConversation);
 }
 
 TEST(ChapterScriptRunner, AnUnknownIdEndsInNothing)
@@ -280,12 +282,7 @@ TEST(ChapterScriptRunner, ResumePlaysTheIdsMusicThenPutsBackItsPictures)
         {stage1Script, 0, false, {}},
         {stage1Script, -1, false, {}},
     };
-    for (const ConversationCase& c : cases)
-    {
-        ScriptStage stage;
-        ChapterScriptRunner(c.script(), stage).gameResume(c.id);
-        EXPECT_EQ(stage.calls, c.calls) << c.script().className << " " << c.id;
-    }
+    expectCalls(cases, &ChapterScriptRunner::gameResume);
 }
 
 TEST(ChapterScriptRunner, ResumeNeverRunsAStartExtraOrAConversation)
