@@ -2,6 +2,8 @@
 // Shared set-up of the game's fuzz targets: saved data and resources in a private folder (on
 // tmpfs when there is one, since every write is synced), made once per process and removed at
 // exit, and a calendar fixed at one moment.
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +37,8 @@ public:
     World()
     {
         const std::string base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-        std::string pattern = base + "/velmor-fuzz-XXXXXX";
+        removeLeftovers(base);
+        std::string pattern = base + "/velmor-fuzz-" + std::to_string(::getpid()) + "-XXXXXX";
         require(::mkdtemp(pattern.data()) != nullptr);
         _root = pattern;
         ::setenv("XDG_DATA_HOME", (_root + "/data").c_str(), 1);
@@ -67,6 +70,23 @@ public:
         std::error_code ec;
         std::filesystem::remove_all(dataFolder(), ec);
         std::filesystem::create_directories(dataFolder(), ec);
+    }
+
+    /** libFuzzer ends a run without running destructors: the folders of runs whose process is
+     *  gone are removed by the next one. */
+    static void removeLeftovers(const std::string& base)
+    {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(base, ec))
+        {
+            const std::string name = entry.path().filename().string();
+            const std::string prefix = "velmor-fuzz-";
+            if (name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + prefix.size()));
+            if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+                std::filesystem::remove_all(entry.path(), ec);
+        }
     }
 
     static void drainPool() { e2d::PoolManager::getInstance()->getCurrentPool()->clear(); }

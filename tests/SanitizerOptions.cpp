@@ -3,7 +3,11 @@ extern "C" {
 
 __attribute__((used)) const char* __asan_default_options()
 {
-    return "detect_leaks=1:strict_string_checks=1";
+    // intercept_tls_get_addr=0: this toolchain's runtime (GCC 12 with glibc 2.36) can record a
+    // garbage dynamic-TLS range for the main thread once the GL driver's libraries are loaded;
+    // the leak check at exit then crashes in its tracer ("Tracer caught signal 11") after every
+    // test has passed, depending only on the memory layout (even the length of the arguments).
+    return "detect_leaks=1:strict_string_checks=1:intercept_tls_get_addr=0";
 }
 
 __attribute__((used)) const char* __ubsan_default_options()

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core/math/Color.h"
+#include "core/math/Vec2.h"
 #include "core/math/Vec3.h"
 
 namespace e2d {
@@ -27,6 +28,15 @@ struct V3F_C4B_T2F
     Tex2F texCoords;
 };
 
+/** One vertex of the self-drawing nodes (progress timer, draw node): position, colour, texture
+ *  coordinates, 20 bytes without gaps, read by GL from client memory or the node's buffer. */
+struct V2F_C4B_T2F
+{
+    Vec2 vertices;
+    Color4B colors;
+    Tex2F texCoords;
+};
+
 /** Four vertices in the order top-left, bottom-left, top-right, bottom-right; uploaded to GL as
  *  they are, so the layout below is part of the contract with the vertex buffer. */
 struct V3F_C4B_T2F_Quad
@@ -42,6 +52,10 @@ static_assert(sizeof(Vec3) == 12 && sizeof(Color4B) == 4 && sizeof(Tex2F) == 8,
 static_assert(offsetof(V3F_C4B_T2F, vertices) == 0 && offsetof(V3F_C4B_T2F, colors) == 12 &&
                   offsetof(V3F_C4B_T2F, texCoords) == 16 && sizeof(V3F_C4B_T2F) == 24,
               "a vertex is position 0-11, colour 12-15, texture coordinates 16-23");
+static_assert(sizeof(Vec2) == 8 && offsetof(V2F_C4B_T2F, vertices) == 0 &&
+                  offsetof(V2F_C4B_T2F, colors) == 8 && offsetof(V2F_C4B_T2F, texCoords) == 12 &&
+                  sizeof(V2F_C4B_T2F) == 20,
+              "a 2D vertex is position 0-7, colour 8-11, texture coordinates 12-19");
 static_assert(offsetof(V3F_C4B_T2F_Quad, tl) == 0 && offsetof(V3F_C4B_T2F_Quad, bl) == 24 &&
                   offsetof(V3F_C4B_T2F_Quad, tr) == 48 && offsetof(V3F_C4B_T2F_Quad, br) == 72 &&
                   sizeof(V3F_C4B_T2F_Quad) == 96,

@@ -71,16 +71,8 @@ void Layer::setTouchEnabled(bool enabled)
     // The lambdas call through the virtual table, so a subclass's handlers answer.
     if (_touchMode != TOUCH_MODE_ALL_AT_ONCE)
     {
-        auto* listener = EventListenerTouchOneByOne::create();
+        auto* listener = createOneByOneTouchListener();
         listener->setSwallowTouches(_swallowsTouches);
-        listener->onTouchBegan = [this](Touch* touch, Event* event) {
-            return onTouchBegan(touch, event);
-        };
-        listener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
-        listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
-        listener->onTouchCancelled = [this](Touch* touch, Event* event) {
-            onTouchCancelled(touch, event);
-        };
         _touchListener = listener;
     }
     else
@@ -101,6 +93,20 @@ void Layer::setTouchEnabled(bool enabled)
         _touchListener = listener;
     }
     _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
+}
+
+EventListenerTouchOneByOne* Layer::createOneByOneTouchListener()
+{
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [this](Touch* touch, Event* event) {
+        return onTouchBegan(touch, event);
+    };
+    listener->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
+    listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
+    listener->onTouchCancelled = [this](Touch* touch, Event* event) {
+        onTouchCancelled(touch, event);
+    };
+    return listener;
 }
 
 bool Layer::onTouchBegan(Touch* /*touch*/, Event* /*event*/)

@@ -12,6 +12,7 @@ namespace e2d {
 class Acceleration;
 class Event;
 class EventListener;
+class EventListenerTouchOneByOne;
 class Touch;
 
 /**
@@ -86,6 +87,10 @@ public:
     virtual void setKeyboardEnabledAlias(bool enabled);
 
 protected:
+    /** A new one-at-a-time touch listener whose four callbacks call this layer's handlers
+     *  through the virtual table (so a subclass's overrides answer); not registered. */
+    EventListenerTouchOneByOne* createOneByOneTouchListener();
+
     // Game layers that switch touch on themselves use these fields and the same bindings.
     bool _touchEnabled;
     bool _accelerometerEnabled;

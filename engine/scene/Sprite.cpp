@@ -75,6 +75,11 @@ Sprite* asSprite(Node* node)
 
 } // namespace
 
+Texture2D* Sprite::getWhiteTexture()
+{
+    return whiteTexture();
+}
+
 // --- Creation -----------------------------------------------------------------------------------
 
 Sprite* Sprite::create()

@@ -38,6 +38,9 @@ public:
     static constexpr ssize_t INDEX_NOT_INITIALIZED = -1;
     /** The texture cache key of the white 2 × 2 picture that stands in for a null texture. */
     static const char* const WHITE_TEXTURE_KEY;
+    /** The white 2 × 2 texture kept under WHITE_TEXTURE_KEY, made on first use; null when it
+     *  cannot be made. Other nodes draw plain colours with it too. */
+    static Texture2D* getWhiteTexture();
 
     /** Without a texture: the white default over an empty rect. */
     static Sprite* create();

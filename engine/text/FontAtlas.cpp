@@ -193,7 +193,8 @@ void FontAtlas::addGlyph(char16_t code, int& startY, int& lowestRow)
         const int y = static_cast<int>(_currentPageOrigY);
         _fontFreeType->renderCharAt(_currentPageData, x, y, bitmap, bitmapWidth, bitmapHeight);
         _rowTallest = std::max(_rowTallest, static_cast<int>(packHeight));
-        lowestRow = std::max(lowestRow, static_cast<int>(std::min<long>(y + packHeight, PAGE_SIDE)));
+        const long bottom = std::min<long>(y + packHeight, PAGE_SIDE);
+        lowestRow = std::max(lowestRow, static_cast<int>(bottom));
 
         def.U = _currentPageOrigX;
         def.V = _currentPageOrigY;

@@ -1,5 +1,7 @@
 #include "text/FontCharMap.h"
 
+#include <climits>
+
 #include "core/base/Log.h"
 #include "core/frame/Director.h"
 #include "core/io/FileUtils.h"
@@ -27,22 +29,18 @@ FontCharMap* FontCharMap::create(const std::string& plistFile)
 
     ValueMap dict = files->getValueMapFromFile(fullPath);
     const std::string imagePath = folder + dict["textureFilename"].asString();
-    const float scale = Director::getInstance()->getContentScaleFactor();
-    const int width = static_cast<int>(dict["itemWidth"].asInt() / scale);
-    const int height = static_cast<int>(dict["itemHeight"].asInt() / scale);
+    const double scale = Director::getInstance()->getContentScaleFactor();
+    // Sizes that do not fit an int in points count as no size.
+    const auto points = [scale](int pixels) {
+        const double value = pixels / scale;
+        return value >= 1.0 && value <= INT_MAX ? static_cast<int>(value) : 0;
+    };
+    const int width = points(dict["itemWidth"].asInt());
+    const int height = points(dict["itemHeight"].asInt());
     const int start = dict["firstChar"].asInt();
     if (!checkItemSize(width, height, plistFile))
         return nullptr;
-
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(imagePath);
-    if (texture == nullptr)
-    {
-        log("FontCharMap: the image \"%s\" cannot be loaded", imagePath.c_str());
-        return nullptr;
-    }
-    FontCharMap* font = new FontCharMap(texture, width, height, start);
-    font->autorelease();
-    return font;
+    return createWithImage(imagePath, width, height, start);
 }
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight,
@@ -50,10 +48,16 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
 {
     if (!checkItemSize(itemWidth, itemHeight, charMapFile))
         return nullptr;
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(charMapFile);
+    return createWithImage(charMapFile, itemWidth, itemHeight, startCharMap);
+}
+
+FontCharMap* FontCharMap::createWithImage(const std::string& imagePath, int itemWidth,
+                                          int itemHeight, int startCharMap)
+{
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(imagePath);
     if (texture == nullptr)
     {
-        log("FontCharMap: the image \"%s\" cannot be loaded", charMapFile.c_str());
+        log("FontCharMap: the image \"%s\" cannot be loaded", imagePath.c_str());
         return nullptr;
     }
     FontCharMap* font = new FontCharMap(texture, itemWidth, itemHeight, startCharMap);
@@ -89,7 +93,12 @@ FontAtlas* FontCharMap::createFontAtlas()
     const int rows = static_cast<int>(size.height / _itemHeight);
     const int columns = static_cast<int>(size.width / _itemWidth);
     atlas->setCommonLineHeight(static_cast<float>(_itemHeight));
+    atlas->addTexture(_texture, 0);
 
+    if (rows <= 0 || columns <= 0)
+        return atlas;
+
+    // A cell is no larger than the image here, so its advance fits.
     FontLetterDefinition def;
     def.width = static_cast<float>(_itemWidth);
     def.height = static_cast<float>(_itemHeight);
@@ -104,15 +113,14 @@ FontAtlas* FontCharMap::createFontAtlas()
     {
         for (int column = 0; column < columns; ++column)
         {
-            const unsigned int code =
-                static_cast<unsigned int>(_mapStartChar) + static_cast<unsigned int>(row * columns + column);
+            const unsigned int code = static_cast<unsigned int>(_mapStartChar)
+                                      + static_cast<unsigned int>(row * columns + column);
             def.letterCharUTF16 = static_cast<unsigned short>(code & 0xFFFF);
             def.U = static_cast<float>(_itemWidth * column);
             def.V = static_cast<float>(_itemHeight * row);
             atlas->addLetterDefinition(def);
         }
     }
-    atlas->addTexture(_texture, 0);
     return atlas;
 }
 

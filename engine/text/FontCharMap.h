@@ -39,6 +39,9 @@ protected:
     FontCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
 
 private:
+    /** The image through the texture cache, then the font; null when it cannot be loaded. */
+    static FontCharMap* createWithImage(const std::string& imagePath, int itemWidth,
+                                        int itemHeight, int startCharMap);
     /** Cells of no area would divide the image by zero. */
     static bool checkItemSize(int itemWidth, int itemHeight, const std::string& source);
 

@@ -467,7 +467,8 @@ unsigned char* FontFreeType::getGlyphBitmapWithOutline(char16_t code, FT_BBox& b
             && rows <= FontAtlas::PAGE_SIDE)
         {
             // An empty outline (a space) is a 0 × 0 ring, not a failure.
-            ring = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(std::max(1L, width * rows)), 1));
+            const size_t bytes = static_cast<size_t>(std::max(1L, width * rows));
+            ring = static_cast<unsigned char*>(std::calloc(bytes, 1));
             if (ring != nullptr && width > 0 && rows > 0)
             {
                 FT_Bitmap target;

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <new>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/base/Log.h"
@@ -54,6 +57,111 @@ void setNumber(e2d::__Dictionary* entry, const char* key, int number)
 int kindOf(const e2d::__Dictionary* entry)
 {
     return LogArrayData::toInt(LogArrayData::getKind(entry));
+}
+
+/** A dictionary holding a "LOG" array: the only shape the backlog takes. */
+bool isBacklog(const e2d::Value& contents)
+{
+    if (contents.getType() != e2d::Value::Type::MAP)
+        return false;
+    const e2d::ValueMap& map = contents.asValueMap();
+    const auto log = map.find(kLog);
+    return log != map.end() && log->second.getType() == e2d::Value::Type::VECTOR;
+}
+
+/** Which file a path names: a file is replaced, never changed in place, so the same identity
+ *  means the same bytes. */
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;
+
+    bool operator==(const FileIdentity& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modified == o.modified;
+    }
+};
+
+bool identityOf(const std::string& path, FileIdentity& identity)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    identity = {st.st_dev, st.st_ino, st.st_size,
+                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return true;
+}
+
+/** The backlog files this process wrote, as they were right after the write: one of them that
+ *  has not been replaced since is known to be whole without reading it through the parser. */
+std::map<std::string, FileIdentity>& writtenFiles()
+{
+    static std::map<std::string, FileIdentity> files;
+    return files;
+}
+
+void rememberWritten(const std::string& path)
+{
+    FileIdentity identity;
+    if (identityOf(path, identity))
+        writtenFiles()[path] = identity;
+    else
+        writtenFiles().erase(path);
+}
+
+bool isAsWritten(const std::string& path)
+{
+    const auto known = writtenFiles().find(path);
+    FileIdentity identity;
+    return known != writtenFiles().end() && identityOf(path, identity) && identity == known->second;
+}
+
+/** FNV-1a over the bytes. */
+void mix(std::uint64_t& hash, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+    {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+}
+
+void mixObject(std::uint64_t& hash, const e2d::Ref* object)
+{
+    if (const auto* text = dynamic_cast<const e2d::__String*>(object))
+    {
+        const std::uint64_t size = text->_string.size();
+        mix(hash, "S", 1);
+        mix(hash, &size, sizeof(size));
+        mix(hash, text->_string.data(), text->_string.size());
+    }
+    else if (const auto* dictionary = dynamic_cast<const e2d::__Dictionary*>(object))
+    {
+        mix(hash, "D", 1);
+        for (const e2d::DictElement* e = dictionary->getFirstElement(); e; e = e->next())
+        {
+            const std::string_view key = e->getStrKey();
+            const std::uint64_t size = key.size();
+            mix(hash, &size, sizeof(size));
+            mix(hash, key.data(), key.size());
+            mixObject(hash, e->getObject());
+        }
+        mix(hash, "d", 1);
+    }
+    else if (const auto* array = dynamic_cast<const e2d::__Array*>(object))
+    {
+        mix(hash, "A", 1);
+        for (std::int64_t i = 0; i < array->count(); ++i)
+            mixObject(hash, array->getObjectAtIndex(i));
+        mix(hash, "a", 1);
+    }
+    else
+    {
+        mix(hash, "O", 1);
+    }
 }
 
 /** A new autoreleased entry; the factories below fill it. */
@@ -200,10 +308,12 @@ PlistRoot::~PlistRoot()
 {
     if (!_root)
         return;
-    const std::string text = getText();
+    const std::uint64_t hash = contentHash();
     // A write of these very entries that just failed is not tried (and logged) a second time.
-    if (text != _savedText && text != _failedText && writeText(_slot, text))
-        _savedText = text;
+    const bool saved = _savedKnown && hash == _savedHash;
+    const bool failed = _failedKnown && hash == _failedHash;
+    if (!saved && !failed)
+        save();
     _root->release();
     _root = nullptr;
 }
@@ -243,15 +353,13 @@ bool PlistRoot::init(int slot)
     if (err == 0)
     {
         const e2d::Value contents = e2d::plist::read(bytes.data(), bytes.size());
-        const e2d::ValueMap& map = contents.asValueMap();
-        const auto log = map.find(kLog);
-        if (contents.getType() == e2d::Value::Type::MAP && log != map.end() &&
-            log->second.getType() == e2d::Value::Type::VECTOR)
+        if (isBacklog(contents))
         {
-            _root = e2d::__Dictionary::createFromValueMap(map);
+            _root = e2d::__Dictionary::createFromValueMap(contents.asValueMap());
             if (!_root)
                 return false;
-            _savedText = getText();
+            _savedHash = contentHash();
+            _savedKnown = true;
             return true;
         }
     }
@@ -274,10 +382,15 @@ bool PlistRoot::init(int slot)
     _root = newRoot();
     if (!_root)
         return false;
-    const std::string text = getText();
-    if (!writeText(slot, text))
+    if (!writeText(slot, getText()))
+    {
+        // Nothing was opened: the release must not try the write again.
+        _root->release();
+        _root = nullptr;
         return false;
-    _savedText = text;
+    }
+    _savedHash = contentHash();
+    _savedKnown = true;
     return true;
 }
 
@@ -310,7 +423,37 @@ void PlistRoot::setSlot(int slot)
         return;
     _slot = slot;
     // Nothing is known of the new slot's file: the release writes this object's entries there.
-    _savedText.clear();
+    _savedKnown = false;
+}
+
+std::uint64_t PlistRoot::contentHash() const
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    mixObject(hash, _root);
+    return hash;
+}
+
+bool PlistRoot::readFileText(int slot, std::string& text)
+{
+    const std::string path = getFilePath(slot);
+    if (path.empty())
+        return false;
+    const bool known = isAsWritten(path);
+    if (e2d::readRegularFile(path, text) != 0)
+        return false;
+    // A file this process wrote and nobody replaced since needs no second parse.
+    if (known && isAsWritten(path))
+        return true;
+    return isBacklog(e2d::plist::read(text.data(), text.size()));
+}
+
+bool PlistRoot::replaceFile(int slot, const std::string& text)
+{
+    const std::string path = getFilePath(slot);
+    if (path.empty() || text.empty() || !e2d::writeFileAtomically(path, text))
+        return false;
+    rememberWritten(path);
+    return true;
 }
 
 std::string PlistRoot::getText() const
@@ -320,9 +463,9 @@ std::string PlistRoot::getText() const
 
 bool PlistRoot::writeText(int slot, const std::string& text) const
 {
-    const std::string path = getFilePath(slot);
-    if (path.empty() || text.empty() || !e2d::writeFileAtomically(path, text))
+    if (!replaceFile(slot, text))
     {
+        const std::string path = getFilePath(slot);
         e2d::log("ConversationLogPlist: could not write the backlog of slot %d%s%s; the old file "
                  "is kept",
                  slot, path.empty() ? "" : " to ", path.c_str());
@@ -335,13 +478,15 @@ bool PlistRoot::save()
 {
     if (!_root)
         return false;
-    const std::string text = getText();
-    if (!writeText(_slot, text))
+    const std::uint64_t hash = contentHash();
+    if (!writeText(_slot, getText()))
     {
-        _failedText = text;
+        _failedHash = hash;
+        _failedKnown = true;
         return false;
     }
-    _savedText = text;
+    _savedHash = hash;
+    _savedKnown = true;
     return true;
 }
 
@@ -349,17 +494,19 @@ bool PlistRoot::saveAs(int slot)
 {
     if (!_root)
         return false;
-    const std::string text = getText();
-    if (!writeText(slot, text))
+    if (!writeText(slot, getText()))
         return false;
     if (slot == _slot)
-        _savedText = text;
+    {
+        _savedHash = contentHash();
+        _savedKnown = true;
+    }
     return true;
 }
 
 bool PlistRoot::isChanged() const
 {
-    return _root && getText() != _savedText;
+    return _root && !(_savedKnown && contentHash() == _savedHash);
 }
 
 e2d::__Array* PlistRoot::getLogArray() const

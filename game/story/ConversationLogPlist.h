@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/base/Ref.h"
@@ -73,6 +74,12 @@ public:
     static std::string getFilePath(int slot);
     /** The property-list text of a new backlog file: one placeholder entry. */
     static std::string newFileText();
+    /** The slot's file exactly as it is on disk, when it is a backlog (a dictionary holding a
+     *  "LOG" array); false when it is missing, unreadable or of another shape. */
+    static bool readFileText(int slot, std::string& text);
+    /** Replaces the slot's file with the text (a backlog's) atomically; false, with the old
+     *  file kept, when it cannot be written. */
+    static bool replaceFile(int slot, const std::string& text);
     /** Deletes the slot's file; true when none is left. */
     static bool removeFile(int slot);
 
@@ -116,14 +123,19 @@ protected:
 private:
     /** A new root holding one placeholder entry (one reference, not autoreleased). */
     static e2d::__Dictionary* newRoot();
+    /** A fingerprint of the entries as they are now: telling a change costs a walk, not a
+     *  rewrite of the text. */
+    std::uint64_t contentHash() const;
     bool writeText(int slot, const std::string& text) const;
 
     e2d::__Dictionary* _root = nullptr;
     int _slot = 0;
-    /** What the object's file holds as far as the object knows; "" when unknown. */
-    std::string _savedText;
-    /** The entries of the last `save` that failed. */
-    std::string _failedText;
+    /** The fingerprint of what the object's file holds, as far as the object knows. */
+    std::uint64_t _savedHash = 0;
+    bool _savedKnown = false;
+    /** The fingerprint of the entries of the last `save` that failed. */
+    std::uint64_t _failedHash = 0;
+    bool _failedKnown = false;
 };
 
 /** Logs a line the player has left into slot 0's backlog: nothing when the last entry (unless it

@@ -79,20 +79,19 @@ bool SaveSlots::copy(int from, int to)
 
     // Read everything before the first write.
     std::string backlog;
-    if (PlistRoot* source = PlistRoot::open(from))
+    if (!PlistRoot::readFileText(from, backlog))
     {
-        backlog = source->getText();
-        source->release();
-    }
-    else
-    {
-        backlog = PlistRoot::newFileText();
+        // Missing or unreadable: opening makes it a new backlog (and sets the old bytes aside).
+        PlistRoot* source = PlistRoot::open(from);
+        backlog = source ? source->getText() : PlistRoot::newFileText();
+        if (source)
+            source->release();
     }
     const FileState old = readState(targetPath);
 
     // The backlog first: after a kill between the two writes the backlog is newer than the
     // records, never older.
-    if (backlog.empty() || !e2d::writeFileAtomically(targetPath, backlog))
+    if (!PlistRoot::replaceFile(to, backlog))
     {
         restore(targetPath, old);
         e2d::log("SaveSlots: slot %d was not copied to slot %d: its backlog could not be written; "

@@ -1,6 +1,8 @@
 #include "core/io/ZipUtils.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <zlib.h>
 
@@ -74,7 +76,8 @@ void ZipUtils::scrambleECZBuffer(unsigned char* buffer, ssize_t len)
 }
 
 int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                    ssize_t* outLength, ssize_t outLengthHint)
+                                    ssize_t* outLength, ssize_t outLengthHint,
+                                    ssize_t maxOutLength)
 {
     // zlib counts input in 32-bit units; a longer input cannot be handed over in one piece.
     if (in == nullptr || inLength < 0 || static_cast<size_t>(inLength) > UINT_MAX)
@@ -84,6 +87,9 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, u
     size_t bufferSize = outLengthHint > 0 ? static_cast<size_t>(outLengthHint) : 1;
     if (bufferSize > UINT_MAX)
         bufferSize = UINT_MAX;
+    const size_t limit = maxOutLength > 0 ? static_cast<size_t>(maxOutLength) : SIZE_MAX;
+    if (bufferSize > limit)
+        bufferSize = limit;
     *out = static_cast<unsigned char*>(std::malloc(bufferSize));
     if (*out == nullptr)
         return Z_MEM_ERROR;
@@ -128,7 +134,14 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, u
             inflateEnd(&stream);
             return Z_MEM_ERROR;
         }
-        auto* grown = static_cast<unsigned char*>(std::realloc(*out, bufferSize * 2));
+        // The stream wants more than the caller allows: a bomb is refused without unpacking it.
+        if (bufferSize >= limit)
+        {
+            inflateEnd(&stream);
+            return Z_BUF_ERROR;
+        }
+        const size_t grownSize = std::min(bufferSize * 2, limit);
+        auto* grown = static_cast<unsigned char*>(std::realloc(*out, grownSize));
         if (grown == nullptr)
         {
             inflateEnd(&stream);
@@ -136,19 +149,37 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, u
         }
         *out = grown;
         stream.next_out = grown + bufferSize;
-        stream.avail_out = static_cast<uInt>(bufferSize);
-        bufferSize *= 2;
+        stream.avail_out = static_cast<uInt>(grownSize - bufferSize);
+        bufferSize = grownSize;
     }
 }
 
 ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                         ssize_t outLengthHint)
 {
+    return inflateMemoryInto(in, inLength, out, outLengthHint, 0);
+}
+
+ssize_t ZipUtils::inflateMemoryWithLimit(const unsigned char* in, ssize_t inLength,
+                                         unsigned char** out, ssize_t maxOutLength)
+{
+    if (maxOutLength <= 0)
+    {
+        if (out != nullptr)
+            *out = nullptr;
+        return 0;
+    }
+    return inflateMemoryInto(in, inLength, out, std::min(kDefaultHint, maxOutLength), maxOutLength);
+}
+
+ssize_t ZipUtils::inflateMemoryInto(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                    ssize_t outLengthHint, ssize_t maxOutLength)
+{
     if (out == nullptr)
         return 0;
     *out = nullptr;
     ssize_t outLength = 0;
-    int err = inflateMemoryWithHint(in, inLength, out, &outLength, outLengthHint);
+    int err = inflateMemoryWithHint(in, inLength, out, &outLength, outLengthHint, maxOutLength);
     // An empty result is handed out like a failure: 0 always comes with a null pointer, so a
     // caller that treats 0 as "nothing to free" leaks nothing.
     if (err != Z_OK || *out == nullptr || outLength == 0)

@@ -25,6 +25,12 @@ public:
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                          ssize_t outLengthHint);
 
+    /** inflateMemoryWithHint (hint 256 KB, or the limit when smaller) that also fails, freeing
+     *  what it unpacked, as soon as the stream would unpack to more than maxOutLength bytes: for
+     *  outside data whose packed size says nothing about its unpacked size. */
+    static ssize_t inflateMemoryWithLimit(const unsigned char* in, ssize_t inLength,
+                                          unsigned char** out, ssize_t maxOutLength);
+
     /** At least 2 bytes, beginning 0x1F 0x8B. */
     static bool isGZipBuffer(const unsigned char* buffer, ssize_t len);
 
@@ -43,9 +49,14 @@ public:
     static void scrambleECZBuffer(unsigned char* buffer, ssize_t len);
 
 private:
-    /** The inflate loop; returns zlib's result code and the unpacked length. */
+    /** The inflate loop; returns zlib's result code and the unpacked length. A positive
+     *  maxOutLength caps the buffer: a stream that needs more fails with Z_BUF_ERROR. */
     static int inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                     ssize_t* outLength, ssize_t outLengthHint);
+                                     ssize_t* outLength, ssize_t outLengthHint,
+                                     ssize_t maxOutLength);
+    /** The public inflates' shared wrapper: 0 and a null *out on any failure or empty result. */
+    static ssize_t inflateMemoryInto(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                     ssize_t outLengthHint, ssize_t maxOutLength);
 
     /** XORs the 32-bit words from offset 12 on with the key stream; its own inverse. */
     static void applyKeyStream(unsigned char* buffer, ssize_t len);

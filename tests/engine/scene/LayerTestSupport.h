@@ -16,6 +16,8 @@
 #include "support/GLFixture.h"
 #include "support/RenderFixture.h"
 
+#include "SheetTestSupport.h"
+
 namespace e2d_test {
 
 /** What the recording objects of one test did, in order. Each line is "f<frame> <name>.<call>",
@@ -185,10 +187,10 @@ private:
     std::vector<std::string>* _log;
 };
 
-/** The drawing fixture with a running scene: `run` starts a scene and steps until it runs.
- *  Frames stepped with `step` are counted in the trace, so recorded calls carry their frame
- *  number. */
-class SceneFixture : public RenderFixture
+/** The drawing fixture (with sheet helpers) and a running scene: `run` starts a scene and steps
+ *  until it runs. Frames stepped with `step` are counted in the trace, so recorded calls carry
+ *  their frame number. */
+class SceneFixture : public SheetFixture
 {
 protected:
     /** Runs the scene and steps until the director runs it. */

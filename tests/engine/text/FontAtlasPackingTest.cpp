@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,23 +29,13 @@ FontAtlas* makeAtlas(const std::string& path, int size, bool distanceField = fal
     return font != nullptr ? font->createFontAtlas() : nullptr;
 }
 
-struct AtlasRef
+using AtlasRef = e2d_test::Held<FontAtlas>;
+
+/** The TrueType font behind an atlas. */
+FontFreeType* fontOf(const AtlasRef& atlas)
 {
-    explicit AtlasRef(FontAtlas* made) : atlas(made) {}
-    ~AtlasRef()
-    {
-        if (atlas != nullptr)
-            atlas->release();
-    }
-    AtlasRef(const AtlasRef&) = delete;
-    AtlasRef& operator=(const AtlasRef&) = delete;
-    FontAtlas* operator->() const { return atlas; }
-    FontFreeType* font() const
-    {
-        return const_cast<FontFreeType*>(static_cast<const FontFreeType*>(atlas->getFont()));
-    }
-    FontAtlas* atlas;
-};
+    return const_cast<FontFreeType*>(static_cast<const FontFreeType*>(atlas->getFont()));
+}
 
 FontLetterDefinition letter(const AtlasRef& atlas, char16_t code)
 {
@@ -75,7 +67,7 @@ Glyph glyphOf(const AtlasRef& atlas, char16_t code, int bytesPerPixel = 1)
 {
     Glyph glyph;
     const unsigned char* bitmap =
-        atlas.font()->getGlyphBitmap(code, glyph.width, glyph.height, glyph.rect, glyph.advance);
+        fontOf(atlas)->getGlyphBitmap(code, glyph.width, glyph.height, glyph.rect, glyph.advance);
     if (bitmap != nullptr)
         glyph.image.assign(bitmap, bitmap + glyph.width * glyph.height * bytesPerPixel);
     return glyph;
@@ -104,11 +96,11 @@ TEST_F(FontAtlasPackingTest, LettersGoLeftToRightWithOneEmptyColumnBetween)
 {
     E2D_REQUIRE_TEST_FONT(path, TestFont::DejaVuSans);
     AtlasRef atlas(makeAtlas(path, 64));
-    ASSERT_NE(atlas.atlas, nullptr);
+    ASSERT_NE(atlas.get(), nullptr);
     EXPECT_EQ(atlas->getPixelFormat(), e2d::Texture2D::PixelFormat::A8);
     EXPECT_EQ(atlas->getCurrentPageDataSize(), 0x40000);
     EXPECT_EQ(atlas->getPageCount(), 1);
-    EXPECT_EQ(atlas->getCommonLineHeight(), static_cast<float>(atlas.font()->getFontMaxHeight()));
+    EXPECT_EQ(atlas->getCommonLineHeight(), static_cast<float>(fontOf(atlas)->getFontMaxHeight()));
 
     ASSERT_TRUE(atlas->prepareLetterDefinitions(u"HIH"));
     const FontLetterDefinition h = letter(atlas, u'H');
@@ -134,7 +126,7 @@ TEST_F(FontAtlasPackingTest, LettersGoLeftToRightWithOneEmptyColumnBetween)
             ASSERT_EQ(page[y * 512 + x], glyph.image[y * glyph.width + x]);
         EXPECT_EQ(page[y * 512 + glyph.width], 0);
     }
-    EXPECT_TRUE(pageMatchesBuffer(*atlas.atlas));
+    EXPECT_TRUE(pageMatchesBuffer(*atlas.get()));
 }
 
 TEST_F(FontAtlasPackingTest, AGlyphEndingAtTheEdgeFitsAndOnePixelMoreStartsTheNextRow)
@@ -143,7 +135,7 @@ TEST_F(FontAtlasPackingTest, AGlyphEndingAtTheEdgeFitsAndOnePixelMoreStartsTheNe
     for (int extra : {0, 1})
     {
         AtlasRef atlas(makeAtlas(path, 64));
-        ASSERT_NE(atlas.atlas, nullptr);
+        ASSERT_NE(atlas.get(), nullptr);
         const long width = glyphOf(atlas, u'M').width;
         ASSERT_TRUE(atlas->prepareLetterDefinitions(missing(512 - static_cast<int>(width) + extra)));
         ASSERT_TRUE(atlas->prepareLetterDefinitions(u"M"));
@@ -182,7 +174,7 @@ TEST_F(FontAtlasPackingTest, LoneSurrogatesAndAstralUnitsAreInvalidLetters)
 {
     E2D_REQUIRE_TEST_FONT(path, TestFont::WenQuanYiMicroHei);
     AtlasRef atlas(makeAtlas(path, 16));
-    ASSERT_NE(atlas.atlas, nullptr);
+    ASSERT_NE(atlas.get(), nullptr);
     const std::u16string text = {0xD83D, 0xDE00, 0xDC00, u'A'};
     ASSERT_TRUE(atlas->prepareLetterDefinitions(text));
     for (char16_t unit : {char16_t(0xD83D), char16_t(0xDE00), char16_t(0xDC00)})
@@ -200,7 +192,7 @@ TEST_F(FontAtlasPackingTest, KnownTextsUploadNothingAndNewOnesOneStrip)
     ASSERT_TRUE(atlas->prepareLetterDefinitions(u"hello"));
     ASSERT_EQ(pages().uploads().size(), 1u);
     EXPECT_EQ(pages().uploads()[0].y, 0);
-    EXPECT_TRUE(pageMatchesBuffer(*atlas.atlas));
+    EXPECT_TRUE(pageMatchesBuffer(*atlas.get()));
     ASSERT_TRUE(atlas->prepareLetterDefinitions(u"hole"));
     EXPECT_EQ(pages().uploads().size(), 1u) << "every letter known: no upload";
     EXPECT_EQ(pages().badUploads(), 0);
@@ -236,8 +228,8 @@ TEST_F(FontAtlasPackingTest, AFullPageIsUploadedAndTheNextStartsAtItsCorner)
     EXPECT_EQ(uploads[0].y + uploads[0].height, 512);
     EXPECT_EQ(uploads.back().page, atlas->getTexture(atlas->getCurrentPage()));
     EXPECT_EQ(pages().badUploads(), 0);
-    EXPECT_TRUE(pageMatchesBuffer(*atlas.atlas));
-    EXPECT_TRUE(e2d_test::lettersInsidePagesAndApart(*atlas.atlas, 1.0f));
+    EXPECT_TRUE(pageMatchesBuffer(*atlas.get()));
+    EXPECT_TRUE(e2d_test::lettersInsidePagesAndApart(*atlas.get(), 1.0f));
 }
 
 TEST_F(FontAtlasPackingTest, ContentScaleDividesThePlaceButNotTheOffsets)
@@ -278,7 +270,7 @@ TEST_F(FontAtlasPackingTest, OutlineAtlasHoldsRingAndFillInTwoBytes)
     for (long y = 0; y < o.height; ++y)
         for (long x = 0; x < o.width * 2; ++x)
             ASSERT_EQ(page[y * 1024 + left * 2 + x], o.image[y * o.width * 2 + x]);
-    EXPECT_TRUE(pageMatchesBuffer(*atlas.atlas));
+    EXPECT_TRUE(pageMatchesBuffer(*atlas.get()));
 }
 
 TEST_F(FontAtlasPackingTest, DistanceFieldLettersAreSixPixelsLargerAndShiftedByThree)
@@ -293,7 +285,7 @@ TEST_F(FontAtlasPackingTest, DistanceFieldLettersAreSixPixelsLargerAndShiftedByT
     EXPECT_EQ(def.offsetX, g.rect.origin.x + 3);
     EXPECT_EQ(def.offsetY, atlas->getFontAscender() + g.rect.origin.y - 3);
     // A tall image's last rows were uploaded with it.
-    EXPECT_TRUE(pageMatchesBuffer(*atlas.atlas));
+    EXPECT_TRUE(pageMatchesBuffer(*atlas.get()));
 }
 
 TEST_F(FontAtlasPackingTest, TallImagesStayInsideTheirPagesAndApart)
@@ -307,25 +299,44 @@ TEST_F(FontAtlasPackingTest, TallImagesStayInsideTheirPagesAndApart)
     {
         // Outline 2, then a distance field (rendered at 25 points, as the cache asks).
         AtlasRef atlas(outline > 0 ? makeAtlas(path, 24, false, outline) : makeAtlas(path, 25, true));
-        ASSERT_NE(atlas.atlas, nullptr);
+        ASSERT_NE(atlas.get(), nullptr);
         pages().clearUploads();
         // In pieces, as a label's changing text would come.
         for (size_t at = 0; at < text.size(); at += 50)
         {
             ASSERT_TRUE(atlas->prepareLetterDefinitions(text.substr(at, 50)));
-            ASSERT_TRUE(pageMatchesBuffer(*atlas.atlas)) << "after the text at " << at;
+            ASSERT_TRUE(pageMatchesBuffer(*atlas.get())) << "after the text at " << at;
         }
         EXPECT_GE(atlas->getPageCount(), 2);
         EXPECT_EQ(pages().badUploads(), 0);
-        EXPECT_TRUE(e2d_test::lettersInsidePagesAndApart(*atlas.atlas, 2.0f));
-        // Finished pages hold what was written to them; nothing was lost between rows.
-        for (int page = 0; page < atlas->getPageCount(); ++page)
+        EXPECT_TRUE(e2d_test::lettersInsidePagesAndApart(*atlas.get(), 2.0f));
+        // Every image is whole where its letter says: no neighbour wrote over any part of it.
+        const int bpp = outline > 0 ? 2 : 1;
+        for (char16_t code : text)
         {
-            const auto& contents = pages().contents(atlas->getTexture(page));
-            bool inked = false;
-            for (unsigned char byte : contents)
-                inked = inked || byte != 0;
-            EXPECT_TRUE(inked) << "page " << page;
+            const FontLetterDefinition def = letter(atlas, code);
+            if (!def.validDefinition || def.width == 0.0f)
+                continue;
+            Glyph glyph = glyphOf(atlas, code, bpp);
+            long width = glyph.width;
+            long height = glyph.height;
+            if (outline == 0)
+            {
+                unsigned char* field =
+                    FontFreeType::makeDistanceMap(glyph.image.data(), width, height);
+                width += 6;
+                height += 6;
+                glyph.image.assign(field, field + width * height);
+                std::free(field);
+            }
+            const auto& page = pages().contents(atlas->getTexture(def.textureID));
+            const long left = static_cast<long>(def.U * 2);
+            const long top = static_cast<long>(def.V * 2);
+            for (long y = 0; y < height; ++y)
+                ASSERT_TRUE(std::equal(glyph.image.begin() + y * width * bpp,
+                                       glyph.image.begin() + (y + 1) * width * bpp,
+                                       page.begin() + ((top + y) * 512 + left) * bpp))
+                    << "U+" << std::hex << int(code) << std::dec << " row " << y;
         }
     }
 }

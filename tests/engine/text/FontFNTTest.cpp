@@ -12,6 +12,7 @@
 #include "support/FileHelpers.h"
 #include "support/GLFixture.h"
 #include "support/TempDir.h"
+#include "support/TestFonts.h"
 #include "text/BMFontConfiguration.h"
 #include "text/FontAtlas.h"
 #include "text/FontAtlasCache.h"
@@ -207,6 +208,32 @@ TEST_F(FontFNTTest, NoLineHeightOrNoImageGivesNothingAndKeepsTheConfiguration)
     EXPECT_EQ(FontFNT::create(fontPath), nullptr);
     EXPECT_EQ(log.countContaining("cannot be loaded"), 1) << log.joined();
     EXPECT_EQ(FontFNT::getCachedConfigurationCount(), 1u) << "the configuration stays cached";
+}
+
+TEST_F(FontFNTTest, BitmapFontMadeFromTrueTypeGlyphsLoads)
+{
+    E2D_REQUIRE_TEST_FONT(dejaVu, e2d_test::TestFont::DejaVuSans);
+    BMFontDescription font;
+    e2d_test::Bytes page;
+    ASSERT_TRUE(e2d_test::bmFontFromTrueType(dejaVu, 32, U"AV0", 128, font, page));
+    ASSERT_EQ(font.glyphs.size(), 3u);
+    font.pages = {"digits.png"};
+    e2d_test::writeFile(fontPath, e2d_test::writeTextFnt(font));
+    e2d_test::writeFile(dir.file("fonts/digits.png"), text(page));
+
+    FontFNT* made = FontFNT::create(fontPath);
+    ASSERT_NE(made, nullptr);
+    int count = 0;
+    std::unique_ptr<int[]> av(made->getHorizontalKerningForTextUTF16(u"AV", count));
+    EXPECT_EQ(av[0], -2) << "FreeType's kerning at 32 px";
+    FontAtlas* atlas = made->createFontAtlas();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->getTexture(0)->getPixelsWide(), 128);
+    FontLetterDefinition a;
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(u'A', a));
+    EXPECT_EQ(a.width, static_cast<float>(font.glyphs[0].width));
+    EXPECT_GT(a.xAdvance, 0);
+    atlas->release();
 }
 
 } // namespace

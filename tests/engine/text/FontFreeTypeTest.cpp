@@ -12,6 +12,7 @@
 #include "support/GLFixture.h"
 #include "support/TempDir.h"
 #include "support/TestFonts.h"
+#include "support/TrueTypeWriter.h"
 #include "text/FontAtlas.h"
 #include "text/FontFreeType.h"
 
@@ -22,19 +23,7 @@ using e2d::GlyphCollection;
 using e2d_test::TestFont;
 
 /** Holds the one reference `create` hands out. */
-struct FontRef
-{
-    explicit FontRef(FontFreeType* made) : font(made) {}
-    ~FontRef()
-    {
-        if (font != nullptr)
-            font->release();
-    }
-    FontRef(const FontRef&) = delete;
-    FontRef& operator=(const FontRef&) = delete;
-    FontFreeType* operator->() const { return font; }
-    FontFreeType* font;
-};
+using FontRef = e2d_test::Held<FontFreeType>;
 
 FontFreeType* makeFont(const std::string& path, int size, bool distanceField = false,
                        int outline = 0)
@@ -140,8 +129,8 @@ TEST_F(FontFreeTypeTest, SizeIsPixelsTimesTheContentScale)
     FontRef one(makeFont(path, 24));
     setContentScale(2.0f);
     FontRef two(makeFont(path, 24));
-    ASSERT_NE(one.font, nullptr);
-    ASSERT_NE(two.font, nullptr);
+    ASSERT_NE(one.get(), nullptr);
+    ASSERT_NE(two.get(), nullptr);
     EXPECT_EQ(two->getFace()->size->metrics.x_ppem, 48);
     EXPECT_EQ(one->getFace()->size->metrics.x_ppem, 24);
     EXPECT_EQ(two->getFontMaxHeight(), static_cast<int>(two->getFace()->size->metrics.height >> 6));
@@ -152,8 +141,8 @@ TEST_F(FontFreeTypeTest, SpaceHasNoBitmapButItsAdvance)
 {
     E2D_REQUIRE_TEST_FONT(path, TestFont::DejaVuSans);
     FontRef font(makeFont(path, 32));
-    ASSERT_NE(font.font, nullptr);
-    const Glyph space = glyphOf(font.font, u' ');
+    ASSERT_NE(font.get(), nullptr);
+    const Glyph space = glyphOf(font.get(), u' ');
     EXPECT_EQ(space.bitmap, nullptr);
     EXPECT_EQ(space.width, 0);
     EXPECT_EQ(space.height, 0);
@@ -161,11 +150,11 @@ TEST_F(FontFreeTypeTest, SpaceHasNoBitmapButItsAdvance)
     EXPECT_EQ(space.rect.size.height, 0.0f);
     EXPECT_GT(space.advance, 0);
 
-    const Glyph missing = glyphOf(font.font, u'\u4E2D');
+    const Glyph missing = glyphOf(font.get(), u'\u4E2D');
     EXPECT_EQ(missing.bitmap, nullptr);
     EXPECT_EQ(missing.advance, 0);
 
-    const Glyph a = glyphOf(font.font, u'A');
+    const Glyph a = glyphOf(font.get(), u'A');
     ASSERT_NE(a.bitmap, nullptr);
     EXPECT_EQ(a.width, static_cast<long>(a.rect.size.width));
     EXPECT_LT(a.rect.origin.y, 0.0f) << "y is minus the top bearing";
@@ -177,8 +166,8 @@ TEST_F(FontFreeTypeTest, KerningSitsOneEntryLater)
     E2D_REQUIRE_TEST_FONT(droid, TestFont::DroidSansFallback);
     FontRef latin(makeFont(dejaVu, 32));
     FontRef cjk(makeFont(droid, 32));
-    ASSERT_NE(latin.font, nullptr);
-    ASSERT_NE(cjk.font, nullptr);
+    ASSERT_NE(latin.get(), nullptr);
+    ASSERT_NE(cjk.get(), nullptr);
 
     int count = -1;
     std::unique_ptr<int[]> one(latin->getHorizontalKerningForTextUTF16(u"A", count));
@@ -206,15 +195,15 @@ TEST_F(FontFreeTypeTest, OutlineGrowsTheStrokerAdvanceAndImage)
     setContentScale(2.0f);
     FontRef plain(makeFont(path, 16));
     FontRef outlined(makeFont(path, 16, false, 2));
-    ASSERT_NE(plain.font, nullptr);
-    ASSERT_NE(outlined.font, nullptr);
+    ASSERT_NE(plain.get(), nullptr);
+    ASSERT_NE(outlined.get(), nullptr);
     EXPECT_EQ(outlined->getOutlineSize(), 4.0f);
     EXPECT_EQ(outlined->getStrokerRadius(), 256);
     EXPECT_EQ(plain->getStrokerRadius(), 0);
 
-    const Glyph plainO = glyphOf(plain.font, u'O');
+    const Glyph plainO = glyphOf(plain.get(), u'O');
     const std::vector<unsigned char> fill(plainO.bitmap, plainO.bitmap + plainO.width * plainO.height);
-    const Glyph o = glyphOf(outlined.font, u'O');
+    const Glyph o = glyphOf(outlined.get(), u'O');
     ASSERT_NE(o.bitmap, nullptr);
     EXPECT_EQ(o.advance, plainO.advance + 8);
     // The ring reaches 4 pixels past the fill on each side (give or take the grid).
@@ -232,10 +221,10 @@ TEST_F(FontFreeTypeTest, OutlineGrowsTheStrokerAdvanceAndImage)
     EXPECT_EQ(o.bitmap[2 * ((o.height / 2) * o.width) + 1], 0) << "no fill at the left edge";
     EXPECT_GT(o.bitmap[2 * ((o.height / 2) * o.width + 2)], 200) << "ring at the left edge";
 
-    const Glyph space = glyphOf(outlined.font, u' ');
+    const Glyph space = glyphOf(outlined.get(), u' ');
     EXPECT_EQ(space.bitmap, nullptr);
     EXPECT_EQ(space.width, 0);
-    EXPECT_EQ(space.advance, glyphOf(plain.font, u' ').advance + 8)
+    EXPECT_EQ(space.advance, glyphOf(plain.get(), u' ').advance + 8)
         << "an empty outline keeps the grown advance";
 }
 
@@ -244,7 +233,7 @@ TEST_F(FontFreeTypeTest, DistanceFieldIsLeftOffWithAnOutline)
     E2D_REQUIRE_TEST_FONT(path, TestFont::DejaVuSans);
     FontRef both(makeFont(path, 16, true, 1));
     FontRef field(makeFont(path, 16, true, 0));
-    ASSERT_NE(both.font, nullptr);
+    ASSERT_NE(both.get(), nullptr);
     EXPECT_FALSE(both->isDistanceFieldEnabled());
     EXPECT_TRUE(field->isDistanceFieldEnabled());
 }
@@ -267,9 +256,9 @@ TEST_F(FontFreeTypeTest, ShutdownWaitsForTheLastFontAndALaterFontStartsAgain)
     EXPECT_FALSE(FontFreeType::isFreeTypeRunning()) << "the last font took the library down";
 
     FontRef later(makeFont(path, 20));
-    ASSERT_NE(later.font, nullptr);
+    ASSERT_NE(later.get(), nullptr);
     EXPECT_TRUE(FontFreeType::isFreeTypeRunning());
-    EXPECT_NE(glyphOf(later.font, u'B').bitmap, nullptr);
+    EXPECT_NE(glyphOf(later.get(), u'B').bitmap, nullptr);
 }
 
 TEST_F(FontFreeTypeTest, AtlasHeldAcrossTheDirectorPurgeStaysUsable)
@@ -294,6 +283,24 @@ TEST_F(FontFreeTypeTest, AtlasHeldAcrossTheDirectorPurgeStaysUsable)
     EXPECT_TRUE(def.validDefinition);
     atlas->release();
     EXPECT_FALSE(FontFreeType::isFreeTypeRunning());
+}
+
+TEST_F(FontFreeTypeTest, WrittenTrueTypeFontHasItsShapesAndKerning)
+{
+    e2d_test::TempDir dir;
+    const e2d_test::Bytes bytes = e2d_test::writeTrueType(e2d_test::sampleTrueType());
+    const std::string path = dir.file("sample.ttf");
+    e2d_test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    FontRef font(makeFont(path, 32));
+    ASSERT_NE(font.get(), nullptr);
+    const Glyph a = glyphOf(font.get(), u'A');
+    ASSERT_NE(a.bitmap, nullptr);
+    EXPECT_NEAR(a.width, 22, 1) << "700 units of 1000 at 32 px";
+    EXPECT_EQ(a.advance, 22);
+    EXPECT_NE(glyphOf(font.get(), u'\u4E2D').bitmap, nullptr);
+    EXPECT_EQ(glyphOf(font.get(), u'B').bitmap, nullptr) << "not in the font";
+    // -100 units at 32 px is -3.2 px; FreeType rounds default kerning to whole pixels.
+    EXPECT_EQ(font->getHorizontalKerningForChars(u'A', u'V'), -3);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // failure at each step of its writes: what is on disk afterwards is always one whole state.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <dirent.h>
 #include <ostream>
 #include <string>
@@ -96,24 +97,24 @@ int unreadableFiles(const std::string& folder)
 
 constexpr int kRounds = 10;
 
-/** A kill after 2 ms, 4.3 ms, ... 22.7 ms of writing. */
-useconds_t killDelay(int round)
-{
-    return static_cast<useconds_t>(2000 + round * 2300);
-}
-
 class IntegrityTest : public StoryFixture
 {
 protected:
     /** Kills a child that runs `write(g)` for g = start, start + 1, ... in each round, then
-     *  restarts the store and hands the round to `check`. */
+     *  restarts the store and hands the round to `check`. The kills come from a third of one
+     *  write's time to a few writes in, measured first, so that slow disks see every moment. */
     void killRounds(const std::function<void(int)>& write, const std::function<void(int)>& check)
     {
+        const auto before = std::chrono::steady_clock::now();
+        write(50000);
+        const double once = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count();
+        home.restart();
         for (int round = 0; round < kRounds; ++round)
         {
-            SCOPED_TRACE(testing::Message() << "round " << round);
+            SCOPED_TRACE(testing::Message() << "round " << round << ", one write " << once << " us");
             const int start = (round + 1) * 100000;
-            ASSERT_TRUE(killChildAfter(killDelay(round), [&] {
+            const auto delay = static_cast<useconds_t>(once * (0.3 + 0.35 * round));
+            ASSERT_TRUE(killChildAfter(delay, [&] {
                 for (int g = start;; ++g)
                     write(g);
             }));
@@ -352,6 +353,8 @@ TEST_F(IntegrityTest, AnUnreadableSourceBacklogGivesTheTargetANewOne)
 {
     writeGeneration(2, 4);
     writeBacklogGeneration(1, 8);
+    // Written by the game first: a file changed behind its back is not trusted.
+    writeBacklogGeneration(2, 4);
     writeFile(home.backlogPath(2), "not a property list");
     LogLines log;
     ASSERT_TRUE(SaveSlots::copy(2, 1));

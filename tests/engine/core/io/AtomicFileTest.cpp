@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <dirent.h>
@@ -20,6 +21,8 @@
 #include <vector>
 
 using e2d::AtomicWriteStep;
+using e2d::readRegularFile;
+using e2d::setFileAside;
 using e2d::setAtomicWriteFailureForTesting;
 using e2d::writeFileAtomically;
 
@@ -275,4 +278,42 @@ TEST(AtomicFile, KilledWriterAlwaysLeavesOneWholeVersion)
         EXPECT_TRUE(*contents == first || *contents == second)
             << "file of " << contents->size() << " bytes is neither version";
     }
+}
+
+TEST(AtomicFile, ReadingAWholeRegularFile)
+{
+    e2d_test::TempDir dir;
+    const std::string path = dir.file("data");
+    ASSERT_TRUE(writeFileAtomically(path, std::string("a\0b", 3)));
+    std::string bytes = "stale";
+    EXPECT_EQ(readRegularFile(path, bytes), 0);
+    EXPECT_EQ(bytes, std::string("a\0b", 3));
+    EXPECT_EQ(readRegularFile(dir.file("missing"), bytes), ENOENT);
+    EXPECT_EQ(readRegularFile(dir.path(), bytes), EISDIR);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(readRegularFile(dir.file("fifo"), bytes), EINVAL) << "a FIFO is refused, not waited on";
+}
+
+TEST(AtomicFile, SettingAsideNeverReplacesAnEarlierFileSetAside)
+{
+    e2d_test::TempDir dir;
+    const std::string path = dir.file("store.plist");
+    std::vector<std::string> asides;
+    for (const char* contents : {"first", "second", "third"})
+    {
+        ASSERT_TRUE(writeFileAtomically(path, contents));
+        std::string aside;
+        int err = 0;
+        ASSERT_TRUE(setFileAside(path, aside, err)) << err;
+        EXPECT_EQ(aside.rfind(path + ".unreadable-", 0), 0u) << aside;
+        EXPECT_EQ(readFile(aside), std::optional<std::string>(contents));
+        EXPECT_FALSE(readFile(path).has_value());
+        asides.push_back(aside);
+    }
+    EXPECT_NE(asides[0], asides[1]);
+    EXPECT_NE(asides[1], asides[2]);
+    std::string aside;
+    int err = 0;
+    EXPECT_FALSE(setFileAside(path, aside, err));
+    EXPECT_EQ(err, ENOENT);
 }

@@ -762,3 +762,23 @@ PLIST_TEST(ScalarAndEmptyRoots)
 }
 
 } // namespace
+
+TEST(PlistStoredText, IsWhatAWrittenFileGivesBack)
+{
+    const std::string texts[] = {"plain", "名前😀", std::string("cut\0here", 9), "a\xFF" "b",
+                                 "\xC3", "\xED\xA0\x80", "\xF4\x90\x80\x80", " \t\r\n",
+                                 "<&>\"'", "\x01\x1F", ""};
+    const std::string expected[] = {"plain", "名前😀", "cut", "a\xEF\xBF\xBD" "b", "\xEF\xBF\xBD",
+                                    "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+                                    "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+                                    " \t\r\n", "<&>\"'", "\x01\x1F", ""};
+    for (size_t i = 0; i < std::size(texts); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(e2d::plist::storedText(texts[i]), expected[i]);
+        const std::string xml = e2d::plist::writeXml(e2d::Value(e2d::ValueMap{{"k", e2d::Value(texts[i])}}));
+        const e2d::ValueMap back = e2d::plist::readMap(xml.data(), xml.size());
+        ASSERT_EQ(back.count("k"), 1u);
+        EXPECT_EQ(back.at("k").asString(), expected[i]);
+    }
+}

@@ -31,6 +31,7 @@
 #include "support/LocaleGuard.h"
 #include "support/TempDir.h"
 
+using e2d::AtomicWriteStep;
 using e2d::UserDefault;
 using e2d::Value;
 using e2d::ValueMap;
@@ -563,6 +564,57 @@ TEST_F(UserDefaultTest, FailedCommitKeepsTheBatchForTheNextFlush)
     store()->flush();
     EXPECT_EQ(storedOnDisk("a"), "INTEGER:1");
     EXPECT_EQ(storedOnDisk("b"), "INTEGER:1");
+}
+
+TEST_F(UserDefaultTest, AnUndoingBatchThatFailsTakesItsChangesBackInMemoryAndOnDisk)
+{
+    store()->setIntegerForKey("a", 0);
+    store()->setStringForKey("kept", "old");
+    store()->flush();
+    const std::string before = readFile(storePath());
+    for (const AtomicWriteStep step : {AtomicWriteStep::Create, AtomicWriteStep::Write, AtomicWriteStep::Sync,
+                                       AtomicWriteStep::Rename, AtomicWriteStep::SyncDir})
+    {
+        SCOPED_TRACE(static_cast<int>(step));
+        CaptureStderr();
+        {
+            UserDefault::Batch batch(UserDefault::Batch::OnFailure::Undo);
+            store()->setIntegerForKey("a", 1);
+            store()->setStringForKey("new", "x");
+            e2d::setAtomicWriteFailureForTesting(step);
+            EXPECT_FALSE(batch.commit());
+            e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        }
+        EXPECT_NE(GetCapturedStderr().find("UserDefault: the batch's changes were taken back"), std::string::npos);
+        EXPECT_EQ(store()->getIntegerForKey("a", 9), 0);
+        EXPECT_EQ(store()->getStringForKey("new", "absent"), "absent");
+        // Even a write that failed after its rename leaves the old contents on disk.
+        EXPECT_EQ(readFile(storePath()), before);
+        store()->flush();
+        EXPECT_EQ(reload()->getIntegerForKey("a", 9), 0);
+    }
+}
+
+TEST_F(UserDefaultTest, OnlyTheOutermostBatchDecidesWhatAFailureUndoes)
+{
+    store()->setIntegerForKey("a", 0);
+    store()->flush();
+    CaptureStderr();
+    {
+        UserDefault::Batch outer;
+        {
+            UserDefault::Batch inner(UserDefault::Batch::OnFailure::Undo);
+            store()->setIntegerForKey("a", 1);
+            EXPECT_TRUE(inner.commit()) << "nested: only defers";
+        }
+        e2d::setAtomicWriteFailureForTesting(AtomicWriteStep::Rename);
+        EXPECT_FALSE(outer.commit());
+        e2d::setAtomicWriteFailureForTesting(AtomicWriteStep::None);
+    }
+    GetCapturedStderr();
+    EXPECT_EQ(store()->getIntegerForKey("a", 9), 1) << "a keeping batch keeps its changes";
+    store()->flush();
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:1");
 }
 
 TEST_F(UserDefaultTest, DestroyInsideABatchWritesNoHalfBatch)

@@ -238,6 +238,44 @@ TEST(ZipUtils, InflateMemoryCases)
     EXPECT_EQ(out, nullptr);
 }
 
+TEST(ZipUtils, ALimitedInflateRefusesWhatUnpacksBeyondIt)
+{
+    const std::string exact = sampleText(4096);
+    const std::string large = sampleText(600 * 1024);
+    const struct
+    {
+        const char* name;
+        Bytes input;
+        ssize_t limit;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"well below", zlibOf(exact), 1 << 20, exact},
+        {"exactly the limit", gzipOf(exact), 4096, exact},
+        {"one byte beyond", zlibOf(exact), 4095, std::nullopt},
+        {"grows up to the limit", zlibOf(large), 600 * 1024, large},
+        {"beyond after growing", gzipOf(large), 512 * 1024, std::nullopt},
+        {"no room at all", zlibOf(exact), 0, std::nullopt},
+        {"negative limit", zlibOf(exact), -1, std::nullopt},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unsigned char* out = reinterpret_cast<unsigned char*>(1);
+        const ssize_t length = ZipUtils::inflateMemoryWithLimit(
+            c.input.data(), static_cast<ssize_t>(c.input.size()), &out, c.limit);
+        ASSERT_EQ(length > 0, c.expected.has_value());
+        if (!c.expected)
+        {
+            EXPECT_EQ(length, 0);
+            EXPECT_EQ(out, nullptr);
+            continue;
+        }
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(length)), *c.expected);
+        std::free(out);
+    }
+}
+
 TEST(ZipUtils, InflateECZCases)
 {
     const std::string data = sampleText(3000);
