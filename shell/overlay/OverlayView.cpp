@@ -181,6 +181,19 @@ void OverlayView::onTouchEnded(const e2d::Vec2&, bool) {}
 
 void OverlayView::onTouchCancelled() {}
 
+e2d::Rect OverlayView::getScreenFrame() const
+{
+    e2d::Rect screen = _frame;
+    for (const OverlayView* view = getSuperview(); view != nullptr; view = view->getSuperview())
+    {
+        if (view->getSuperview() == nullptr)
+            break; // the root: its frame is the screen
+        screen.origin.x += view->_frame.origin.x;
+        screen.origin.y += view->_frame.origin.y;
+    }
+    return screen;
+}
+
 bool OverlayView::containsWorldPoint(const e2d::Vec2& worldPoint) const
 {
     const e2d::Vec2 local = convertToNodeSpace(worldPoint);

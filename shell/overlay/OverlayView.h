@@ -61,6 +61,9 @@ public:
     virtual void onTouchEnded(const e2d::Vec2& point, bool inside);
     virtual void onTouchCancelled();
 
+    /** The frame in screen points (the top-level view's coordinates, origin top left). */
+    e2d::Rect getScreenFrame() const;
+
     /** Whether the point (engine world coordinates) lies on the view. */
     bool containsWorldPoint(const e2d::Vec2& worldPoint) const;
 

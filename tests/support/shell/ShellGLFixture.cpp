@@ -47,6 +47,25 @@ void ShellGLFixture::seconds(double seconds)
         frames(1);
 }
 
+int ShellGLFixture::inkIn(const e2d::Rect& screenRect, const Rgba& background) const
+{
+    const int x = static_cast<int>(screenRect.getMinX());
+    const int y = static_cast<int>(screenRect.getMinY());
+    const int width = static_cast<int>(screenRect.size.width);
+    const int height = static_cast<int>(screenRect.size.height);
+    if (width <= 0 || height <= 0)
+        return 0;
+    const std::vector<std::uint8_t> pixels = readPixels(x, y, width, height);
+    int ink = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+    {
+        const Rgba pixel{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+        if (!near(pixel, background, 40))
+            ++ink;
+    }
+    return ink;
+}
+
 void ShellGLFixture::tapAt(float x, float y, std::intptr_t id)
 {
     touchDown(id, x, y);

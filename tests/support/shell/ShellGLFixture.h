@@ -31,6 +31,10 @@ protected:
     /** A finger down and up at the screen point. */
     void tapAt(float x, float y, std::intptr_t id = 1);
 
+    /** Pixels inside the screen rectangle that differ clearly from the background (text,
+     *  pictures drawn over a flat colour). */
+    int inkIn(const e2d::Rect& screenRect, const Rgba& background) const;
+
     TestShellRoot& root() { return *_root; }
     OverlayHost* host() { return _root->getOverlayHost(); }
     e2d::Scene* scene() const { return _scene; }
