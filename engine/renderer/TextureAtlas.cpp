@@ -184,6 +184,11 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads()
     return _quads;
 }
 
+void TextureAtlas::setDirty(bool dirty)
+{
+    _dirty = dirty;
+}
+
 void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
 {
     if (quad == nullptr || index < 0 || index >= _capacity)

@@ -2,7 +2,9 @@
 
 #include "platform/linux/GL.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <climits>
 #include <string>
 
@@ -15,12 +17,14 @@
 #include "core/events/EventDispatcher.h"
 #include "core/events/Touch.h"
 #include "core/frame/Scheduler.h"
+#include "core/frame/StatsImage.h"
 #include "core/io/FileUtils.h"
 #include "core/io/UserDefault.h"
 #include "platform/Application.h"
 #include "platform/E2DDirectorCaller.h"
 #include "platform/GLView.h"
 #include "renderer/DrawPrimitives.h"
+#include "renderer/Image.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -35,6 +39,7 @@
 #include "scene/TransitionScene.h"
 #include "text/FontFNT.h"
 #include "text/FontFreeType.h"
+#include "text/LabelAtlas.h"
 
 namespace e2d {
 
@@ -50,6 +55,18 @@ constexpr float kFarPlane2D = 1024.0f;
 constexpr ptrdiff_t kSceneStackCapacity = 15;
 // Nodes push the model-view stack once per tree level: keep pushes within a frame allocation free.
 constexpr size_t kMatrixStackCapacity = 64;
+// The statistics display: cells of the image, line spacing in points at content scale 1, and how
+// often the frame rate is shown again.
+constexpr int kStatsCellWidth = 12;
+constexpr int kStatsCellHeight = 32;
+constexpr float kStatsLineSpacing = 22.0f;
+constexpr float kStatsInterval = 0.1f;
+// The counts the labels show, so that they are laid out again only when the counts change.
+unsigned long s_shownDrawCalls = 0;
+unsigned long s_shownVertices = 0;
+// PNG bytes in place of the built-in image (tests).
+const unsigned char* s_statsImageData = nullptr;
+std::size_t s_statsImageSize = 0;
 
 DisplayLinkDirector* s_sharedDirector = nullptr;
 
@@ -68,6 +85,7 @@ Vec2 convertTouchLocation(const Vec2& viewPoint)
 } // namespace
 
 const char* const Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* const Director::STATS_TEXTURE_KEY = "/e2d_fps_images";
 const char* const Director::EVENT_AFTER_DRAW = "director_after_draw";
 const char* const Director::EVENT_AFTER_VISIT = "director_after_visit";
 const char* const Director::EVENT_AFTER_UPDATE = "director_after_update";
@@ -164,7 +182,7 @@ bool Director::init()
 
 Director::~Director()
 {
-    // Seam: the three statistics labels are released here.
+    releaseStatsLabels();
     if (_runningScene != nullptr)
         _runningScene->release();
     if (_notificationNode != nullptr)
@@ -487,20 +505,121 @@ void Director::showStats()
     if (_displayStats && _FPSLabel != nullptr && _drawnBatchesLabel != nullptr
         && _drawnVerticesLabel != nullptr)
     {
-        if (_accumDt > 0.1f)
+        char text[64];
+        if (_accumDt > kStatsInterval)
         {
             _frameRate = static_cast<float>(_frames) / _accumDt;
             _frames = 0;
             _accumDt = 0.0f;
+            std::snprintf(text, sizeof text, "%.1f / %.3f", _frameRate, _secondsPerFrame);
+            _FPSLabel->setString(text);
         }
-        // Seam: the labels show the frame rate, the draw calls and the vertices, and are visited.
+        // The counts of the frame before: this one is not rendered yet.
+        const auto calls = static_cast<unsigned long>(std::max<ssize_t>(0, _renderer->getDrawnBatches()));
+        const auto verts = static_cast<unsigned long>(std::max<ssize_t>(0, _renderer->getDrawnVertices()));
+        if (calls != s_shownDrawCalls)
+        {
+            std::snprintf(text, sizeof text, "GL calls:%6lu", calls);
+            _drawnBatchesLabel->setString(text);
+            s_shownDrawCalls = calls;
+        }
+        if (verts != s_shownVertices)
+        {
+            std::snprintf(text, sizeof text, "GL verts:%6lu", verts);
+            _drawnVerticesLabel->setString(text);
+            s_shownVertices = verts;
+        }
+        _drawnVerticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+        _drawnBatchesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+        _FPSLabel->visit(_renderer, Mat4::IDENTITY, 0);
     }
+}
+
+void Director::releaseStatsLabels()
+{
+    for (LabelAtlas** label : {&_FPSLabel, &_drawnVerticesLabel, &_drawnBatchesLabel})
+    {
+        if (*label != nullptr)
+            (*label)->release();
+        *label = nullptr;
+    }
+}
+
+void Director::setStatsImageForTesting(const unsigned char* data, std::size_t size)
+{
+    s_statsImageData = data;
+    s_statsImageSize = data != nullptr ? size : 0;
+}
+
+void Director::setDisplayStats(bool displayStats)
+{
+    _displayStats = displayStats;
+    if (_displayStats && _FPSLabel == nullptr)
+        createStatsLabel();
 }
 
 void Director::createStatsLabel()
 {
-    // Seam: the statistics labels are built here from the built-in image once label atlases
-    // and the texture cache exist. Until then there are no labels and showStats only counts.
+    // Textures need the GL context a view brings; setOpenGLView builds the labels then.
+    if (_openGLView == nullptr || _textureCache == nullptr
+        || (!_displayStats && _FPSLabel == nullptr))
+        return;
+    if (_FPSLabel != nullptr)
+    {
+        releaseStatsLabels();
+        _textureCache->removeTextureForKey(STATS_TEXTURE_KEY);
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+
+    const Texture2D::PixelFormat format = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+
+    const unsigned char* data = s_statsImageData != nullptr ? s_statsImageData : statsImagePng();
+    const std::size_t size = s_statsImageData != nullptr ? s_statsImageSize : statsImagePngSize();
+    auto* image = new Image();
+    if (!image->initWithImageData(data, static_cast<ssize_t>(size)))
+    {
+        log("Director: the statistics image cannot be decoded; no statistics are shown");
+        Texture2D::setDefaultAlphaPixelFormat(format);
+        image->release();
+        return;
+    }
+    Texture2D* texture = _textureCache->addImage(image, STATS_TEXTURE_KEY);
+    image->release();
+
+    const float scale = 1.0f / _contentScaleFactor;
+    auto makeLabel = [texture, scale](const char* text) -> LabelAtlas* {
+        LabelAtlas* label = LabelAtlas::create();
+        label->retain();
+        label->setIgnoreContentScaleFactor(true);
+        if (texture == nullptr || !label->initWithString(text, texture, kStatsCellWidth,
+                                                         kStatsCellHeight, '.'))
+        {
+            label->release();
+            return nullptr;
+        }
+        label->setScale(scale);
+        return label;
+    };
+    _FPSLabel = makeLabel("00.0");
+    _drawnBatchesLabel = makeLabel("000");
+    _drawnVerticesLabel = makeLabel("00000");
+    Texture2D::setDefaultAlphaPixelFormat(format);
+    if (_FPSLabel == nullptr || _drawnBatchesLabel == nullptr || _drawnVerticesLabel == nullptr)
+    {
+        log("Director: the statistics labels cannot be made");
+        releaseStatsLabels();
+        return;
+    }
+    // The new labels show zeros.
+    s_shownDrawCalls = 0;
+    s_shownVertices = 0;
+
+    const float spacing = static_cast<float>(static_cast<int>(kStatsLineSpacing / _contentScaleFactor));
+    const Vec2 origin = getVisibleOrigin();
+    _drawnVerticesLabel->setPosition(Vec2(0.0f, 2.0f * spacing) + origin);
+    _drawnBatchesLabel->setPosition(Vec2(0.0f, spacing) + origin);
+    _FPSLabel->setPosition(Vec2::ZERO + origin);
 }
 
 void Director::pause()
@@ -624,7 +743,7 @@ void Director::purgeDirector()
 
     stopAnimation();
 
-    // Seam: release the statistics labels.
+    releaseStatsLabels();
 
     FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -99,7 +100,8 @@ public:
     double getAnimationInterval() const { return _animationInterval; }
     bool isPaused() const { return _paused; }
     bool isDisplayStats() const { return _displayStats; }
-    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    /** Turning the display on builds the statistics labels when there are none. */
+    void setDisplayStats(bool displayStats);
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
     unsigned int getTotalFrames() const { return _totalFrames; }
     float getSecondsPerFrame() const { return _secondsPerFrame; }
@@ -150,9 +152,19 @@ public:
     void initMatrixStack();
     void resetMatrixStack();
 
-    /** Rebuilds the statistics labels. Without the label and texture classes there is nothing to
-     *  build yet; the frame counting of the statistics works regardless. */
+    /** Rebuilds the statistics labels (frame rate, draw calls, vertices) from the built-in image,
+     *  once a GL view exists and while the display is on or labels exist (a director that never
+     *  shows them makes no texture). When the image cannot be decoded there are no labels; the
+     *  frame counting goes on. */
     void createStatsLabel();
+    /** The labels, null until made. */
+    LabelAtlas* getFPSLabel() const { return _FPSLabel; }
+    LabelAtlas* getDrawnBatchesLabel() const { return _drawnBatchesLabel; }
+    LabelAtlas* getDrawnVerticesLabel() const { return _drawnVerticesLabel; }
+    /** The texture cache key of the statistics image. */
+    static const char* const STATS_TEXTURE_KEY;
+    /** Other PNG bytes in place of the built-in image (null puts it back), not copied. */
+    static void setStatsImageForTesting(const unsigned char* data, std::size_t size);
 
 protected:
     friend class GLViewProtocol;
@@ -163,6 +175,7 @@ protected:
     void setNextScene();
     void calculateDeltaTime();
     void showStats();
+    void releaseStatsLabels();
     /** Reads the clock into the last-update time; false (the time left as it was) on failure. */
     bool readLastUpdate();
     void postEvent(EventCustom* event);
@@ -197,7 +210,7 @@ protected:
     float _accumDt = 0.0f;
     float _frameRate = 0.0f;
 
-    // Seam: the statistics labels; null until label atlases exist.
+    // The statistics labels, retained; null until made.
     LabelAtlas* _FPSLabel = nullptr;
     LabelAtlas* _drawnBatchesLabel = nullptr;
     LabelAtlas* _drawnVerticesLabel = nullptr;
