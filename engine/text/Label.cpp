@@ -142,6 +142,7 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
     _customCommand.func = [this]() { onDraw(); };
     _batchNodes.reserve(4);
     _resume.quadsAtLineStart.reserve(4);
+    _quadsFrom.reserve(4);
     reset();
 
     auto* purge = EventListenerCustom::create(
@@ -496,7 +497,8 @@ void Label::setString(const std::string& text)
     std::u16string converted;
     if (StringUtils::UTF8ToUTF16(text, converted))
     {
-        _originalUTF16String.swap(converted);
+        // Assigned, so that room reserved for the text stays.
+        _originalUTF16String.assign(converted);
         _utf8Converted = true;
         _onlyAppendedSinceLayout = false;
     }
@@ -515,6 +517,7 @@ void Label::reserveText(std::size_t units)
     _currentUTF16String.reserve(laidOut);
     _wrapBuffer.reserve(laidOut);
     _scratchUnits.reserve(units + 8);
+    _appendLetters.reserve(units + 8);
     _lettersInfo.reserve(laidOut);
     _horizontalKernings.reserve(laidOut);
     for (SpriteBatchNode* batch : _batchNodes)
