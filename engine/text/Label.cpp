@@ -822,25 +822,7 @@ void Label::setOpacityModifyRGB(bool isOpacityModifyRGB)
 
 void Label::updateColor()
 {
-    if (_textureAtlas == nullptr)
-        return;
-    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
-    if (_isOpacityModifyRGB)
-    {
-        color.r = static_cast<GLubyte>(color.r * _displayedOpacity / 255.0f);
-        color.g = static_cast<GLubyte>(color.g * _displayedOpacity / 255.0f);
-        color.b = static_cast<GLubyte>(color.b * _displayedOpacity / 255.0f);
-    }
-    for (SpriteBatchNode* batch : _batchNodes)
-    {
-        TextureAtlas* atlas = batch->getTextureAtlas();
-        const ssize_t count = atlas->getTotalQuads();
-        if (count == 0)
-            continue;
-        V3F_C4B_T2F_Quad* quads = atlas->getQuads();
-        for (ssize_t i = 0; i < count; ++i)
-            quads[i].bl.colors = quads[i].br.colors = quads[i].tl.colors = quads[i].tr.colors = color;
-    }
+    colorQuadsFrom(nullptr);
 }
 
 // --- Scale --------------------------------------------------------------------------------------

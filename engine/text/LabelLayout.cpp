@@ -257,6 +257,8 @@ void Label::updateQuadsFrom(std::size_t from, std::size_t snapAt)
 
 void Label::colorQuadsFrom(const std::vector<int>* firstQuads)
 {
+    // Every quad of every page: the displayed colour and opacity, the colour premultiplied when
+    // opacity modifies it.
     if (_textureAtlas == nullptr)
         return;
     Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
