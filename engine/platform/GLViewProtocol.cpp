@@ -20,6 +20,8 @@ constexpr int kTouchSlots = EventTouch::MAX_TOUCHES;
 // One set of fingers for the process: every view shares it.
 Touch* g_touches[kTouchSlots] = {};
 unsigned int g_indexBitsUsed = 0;
+// Slots whose finger a touch filter claimed when it went down.
+unsigned int g_indexBitsFiltered = 0;
 
 std::map<std::intptr_t, int>& touchIdMap()
 {
@@ -56,6 +58,8 @@ void dispatchTouches(EventTouch* event)
 }
 
 } // namespace
+
+TouchFilter::~TouchFilter() {}
 
 GLViewProtocol::GLViewProtocol() {}
 
@@ -212,6 +216,11 @@ void GLViewProtocol::handleTouchesBegin(int num, const std::intptr_t ids[], cons
         Touch* touch = g_touches[unusedIndex] = new Touch();
         setTouchInfo(touch, unusedIndex, xs[i], ys[i], _viewPortRect, _scaleX, _scaleY);
         idMap.emplace(ids[i], unusedIndex);
+        if (_touchFilter != nullptr && _touchFilter->touchBegan(touch))
+        {
+            g_indexBitsFiltered |= 1u << unusedIndex;
+            continue;
+        }
         touchEvent.addTouch(touch);
     }
 
@@ -255,13 +264,33 @@ void GLViewProtocol::handleTouchesOfKnownIds(EventTouch::EventCode eventCode, in
         if (touch == nullptr)
             return;
         setTouchInfo(touch, index, xs[i], ys[i], _viewPortRect, _scaleX, _scaleY);
-        touchEvent.addTouch(touch);
+        const bool filtered = index < kTouchSlots && (g_indexBitsFiltered & (1u << index)) != 0;
+        if (!filtered)
+            touchEvent.addTouch(touch);
         if (ending)
         {
             g_touches[index] = nullptr;
             if (index < kTouchSlots)
+            {
                 g_indexBitsUsed &= ~(1u << index);
+                g_indexBitsFiltered &= ~(1u << index);
+            }
             idMap.erase(found);
+        }
+        if (filtered)
+        {
+            if (_touchFilter != nullptr)
+            {
+                if (eventCode == EventTouch::EventCode::MOVED)
+                    _touchFilter->touchMoved(touch);
+                else if (eventCode == EventTouch::EventCode::ENDED)
+                    _touchFilter->touchEnded(touch);
+                else
+                    _touchFilter->touchCancelled(touch);
+            }
+            // The slot held the only reference of a finger that is now gone.
+            if (ending)
+                touch->release();
         }
     }
 

@@ -10,6 +10,25 @@
 
 namespace e2d {
 
+class Touch;
+
+/**
+ * Sees each finger before the event dispatcher does. A finger the filter claims when it goes down
+ * belongs to the filter until it is lifted or cancelled: its moves and its end go to the filter
+ * and never reach the dispatcher; every other finger reaches the dispatcher unchanged. The touch
+ * carries its location as the dispatcher's listeners would see it. Main thread only.
+ */
+class TouchFilter
+{
+public:
+    virtual ~TouchFilter();
+    /** True claims the finger. */
+    virtual bool touchBegan(Touch* touch) = 0;
+    virtual void touchMoved(Touch* touch) = 0;
+    virtual void touchEnded(Touch* touch) = 0;
+    virtual void touchCancelled(Touch* touch) = 0;
+};
+
 /** How the design canvas is fitted to the frame. */
 enum class ResolutionPolicy
 {
@@ -84,6 +103,11 @@ public:
     virtual void handleTouchesCancel(int num, const std::intptr_t ids[], const float xs[],
                                      const float ys[]);
 
+    /** Installs the filter that sees fingers first (null removes it). Not owned; it must outlive
+     *  its installation. Fingers already claimed stay away from the dispatcher after a removal. */
+    void setTouchFilter(TouchFilter* filter) { _touchFilter = filter; }
+    TouchFilter* getTouchFilter() const { return _touchFilter; }
+
     const Rect& getViewPortRect() const { return _viewPortRect; }
     float getScaleX() const { return _scaleX; }
     float getScaleY() const { return _scaleY; }
@@ -115,6 +139,7 @@ protected:
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     ResolutionPolicy _resolutionPolicy = ResolutionPolicy::UNKNOWN;
+    TouchFilter* _touchFilter = nullptr;
 
 private:
     GLViewProtocol(const GLViewProtocol&) = delete;

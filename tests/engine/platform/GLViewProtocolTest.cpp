@@ -376,3 +376,91 @@ TEST_F(TouchSlotTest, TouchesPastTheTenthOfOneEventAreIgnored)
 }
 
 } // namespace
+
+// Touch filter
+
+namespace {
+
+/** Claims the fingers that go down left of x = 100 and writes down what it is told. */
+class LeftHalfFilter : public e2d::TouchFilter
+{
+public:
+    bool touchBegan(e2d::Touch* touch) override
+    {
+        const bool claim = touch->getLocationInView().x < 100.0f;
+        calls.push_back(std::string(claim ? "claimed " : "passed ") + std::to_string(touch->getID()));
+        if (claim)
+            kept.push_back(touch);
+        return claim;
+    }
+    void touchMoved(e2d::Touch* touch) override { record("moved", touch); }
+    void touchEnded(e2d::Touch* touch) override { record("ended", touch); }
+    void touchCancelled(e2d::Touch* touch) override { record("cancelled", touch); }
+
+    void record(const char* what, e2d::Touch* touch)
+    {
+        calls.push_back(std::string(what) + " " + std::to_string(touch->getID()) + " at "
+                        + std::to_string(static_cast<int>(touch->getLocationInView().x)));
+    }
+
+    std::vector<std::string> calls;
+    std::vector<e2d::Touch*> kept;
+};
+
+} // namespace
+
+using TouchFilterTest = PlatformFixture;
+
+TEST_F(TouchFilterTest, ClaimedFingersNeverReachTheDispatcherAndOthersPassUnchanged)
+{
+    TouchRecorder recorder(runScene());
+    LeftHalfFilter filter;
+    glView->setTouchFilter(&filter);
+    EXPECT_EQ(glView->getTouchFilter(), &filter);
+
+    const std::intptr_t ids[2] = {1, 2};
+    const float xs[2] = {50, 200};
+    const float ys[2] = {10, 10};
+    down(2, ids, xs, ys);
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_THAT(idsOf(recorder.events[0]), ::testing::ElementsAre(1));
+
+    const float movedXs[2] = {150, 250};
+    view->touchesMoved(2, ids, movedXs, ys);
+    up(2, ids, movedXs, ys);
+    ASSERT_EQ(recorder.events.size(), 3u);
+    EXPECT_THAT(idsOf(recorder.events[1]), ::testing::ElementsAre(1));
+    EXPECT_THAT(idsOf(recorder.events[2]), ::testing::ElementsAre(1));
+    EXPECT_EQ(filter.calls, (std::vector<std::string>{"claimed 0", "passed 1", "moved 0 at 150",
+                                                      "ended 0 at 150"}));
+
+    // A cancelled finger ends at the filter as a cancel.
+    down(3, 20, 5);
+    up(3, 20, 5, true);
+    EXPECT_EQ(filter.calls.back(), "cancelled 0 at 20");
+    EXPECT_EQ(recorder.events.size(), 3u);
+    glView->setTouchFilter(nullptr);
+}
+
+TEST_F(TouchFilterTest, AClaimedFingerStaysAwayAfterTheFilterIsRemoved)
+{
+    TouchRecorder recorder(runScene());
+    LeftHalfFilter filter;
+    glView->setTouchFilter(&filter);
+    down(1, 10, 10);
+    ASSERT_EQ(filter.kept.size(), 1u);
+    e2d::Touch* touch = filter.kept[0];
+    touch->retain();
+    glView->setTouchFilter(nullptr);
+    move(1, 20, 20);
+    up(1, 20, 20);
+    EXPECT_TRUE(recorder.events.empty());
+    // The slot's reference went with the finger.
+    EXPECT_EQ(touch->getReferenceCount(), 1u);
+    touch->release();
+    // The slot is free again for a finger the dispatcher sees.
+    down(2, 10, 10);
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_THAT(idsOf(recorder.events[0]), ::testing::ElementsAre(0));
+    up(2, 10, 10);
+}

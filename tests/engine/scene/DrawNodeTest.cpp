@@ -209,7 +209,7 @@ TEST_F(DrawNodeTest, OnlyAChangedNodeUploadsAndThenItsWholeCapacity)
               static_cast<GLsizeiptr>(512 * sizeof(V2F_C4B_T2F)));
 }
 
-TEST_F(DrawNodeTest, AnEmptyNodeStillDrawsNothing)
+TEST_F(DrawNodeTest, AnEmptyNodeStillIssuesItsDrawOfNoVertex)
 {
     Scene* scene = Scene::create();
     scene->addChild(DrawNode::create());

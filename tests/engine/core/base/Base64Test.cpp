@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 using e2d::base64Decode;
 
@@ -32,34 +33,13 @@ Decoded decode(const std::string& text)
     return d;
 }
 
-// Straightforward reference encoder, padded or not.
+// The engine's encoder, padded or with the padding taken off.
 std::string encode(const std::string& bytes, bool pad)
 {
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3)
-    {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        for (int shift = 18; shift >= 0; shift -= 6)
-            out += alphabet[(v >> shift) & 63];
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest > 0)
-    {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2)
-            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        if (rest == 2)
-            out += alphabet[(v >> 6) & 63];
-        if (pad)
-            out += rest == 2 ? "=" : "==";
-    }
+    std::string out =
+        e2d::base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (!pad)
+        out.erase(out.find_last_not_of('=') + 1);
     return out;
 }
 
@@ -113,6 +93,17 @@ TEST(Base64Test, SingleDigitBeforePadIsAnError)
         EXPECT_EQ(d.count, 0);
         EXPECT_FALSE(d.blockGiven);
     }
+}
+
+TEST(Base64Test, EncodesTheStandardVectors)
+{
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"\xff\xfe\xfd", "//79"},
+    };
+    for (const auto& vector : vectors)
+        EXPECT_EQ(encode(vector.first, true), vector.second) << vector.first;
 }
 
 TEST(Base64Test, RoundTripsEveryByteValueAtEveryTailLength)

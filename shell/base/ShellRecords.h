@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+struct json_t;
+
+/**
+ * The files the shell's stand-ins keep in the writable data folder ($XDG_DATA_HOME/velmor):
+ * whole JSON files replaced atomically, and JSON-lines files to which each record is appended
+ * with one write. A folder or file that cannot be written costs one log line per record; the
+ * game goes on.
+ */
+namespace ShellRecords {
+
+/** The data folder's path for `name` ("analytics.jsonl", "shares/x.png", ...). */
+std::string pathOf(const std::string& name);
+
+/** Appends the object as one compact line ("...}\n") with a single write. False (logged) when
+ *  it cannot. */
+bool appendJsonLine(const std::string& name, json_t* object);
+/** Replaces the file with the value's JSON text, atomically. False (logged) when it cannot. */
+bool writeJsonFile(const std::string& name, json_t* value);
+/** The file's JSON value (a new reference), or null when it is missing or not JSON (the latter
+ *  logged). */
+json_t* readJsonFile(const std::string& name);
+
+/** A text as JSON can hold it: each byte that is not valid UTF-8 becomes U+FFFD. */
+std::string jsonText(const std::string& text);
+
+/** "YYYY-MM-DDTHH:MM:SSZ" of seconds since the epoch, written into `out` (at least 21 bytes,
+ *  the terminating zero included) with plain arithmetic, so that a signal handler may call it.
+ *  Answers the length (20). */
+std::size_t formatUtc(std::int64_t epochSeconds, char* out);
+/** The same as a string. */
+std::string utcText(std::int64_t epochSeconds);
+/** "YYYYMMDDTHHMMSSZ", for file names. */
+std::string utcFileStamp(std::int64_t epochSeconds);
+
+} // namespace ShellRecords

@@ -1,0 +1,344 @@
+#include "services/RemoteConfig.h"
+
+#include <curl/curl.h>
+#include <jansson.h>
+#include <thread>
+
+#include "core/base/Log.h"
+#include "services/RemoteKeys.h"
+
+namespace {
+
+/** What a worker needs, copied on the frame thread when the query starts. */
+struct Request
+{
+    std::string url;
+    std::string host;
+    std::string scheme;
+    std::string key;
+    std::string caFile;
+    ShellSettings::NetworkLimits limits;
+    RemoteHandler handler;
+    ShellRunLoop::OwnerToken owner;
+    bool hasOwner = false;
+    ShellRunLoop::OwnerToken delivery;
+};
+
+/** What a worker hands back to the frame thread. */
+struct Outcome
+{
+    std::string logLine;
+    bool callHandler = false;
+    std::unique_ptr<RemoteAnswer> answer;
+    std::unique_ptr<RemoteError> error;
+    RemoteHandler handler;
+    ShellRunLoop::OwnerToken owner;
+    bool hasOwner = false;
+};
+
+struct Transfer
+{
+    std::string body;
+    std::size_t limit = 0;
+    bool tooLarge = false;
+    const std::atomic<bool>* abort = nullptr;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user)
+{
+    Transfer* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->body.size() + bytes > transfer->limit)
+    {
+        transfer->tooLarge = true;
+        return 0; // aborts the transfer
+    }
+    transfer->body.append(data, bytes);
+    return bytes;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const Transfer* transfer = static_cast<const Transfer*>(user);
+    return transfer->abort->load() ? 1 : 0;
+}
+
+void initialiseLibrariesOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        // jansson seeds its hash tables on first use; doing it here keeps that off the workers.
+        json_object_seed(0);
+    });
+}
+
+void deliver(std::shared_ptr<Outcome> outcome, ShellRunLoop::OwnerToken delivery)
+{
+    ShellRunLoop::getInstance()->post(
+        [outcome] {
+            if (!outcome->logLine.empty())
+                e2d::log("%s", outcome->logLine.c_str());
+            if (!outcome->callHandler || !outcome->handler)
+                return;
+            std::shared_ptr<const void> alive;
+            if (outcome->hasOwner)
+            {
+                alive = outcome->owner.lock();
+                if (!alive)
+                    return;
+            }
+            outcome->handler(outcome->answer.get(), outcome->error.get());
+        },
+        std::move(delivery));
+}
+
+} // namespace
+
+struct RemoteConfig::Worker
+{
+    std::thread thread;
+    std::atomic<bool> abort{false};
+    std::atomic<bool> done{false};
+    CURLM* multi = nullptr;
+    // Kept here, not on the worker's stack: a handler that is never delivered is destroyed by
+    // the frame thread that joins the worker.
+    Request request;
+
+    void run();
+};
+
+void RemoteConfig::Worker::run()
+{
+    auto outcome = std::make_shared<Outcome>();
+    const std::string where = "remote configuration: " + request.host + " (" + request.key + ")";
+
+    Transfer transfer;
+    transfer.limit = request.limits.maxBodyBytes;
+    transfer.abort = &abort;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    CURL* easy = curl_easy_init();
+    CURLcode result = CURLE_FAILED_INIT;
+    long status = 0;
+    if (easy != nullptr)
+    {
+        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.scheme.c_str());
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, request.scheme.c_str());
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!request.caFile.empty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, request.caFile.c_str());
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.limits.connectTimeoutMs);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, request.limits.totalTimeoutMs);
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(request.limits.maxBodyBytes));
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Velmor/1.0");
+        if (ShellSettings::isLoopbackHost(request.host))
+            curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+
+        // The multi interface, so that a shutdown can wake the wait at once.
+        curl_multi_add_handle(multi, easy);
+        int running = 1;
+        while (!abort.load())
+        {
+            if (curl_multi_perform(multi, &running) != CURLM_OK || running == 0)
+                break;
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                result = message->data.result;
+        }
+        if (running != 0 && result == CURLE_FAILED_INIT)
+            result = CURLE_ABORTED_BY_CALLBACK;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+    }
+
+    if (abort.load())
+    {
+        done.store(true);
+        return;
+    }
+
+    outcome->handler = std::move(request.handler);
+    outcome->owner = request.owner;
+    outcome->hasOwner = request.hasOwner;
+    if (result != CURLE_OK)
+    {
+        // A transport failure: no handler, one line (the body never goes into it).
+        if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+            outcome->logLine = where + ": the answer is larger than "
+                               + std::to_string(request.limits.maxBodyBytes) + " bytes";
+        else
+            outcome->logLine =
+                where + ": " + (errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
+    }
+    else
+    {
+        outcome->callHandler = true;
+        std::string reason;
+        auto answer = std::make_unique<RemoteAnswer>();
+        if (status < 200 || status > 299)
+            reason = "HTTP status " + std::to_string(status);
+        else if (!RemoteAnswer::parse(transfer.body.data(), transfer.body.size(), answer.get(),
+                                      &reason))
+        {
+            answer.reset();
+            if (reason.empty())
+                reason = "the answer was refused";
+        }
+        if (!reason.empty())
+        {
+            outcome->logLine = where + ": " + reason;
+            outcome->error = std::make_unique<RemoteError>();
+            outcome->error->domain = RemoteKeys::kDomainRemote;
+            outcome->error->code = static_cast<int>(status);
+            outcome->error->message = reason;
+        }
+        else
+        {
+            outcome->answer = std::move(answer);
+        }
+    }
+    deliver(std::move(outcome), request.delivery);
+    done.store(true);
+}
+
+RemoteConfig* RemoteConfig::getInstance()
+{
+    static RemoteConfig instance;
+    return &instance;
+}
+
+RemoteConfig::RemoteConfig()
+{
+    // Made first, so that the run loop outlives this client at the process's exit.
+    ShellRunLoop::getInstance();
+}
+
+RemoteConfig::~RemoteConfig()
+{
+    shutdown();
+}
+
+bool RemoteConfig::isReachable()
+{
+    return !ShellSettings::get().getConfigHost().empty();
+}
+
+void RemoteConfig::query(const std::string& prefix, const std::string& key,
+                         RemoteHandler handler, ShellRunLoop::OwnerToken owner)
+{
+    if (!handler)
+        return;
+    const ShellSettings& settings = ShellSettings::get();
+    if (!isReachable())
+    {
+        RemoteError error;
+        error.domain = RemoteKeys::kDomainLocal;
+        error.code = 0;
+        error.message = RemoteKeys::kLocalErrorMessage;
+        handler(nullptr, &error);
+        return;
+    }
+    initialiseLibrariesOnce();
+    reapFinished();
+
+    Request request;
+    request.host = settings.getConfigHost();
+    request.scheme = ShellSettings::isLoopbackHost(request.host) && !settings.loopbackTls
+                         ? "http"
+                         : "https";
+    request.url = request.scheme + "://" + request.host + "/v1/value_of/" + prefix + "/" + key;
+    request.key = key;
+    request.caFile = settings.caFile;
+    request.limits = settings.limits;
+    request.handler = std::move(handler);
+    request.hasOwner = ShellRunLoop::namesOwner(owner);
+    request.owner = std::move(owner);
+    request.delivery = _delivery.token();
+
+    auto worker = std::make_unique<Worker>();
+    worker->multi = curl_multi_init();
+    if (worker->multi == nullptr)
+    {
+        e2d::log("remote configuration: no transfer could be set up");
+        return;
+    }
+    worker->request = std::move(request);
+    Worker* raw = worker.get();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _workers.push_back(std::move(worker));
+    }
+    _workersStarted.fetch_add(1);
+    raw->thread = std::thread([raw] { raw->run(); });
+}
+
+void RemoteConfig::reapFinished()
+{
+    std::vector<std::unique_ptr<Worker>> finished;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        for (auto it = _workers.begin(); it != _workers.end();)
+        {
+            if ((*it)->done.load())
+            {
+                finished.push_back(std::move(*it));
+                it = _workers.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+    for (auto& worker : finished)
+    {
+        worker->thread.join();
+        curl_multi_cleanup(worker->multi);
+    }
+}
+
+void RemoteConfig::shutdown()
+{
+    std::vector<std::unique_ptr<Worker>> workers;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        workers.swap(_workers);
+    }
+    for (auto& worker : workers)
+    {
+        worker->abort.store(true);
+        curl_multi_wakeup(worker->multi);
+    }
+    for (auto& worker : workers)
+    {
+        if (worker->thread.joinable())
+            worker->thread.join();
+        curl_multi_cleanup(worker->multi);
+    }
+    // Answers already posted but not yet run are dropped with the old token.
+    _delivery.reset();
+}
+
+std::size_t RemoteConfig::getWorkerCount()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _workers.size();
+}

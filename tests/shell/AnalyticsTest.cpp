@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <jansson.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "base/ShellRecords.h"
+#include "base/ShellSettings.h"
+#include "services/AnalyticsManager.h"
+#include "support/FileHelpers.h"
+#include "support/LogLines.h"
+#include "support/shell/ShellTestEnvironment.h"
+
+namespace {
+
+using namespace e2d_test;
+
+/** The "event" of every line of the analytics file. */
+std::vector<std::string> events()
+{
+    std::vector<std::string> names;
+    const std::string contents = readFile(ShellRecords::pathOf("analytics.jsonl"));
+    size_t start = 0;
+    while (start < contents.size())
+    {
+        const size_t end = contents.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "an unfinished line";
+        json_error_t error;
+        json_t* line = json_loadb(contents.data() + start, end - start, 0, &error);
+        EXPECT_NE(line, nullptr) << error.text;
+        if (line != nullptr)
+        {
+            EXPECT_EQ(json_object_size(line), 2u);
+            EXPECT_TRUE(json_is_string(json_object_get(line, "time")));
+            names.push_back(json_string_value(json_object_get(line, "event")));
+            json_decref(line);
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+class AnalyticsTest : public ::testing::Test
+{
+protected:
+    ShellTestEnvironment env;
+};
+
+TEST_F(AnalyticsTest, StartComesFirstThenEventsInOrder)
+{
+    AnalyticsManager::startAnalytics();
+    AnalyticsManager::reportAnalyticsWithEvent("CHAPTER_5");
+    AnalyticsManager::reportAnalyticsWithEvent(static_cast<const char*>(nullptr));
+    EXPECT_EQ(events(), (std::vector<std::string>{"start", "CHAPTER_5", ""}));
+    const std::string contents = readFile(ShellRecords::pathOf("analytics.jsonl"));
+    EXPECT_NE(contents.find("\"time\":\"2023-11-14T22:13:20Z\""), std::string::npos) << contents;
+}
+
+TEST_F(AnalyticsTest, NamesAreEscapedAndInvalidUtf8BecomesAReplacementCharacter)
+{
+    AnalyticsManager::startAnalytics();
+    const std::string route = "CHAPTER_19b_梅杰德";
+    AnalyticsManager::reportAnalyticsWithEvent(route);
+    AnalyticsManager::reportAnalyticsWithEvent("quote \" back \\ line\n end");
+    AnalyticsManager::reportAnalyticsWithEvent(std::string("bad \xFF byte"));
+    EXPECT_EQ(events(), (std::vector<std::string>{"start", route, "quote \" back \\ line\n end",
+                                                  "bad \xEF\xBF\xBD byte"}));
+}
+
+TEST_F(AnalyticsTest, Milestones)
+{
+    AnalyticsManager::startAnalytics();
+    const struct
+    {
+        int count;
+        bool recorded;
+    } cases[] = {
+        {1, true},       {10, true},      {15, false},     {100, true},    {110, false},
+        {200, true},     {300, true},     {1000, true},    {10000, true},  {100000, true},
+        {200000, false}, {0, true},       {-10, true},     {2, false},     {1100, false},
+        {20000, true},   {-1, false},     {99, false},     {5000, true},   {110000, false},
+    };
+    std::vector<std::string> expected = {"start"};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(AnalyticsManager::isMilestone(c.count), c.recorded);
+        LogLines log;
+        AnalyticsManager::reportAnalyticsWithGameCount(c.count, c.count % 2 != 0);
+        const std::string name =
+            std::string(c.count % 2 != 0 ? "GAMEOVER_COUNT:" : "CLEAR_COUNT:") + std::to_string(c.count);
+        EXPECT_EQ(log.countContaining(name), 1) << log.joined();
+        if (c.recorded)
+            expected.push_back(name);
+    }
+    EXPECT_EQ(events(), expected);
+}
+
+TEST_F(AnalyticsTest, TheClientKeyIsInNoFileAndNoLogLine)
+{
+    LogLines log;
+    const std::string key = ShellSettings::get().ids.analyticsKey;
+    AnalyticsManager::startAnalytics();
+    AnalyticsManager::reportAnalyticsWithEvent("x");
+    AnalyticsManager::reportAnalyticsWithGameCount(10, false);
+    EXPECT_EQ(log.countContaining(key), 0);
+    EXPECT_EQ(readFile(ShellRecords::pathOf("analytics.jsonl")).find(key), std::string::npos);
+    EXPECT_EQ(readFile(env.data().storePath()).find(key), std::string::npos);
+}
+
+TEST_F(AnalyticsTest, AnUnwritableFolderCostsOneLinePerRecord)
+{
+    AnalyticsManager::startAnalytics();
+    writeFile(ShellRecords::pathOf("blocked"), "a file where a folder should be");
+    ScopedEnv elsewhere("XDG_DATA_HOME", ShellRecords::pathOf("blocked"));
+    LogLines log;
+    AnalyticsManager::reportAnalyticsWithEvent("lost");
+    AnalyticsManager::reportAnalyticsWithEvent("lost too");
+    EXPECT_EQ(log.countContaining("shell: cannot"), 2) << log.joined();
+}
+
+TEST_F(AnalyticsTest, AChildThatAbortsLeavesItsCrashLineAndDiesOfSigabrt)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        AnalyticsManager::startAnalytics();
+        abort();
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    const std::vector<std::string> names = events();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "start");
+    EXPECT_EQ(names[1], "crash:SIGABRT");
+}
+
+} // namespace

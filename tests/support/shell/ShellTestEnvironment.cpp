@@ -1,0 +1,73 @@
+#include "support/shell/ShellTestEnvironment.h"
+
+#include <unistd.h>
+
+#include "base/ShellRunLoop.h"
+#include "base/ShellSettings.h"
+#include "services/AnalyticsManager.h"
+#include "services/DesktopPushClient.h"
+#include "services/RemoteConfig.h"
+#include "story/WallClock.h"
+#include "support/FileHelpers.h"
+
+namespace e2d_test {
+
+void ShellStateReset::resetAll()
+{
+    RemoteConfig::getInstance()->shutdown();
+    ShellRunLoop::getInstance()->clear();
+    ShellRunLoop::getInstance()->setWakeHook(nullptr);
+    ShellSettings::resetToDefaults();
+    AnalyticsManager::stopForTesting();
+    DesktopPushClient::restartForTesting();
+}
+
+ShellStateReset::ShellStateReset()
+{
+    resetAll();
+}
+
+ShellStateReset::~ShellStateReset()
+{
+    resetAll();
+}
+
+ShellTestEnvironment::ShellTestEnvironment() : _clock(0)
+{
+    e2d::Clock::install(&_clock);
+    WallClock::useVirtual(&_clock, kEpoch);
+    // The push client read its file before the clocks were set: read it again.
+    ShellStateReset::resetAll();
+}
+
+ShellTestEnvironment::~ShellTestEnvironment()
+{
+    ShellStateReset::resetAll();
+    WallClock::useSystem();
+    e2d::Clock::install(nullptr);
+}
+
+void ShellTestEnvironment::advanceSeconds(double seconds)
+{
+    _clock.advance(static_cast<std::int64_t>(seconds * 1e6));
+    runDue();
+}
+
+int ShellTestEnvironment::runDue()
+{
+    return ShellRunLoop::getInstance()->runDue();
+}
+
+bool ShellTestEnvironment::sleepAndRun(int* elapsedMs)
+{
+    ::usleep(2000);
+    *elapsedMs += 2;
+    return ShellRunLoop::getInstance()->runDue() > 0;
+}
+
+std::string storeBytes(const GameDataHome& data)
+{
+    return readFile(data.storePath());
+}
+
+} // namespace e2d_test
