@@ -372,7 +372,12 @@ void BM_StencilLevelClear(benchmark::State& state)
     state.counters["s_per_MP"] = benchmark::Counter(
         megapixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_StencilLevelClear)->Arg(320)->Arg(640)->Unit(benchmark::kMicrosecond);
+// Wall time: the software rasteriser fills on threads of its own.
+BENCHMARK(BM_StencilLevelClear)
+    ->Arg(320)
+    ->Arg(640)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 enum Shape : int
 {

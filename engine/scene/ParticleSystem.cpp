@@ -187,7 +187,8 @@ bool ParticleSystem::allocateParticles(int count)
     _allocatedParticles = 0;
     if (count > 0)
     {
-        _particles = static_cast<Particle*>(std::calloc(static_cast<size_t>(count), sizeof(Particle)));
+        _particles =
+            static_cast<Particle*>(std::calloc(static_cast<size_t>(count), sizeof(Particle)));
         if (!_particles)
         {
             log("ParticleSystem: no memory for %d particles", count);
@@ -244,14 +245,18 @@ bool ParticleSystem::initWithDictionary(ValueMap& dictionary, const std::string&
         _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     }
 
-    _startColor = Color4F(floatOf(dictionary, "startColorRed"), floatOf(dictionary, "startColorGreen"),
-                          floatOf(dictionary, "startColorBlue"), floatOf(dictionary, "startColorAlpha"));
+    _startColor = Color4F(floatOf(dictionary, "startColorRed"),
+                          floatOf(dictionary, "startColorGreen"),
+                          floatOf(dictionary, "startColorBlue"),
+                          floatOf(dictionary, "startColorAlpha"));
     _startColorVar = Color4F(floatOf(dictionary, "startColorVarianceRed"),
                              floatOf(dictionary, "startColorVarianceGreen"),
                              floatOf(dictionary, "startColorVarianceBlue"),
                              floatOf(dictionary, "startColorVarianceAlpha"));
-    _endColor = Color4F(floatOf(dictionary, "finishColorRed"), floatOf(dictionary, "finishColorGreen"),
-                        floatOf(dictionary, "finishColorBlue"), floatOf(dictionary, "finishColorAlpha"));
+    _endColor = Color4F(floatOf(dictionary, "finishColorRed"),
+                        floatOf(dictionary, "finishColorGreen"),
+                        floatOf(dictionary, "finishColorBlue"),
+                        floatOf(dictionary, "finishColorAlpha"));
     _endColorVar = Color4F(floatOf(dictionary, "finishColorVarianceRed"),
                            floatOf(dictionary, "finishColorVarianceGreen"),
                            floatOf(dictionary, "finishColorVarianceBlue"),
@@ -295,8 +300,9 @@ bool ParticleSystem::initWithDictionary(ValueMap& dictionary, const std::string&
                                        : floatOf(dictionary, "minRadius");
         _modeB.endRadiusVar =
             has(dictionary, "minRadiusVariance") ? floatOf(dictionary, "minRadiusVariance") : 0.0f;
-        _modeB.rotatePerSecond = integerKeys ? static_cast<float>(intOf(dictionary, "rotatePerSecond"))
-                                             : floatOf(dictionary, "rotatePerSecond");
+        _modeB.rotatePerSecond = integerKeys
+                                     ? static_cast<float>(intOf(dictionary, "rotatePerSecond"))
+                                     : floatOf(dictionary, "rotatePerSecond");
         _modeB.rotatePerSecondVar = floatOf(dictionary, "rotatePerSecondVariance");
     }
     else
@@ -400,8 +406,8 @@ Image* ParticleSystem::decodeTextureImageData(const std::string& base64Text)
     }
 
     unsigned char* inflated = nullptr;
-    const ssize_t inflatedLength =
-        ZipUtils::inflateMemoryWithLimit(decoded, decodedLength, &inflated, kMaxEmbeddedTextureBytes);
+    const ssize_t inflatedLength = ZipUtils::inflateMemoryWithLimit(decoded, decodedLength,
+                                                                    &inflated, kMaxEmbeddedTextureBytes);
     std::free(decoded);
     if (!inflated || inflatedLength <= 0)
     {
@@ -488,7 +494,8 @@ void ParticleSystem::initParticle(Particle* particle)
         const Vec2 v(std::cos(a), std::sin(a));
         const float speed = _modeA.speed + _modeA.speedVar * randomMinus1To1();
         particle->modeA.dir = v * speed;
-        particle->modeA.radialAccel = _modeA.radialAccel + _modeA.radialAccelVar * randomMinus1To1();
+        particle->modeA.radialAccel =
+            _modeA.radialAccel + _modeA.radialAccelVar * randomMinus1To1();
         particle->modeA.tangentialAccel =
             _modeA.tangentialAccel + _modeA.tangentialAccelVar * randomMinus1To1();
         if (_modeA.rotationIsDir)

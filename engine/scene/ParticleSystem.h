@@ -240,7 +240,10 @@ public:
     /** The full path of the list the system was read from. */
     const std::string& getPlistFile() const { return _plistFile; }
 
-    void setOpacityModifyRGB(bool opacityModifyRGB) override { _opacityModifyRGB = opacityModifyRGB; }
+    void setOpacityModifyRGB(bool opacityModifyRGB) override
+    {
+        _opacityModifyRGB = opacityModifyRGB;
+    }
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
 
     // TextureProtocol

@@ -147,7 +147,8 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles)
     if (totalParticles > _allocatedParticles)
     {
         const size_t count = static_cast<size_t>(totalParticles);
-        auto* particles = static_cast<Particle*>(std::realloc(_particles, count * sizeof(Particle)));
+        auto* particles =
+            static_cast<Particle*>(std::realloc(_particles, count * sizeof(Particle)));
         if (particles)
             _particles = particles;
         auto* quads = static_cast<V3F_C4B_T2F_Quad*>(
@@ -182,8 +183,9 @@ void ParticleSystemQuad::updateQuadWithParticle(Particle* particle, const Vec2& 
     V3F_C4B_T2F_Quad& quad = _quads[_particleIdx];
 
     const Color4F& c = particle->color;
-    const Color4B colour = _opacityModifyRGB ? Color4B(Color4F(c.r * c.a, c.g * c.a, c.b * c.a, c.a))
-                                             : Color4B(c);
+    const Color4B colour = _opacityModifyRGB
+                               ? Color4B(Color4F(c.r * c.a, c.g * c.a, c.b * c.a, c.a))
+                               : Color4B(c);
     quad.bl.colors = colour;
     quad.br.colors = colour;
     quad.tl.colors = colour;

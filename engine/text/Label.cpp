@@ -566,6 +566,7 @@ void Label::updateContent()
                           && !_layoutInvalid && _onlyAppendedSinceLayout;
     if (!(appended && layoutAppendedText()))
     {
+        _resume.valid = false;
         _currentUTF16String = _originalUTF16String;
         _currentLineCount = LabelTextFormatter::lineCountOf(_currentUTF16String);
         if (_fontAtlas != nullptr)

@@ -1,5 +1,14 @@
 #include "screens/CommonHelper.h"
 
+#include "core/actions/Animate.h"
+#include "core/base/Log.h"
+#include "core/io/FileUtils.h"
+#include "scene/Animation.h"
+#include "scene/MenuItemSprite.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteFrameCache.h"
+#include "screens/AnimationHelper.h"
+
 const char* const CommonHelper::kSurnamePlaceholder = "*苗字*";
 const char* const CommonHelper::kGivenNamePlaceholder = "*名前*";
 
@@ -27,4 +36,97 @@ std::string CommonHelper::replaceNamePlaceholders(const std::string& text,
 {
     return replaceAll(replaceAll(text, kSurnamePlaceholder, surname), kGivenNamePlaceholder,
                       givenName);
+}
+
+e2d::Sprite* CommonHelper::createSpriteByName(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    if (e2d::SpriteFrame* frame = e2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(name))
+        return e2d::Sprite::createWithSpriteFrame(frame);
+    if (e2d::FileUtils::getInstance()->isFileExist(name))
+        return e2d::Sprite::create(name);
+    e2d::log("CommonHelper: no sprite frame or picture file is named \"%s\"", name.c_str());
+    return nullptr;
+}
+
+void CommonHelper::runSingleFrameAnimation(e2d::Node* node, const char* frameName)
+{
+    if (!node || !frameName)
+        return;
+    e2d::SpriteFrame* frame = e2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
+    if (!frame)
+    {
+        e2d::log("CommonHelper: no sprite frame is named \"%s\"; the picture stays", frameName);
+        return;
+    }
+    e2d::Vector<e2d::SpriteFrame*> frames;
+    frames.pushBack(frame);
+    e2d::Animation* animation =
+        e2d::Animation::createWithSpriteFrames(frames, AnimationHelper::kSingleFrameDelay, 1);
+    if (!animation)
+        return;
+    animation->setRestoreOriginalFrame(false);
+    if (e2d::Animate* animate = e2d::Animate::create(animation))
+        node->runAction(animate);
+}
+
+void CommonHelper::setMenuItemSpriteFrame(e2d::MenuItemSprite* item, const char* frameName)
+{
+    if (!item || !frameName)
+        return;
+    for (e2d::Node* image : {item->getNormalImage(), item->getSelectedImage(),
+                             item->getDisabledImage()})
+    {
+        if (image)
+            runSingleFrameAnimation(image, frameName);
+    }
+}
+
+void CommonHelper::scaleMenuItem(e2d::MenuItemSprite* item, const std::string& frameName,
+                                 float factor)
+{
+    scaleMenuItemXY(item, frameName, factor, factor);
+}
+
+void CommonHelper::scaleMenuItemXY(e2d::MenuItemSprite* item, const std::string& frameName,
+                                   float scaleX, float scaleY)
+{
+    if (!item || !item->getNormalImage() || !item->getSelectedImage() ||
+        !item->getDisabledImage())
+    {
+        e2d::log("CommonHelper: the touch area of a button without all three pictures stays");
+        return;
+    }
+    e2d::SpriteFrame* frame =
+        e2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
+    if (!frame)
+    {
+        e2d::log("CommonHelper: no sprite frame is named \"%s\"; the touch area stays",
+                 frameName.c_str());
+        return;
+    }
+    e2d::Sprite* picture = e2d::Sprite::createWithSpriteFrame(frame);
+    const e2d::Size itemSize = item->getBoundingBox().size;
+    const e2d::Size pictureSize = picture ? picture->getBoundingBox().size : e2d::Size();
+    if (itemSize.width == 0.0f || itemSize.height == 0.0f || pictureSize.width == 0.0f ||
+        pictureSize.height == 0.0f || scaleX == 0.0f || scaleY == 0.0f)
+    {
+        e2d::log("CommonHelper: a zero size or factor for \"%s\"; the touch area stays",
+                 frameName.c_str());
+        return;
+    }
+    item->setScaleX(pictureSize.width / itemSize.width * scaleX);
+    item->setScaleY(pictureSize.height / itemSize.height * scaleY);
+    item->getNormalImage()->setOpacity(0);
+    item->getSelectedImage()->setOpacity(0);
+    item->getDisabledImage()->setOpacity(0);
+    picture->setScaleX(picture->getScaleX() / scaleX);
+    picture->setScaleY(picture->getScaleY() / scaleY);
+    picture->setAnchorPoint(e2d::Vec2(0.5f, 0.5f));
+    const e2d::Size scaledItem = item->getBoundingBox().size;
+    const e2d::Size scaledPicture = picture->getBoundingBox().size;
+    picture->setPosition(scaledItem.width * 0.5f - scaledPicture.width,
+                         scaledItem.height * 0.5f - scaledPicture.height);
+    item->addChild(picture);
 }

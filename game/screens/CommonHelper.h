@@ -2,14 +2,41 @@
 
 #include <string>
 
+namespace e2d {
+class MenuItemSprite;
+class Node;
+class Sprite;
+} // namespace e2d
+
 /**
- * Small text helpers of the screens and the game layer. (The node helpers that make sprites
- * from names, swap a node's frame and enlarge a button's touch area join this class with the
- * sprite and menu pieces.)
+ * Small helpers of the screens, the chapters and the game layer: sprites made from names,
+ * a node's picture swapped to a named frame, a button's touch area enlarged, and the text
+ * helpers that fill the player's names into a line.
  */
 class CommonHelper
 {
 public:
+    /** The sprite of the sprite frame of that name when a loaded sheet has one, else of the image
+     *  file of that name when it exists, else null (one log line; none for an empty name). */
+    static e2d::Sprite* createSpriteByName(const std::string& name);
+    /** From the next frame on the node (a sprite) shows the named frame: a one-frame animation
+     *  of 1/60 s that keeps the frame when it ends. A null node or name, or a frame no loaded
+     *  sheet has, changes nothing (the last with a log line). */
+    static void runSingleFrameAnimation(e2d::Node* node, const char* frameName);
+    /** The same on the button's normal, selected and disabled pictures, those it has. */
+    static void setMenuItemSpriteFrame(e2d::MenuItemSprite* item, const char* frameName);
+    /** scaleMenuItemXY with the factor on both axes. */
+    static void scaleMenuItem(e2d::MenuItemSprite* item, const std::string& frameName,
+                              float factor);
+    /**
+     * Makes the button's touch area the named frame's size times the factors while the picture
+     * keeps its size: the button is scaled, its three pictures are made transparent, and a
+     * sprite of the frame, scaled back by the factors, shows at its middle. A missing button,
+     * picture or frame, or a size or factor of zero, changes nothing and logs one line.
+     */
+    static void scaleMenuItemXY(e2d::MenuItemSprite* item, const std::string& frameName,
+                                float scaleX, float scaleY);
+
     /** The surname placeholder and the given-name placeholder of the scenario texts. */
     static const char* const kSurnamePlaceholder;   // "*苗字*"
     static const char* const kGivenNamePlaceholder; // "*名前*"

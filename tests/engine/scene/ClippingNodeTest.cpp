@@ -33,13 +33,16 @@ constexpr int kOutsideX = 20, kOutsideY = 20;   // outside the square
 class ClippingNodeTest : public e2d_test::EffectFixture
 {
 protected:
-    Sprite* disc() { return pictureSprite("disc", kDisc, kDisc, e2d_test::discPixels(kDisc), kDiscOrigin); }
+    Sprite* disc()
+    {
+        return pictureSprite("disc", kDisc, kDisc, e2d_test::discPixels(kDisc), kDiscOrigin);
+    }
 
     /** A sprite of one opaque colour covering the rectangle. */
     Sprite* block(const std::string& key, float x, float y, int w, int h)
     {
-        return pictureSprite(key, w, h, e2d_test::picturePixels(w, h, [](int, int) { return e2d_test::kWhite; }),
-                             Vec2(x, y));
+        const auto white = [](int, int) { return e2d_test::kWhite; };
+        return pictureSprite(key, w, h, e2d_test::picturePixels(w, h, white), Vec2(x, y));
     }
 
     /** A clipping node over a full-screen red child. */
@@ -326,8 +329,10 @@ TEST_F(ClippingNodeTest, TwoThresholdsInOneFrameEachClipAtTheirOwn)
         return Rgba{a, a, a, a};
     });
     Scene* scene = Scene::create();
-    ClippingNode* low = clipOverRed(pictureSprite("rampA", 160, 64, ramp, Vec2(0, 200)), false, 0.2f);
-    ClippingNode* high = clipOverRed(pictureSprite("rampB", 160, 64, ramp, Vec2(160, 200)), false, 0.8f);
+    ClippingNode* low =
+        clipOverRed(pictureSprite("rampA", 160, 64, ramp, Vec2(0, 200)), false, 0.2f);
+    ClippingNode* high =
+        clipOverRed(pictureSprite("rampB", 160, 64, ramp, Vec2(160, 200)), false, 0.8f);
     scene->addChild(low);
     scene->addChild(high);
     show(scene);

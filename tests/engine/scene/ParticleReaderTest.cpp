@@ -173,7 +173,8 @@ TEST_F(ParticleReaderTest, AnUnknownEmitterTypeIsRefused)
 
 TEST_F(ParticleReaderTest, ListsThatCannotBeReadGiveNullWithOneLine)
 {
-    e2d_test::writeFile(resources.file("malformed.plist"), "<?xml version=\"1.0\"?><plist><dict><key>");
+    e2d_test::writeFile(resources.file("malformed.plist"),
+                        "<?xml version=\"1.0\"?><plist><dict><key>");
     e2d_test::writeFile(resources.file("array.plist"),
               e2d::plist::writeXml(Value(ValueVector{Value(1), Value(2)})));
     e2d_test::writeFile(resources.file("empty.plist"), e2d::plist::writeXml(Value(ValueMap())));

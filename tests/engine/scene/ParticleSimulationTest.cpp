@@ -46,7 +46,8 @@ public:
     Vec2 centre(int i) const
     {
         const V3F_C4B_T2F_Quad& q = getQuads()[i];
-        return Vec2((q.bl.vertices.x + q.tr.vertices.x) / 2, (q.bl.vertices.y + q.tr.vertices.y) / 2);
+        return Vec2((q.bl.vertices.x + q.tr.vertices.x) / 2,
+                    (q.bl.vertices.y + q.tr.vertices.y) / 2);
     }
     float side(int i) const { return getQuads()[i].tr.vertices.x - getQuads()[i].bl.vertices.x; }
 

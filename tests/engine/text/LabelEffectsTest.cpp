@@ -436,6 +436,18 @@ TEST_F(LabelEffectsTest, AStoryLabelDrawsWithOneCallAndStaysInsideTheWindow)
     frame();
     EXPECT_EQ(recorder.calls().DrawElements.count, 1);
     EXPECT_EQ(director()->getRenderer()->getDrawnBatches(), 1);
+    EXPECT_EQ(recorder.calls().BufferData.count + recorder.calls().BufferSubData.count
+                  + recorder.calls().MapBufferOES.count,
+              0)
+        << "a steady frame uploads nothing";
+
+    // One more character: one upload of the quads, still one draw call.
+    message->setString(message->getString() + "!");
+    recorder.clearCounts();
+    frame();
+    EXPECT_EQ(recorder.calls().DrawElements.count, 1);
+    EXPECT_EQ(recorder.calls().BufferSubData.count + recorder.calls().MapBufferOES.count, 1)
+        << "one upload (a mapped one orphans the buffer first)";
 
     // Off the window: the command is not even queued.
     message->setPosition(e2d::Vec2(2000, 300));

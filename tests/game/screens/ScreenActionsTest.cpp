@@ -7,6 +7,7 @@
 #include "engine/core/actions/ActionTestSupport.h"
 #include "screens/PlaySE.h"
 #include "screens/Shake.h"
+#include "story/GameRandom.h"
 #include "support/game/GameDataHome.h"
 #include "support/game/GameSeams.h"
 #include "support/game/RecordingAudio.h"
@@ -107,6 +108,29 @@ TEST_F(ScreenActionsTest, AnAxisOfStrengthZeroStaysAtZero)
         advance(1.0f / 64.0f);
     EXPECT_EQ(node->getPositionX(), 40.0f) << "back at the start";
     EXPECT_EQ(node->getPositionY(), 30.0f);
+}
+
+TEST_F(ScreenActionsTest, EachStepPlacesTheTargetFromTwoFreshDraws)
+{
+    SeededGameRandom seed(100);
+    e2d::Node* node = addNode();
+    node->setPosition(3.0f, 4.0f);
+    Shake* shake = Shake::create(1.0f, 7.5f, 2.0f);
+    shake->startWithTarget(node);
+    for (int stepIndex = 0; stepIndex < 3; ++stepIndex)
+    {
+        SCOPED_TRACE(stepIndex);
+        GameRandom::seedForTesting(100 + stepIndex);
+        shake->update(0.5f); // the progress plays no part
+        GameRandom::seedForTesting(100 + stepIndex);
+        const double u1 = (GameRandom::next() >> 1) / 2147483648.0;
+        const double u2 = (GameRandom::next() >> 1) / 2147483648.0;
+        EXPECT_FLOAT_EQ(node->getPositionX(), static_cast<float>(15.0 * u1 - 7.5));
+        EXPECT_FLOAT_EQ(node->getPositionY(), static_cast<float>(4.0 * u2 - 2.0));
+    }
+    shake->stop();
+    EXPECT_EQ(node->getPositionX(), 3.0f);
+    EXPECT_EQ(node->getPositionY(), 4.0f);
 }
 
 TEST_F(ScreenActionsTest, AShakeClonesAndHasNoReverse)

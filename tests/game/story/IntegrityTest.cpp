@@ -102,7 +102,9 @@ class IntegrityTest : public StoryFixture
 protected:
     /** Kills a child that runs `write(g)` for g = start, start + 1, ... in each round, then
      *  restarts the store and hands the round to `check`. The kills come from a third of one
-     *  write's time to a few writes in, measured first, so that slow disks see every moment. */
+     *  write's time to a few writes in, measured first, so that slow disks see every moment;
+     *  every other round counts from the child's first finished write, so that some rounds see
+     *  progress however loaded the machine is. */
     void killRounds(const std::function<void(int)>& write, const std::function<void(int)>& check)
     {
         const auto before = std::chrono::steady_clock::now();
@@ -114,10 +116,19 @@ protected:
             SCOPED_TRACE(testing::Message() << "round " << round << ", one write " << once << " us");
             const int start = (round + 1) * 100000;
             const auto delay = static_cast<useconds_t>(once * (0.3 + 0.35 * round));
-            ASSERT_TRUE(killChildAfter(delay, [&] {
-                for (int g = start;; ++g)
-                    write(g);
-            }));
+            if (round % 2 == 0)
+                ASSERT_TRUE(killChildAfter(delay, [&] {
+                    for (int g = start;; ++g)
+                        write(g);
+                }));
+            else
+                ASSERT_TRUE(killChildAfterFirstMark(delay, [&](const std::function<void()>& mark) {
+                    for (int g = start;; ++g)
+                    {
+                        write(g);
+                        mark();
+                    }
+                }));
             home.restart();
             check(start);
         }

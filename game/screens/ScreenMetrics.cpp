@@ -1,0 +1,81 @@
+#include "screens/ScreenMetrics.h"
+
+#include <algorithm>
+
+#include "core/base/Log.h"
+#include "core/frame/Director.h"
+#include "platform/GLView.h"
+
+namespace {
+
+e2d::Vec2 s_pointScale;
+e2d::Vec2 s_designScale;
+
+bool isEmpty(const e2d::Vec2& cached)
+{
+    return cached.x == 0.0f && cached.y == 0.0f;
+}
+
+/** The director's GL view when it has a frame to measure; otherwise null and one log line
+ *  naming the question, so that a screen built too early is visible in the log. */
+e2d::GLView* measurableView(const char* question)
+{
+    e2d::Director* director = e2d::Director::peekInstance();
+    e2d::GLView* view = director ? director->getOpenGLView() : nullptr;
+    if (view && view->getFrameSize().width > 0.0f && view->getFrameSize().height > 0.0f)
+        return view;
+    e2d::log("ScreenMetrics: no GL view with a frame yet; %s answers the default", question);
+    return nullptr;
+}
+
+} // namespace
+
+e2d::Vec2 ScreenMetrics::getPointScale()
+{
+    if (!isEmpty(s_pointScale))
+        return s_pointScale;
+    e2d::GLView* view = measurableView("the point scale");
+    if (!view)
+        return e2d::Vec2(1.0f, 1.0f);
+    const e2d::Size& frame = view->getFrameSize();
+    const e2d::Size visible = view->getVisibleSize();
+    const float contentScale = view->getContentScaleFactor();
+    s_pointScale = e2d::Vec2(visible.width / frame.width * contentScale,
+                             visible.height / frame.height * contentScale);
+    return s_pointScale;
+}
+
+e2d::Vec2 ScreenMetrics::getDesignScale()
+{
+    if (!isEmpty(s_designScale))
+        return s_designScale;
+    if (!measurableView("the design scale"))
+        return e2d::Vec2(1.0f, 1.0f);
+    const e2d::Size& window = e2d::Director::getInstance()->getWinSize();
+    const bool portrait = window.width < window.height;
+    const float baseWidth = portrait ? 320.0f : 480.0f;
+    const float baseHeight = portrait ? 480.0f : 320.0f;
+    s_designScale = e2d::Vec2(window.width / baseWidth, window.height / baseHeight);
+    return s_designScale;
+}
+
+float ScreenMetrics::getBannerHeight()
+{
+    return 50.0f * getPointScale().y;
+}
+
+bool ScreenMetrics::isTabletAspect()
+{
+    e2d::GLView* view = measurableView("the tablet aspect");
+    if (!view)
+        return false;
+    const e2d::Size& frame = view->getFrameSize();
+    const float ratio = std::min(frame.width, frame.height) / std::max(frame.width, frame.height);
+    return ratio > 0.6666667f;
+}
+
+void ScreenMetrics::forgetForTesting()
+{
+    s_pointScale = e2d::Vec2();
+    s_designScale = e2d::Vec2();
+}
