@@ -12,6 +12,7 @@
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 #include "renderer/Renderer.h"
+#include "renderer/TextureCache.h"
 #include "scene/DrawNode.h"
 #include "scene/LayerColor.h"
 #include "scene/LayerGradient.h"
@@ -524,7 +525,9 @@ void Layout::setBackgroundImage(const std::string& fileName, TextureResType texT
     switch (texType)
     {
     case TextureResType::LOCAL:
-        sprite->setTexture(fileName);
+        // The loader's line says what is missing; the sprite would add a second one.
+        if (Director::getInstance()->getTextureCache()->addImage(fileName))
+            sprite->setTexture(fileName);
         break;
     case TextureResType::PLIST:
         sprite->setSpriteFrame(fileName);

@@ -8,6 +8,7 @@
 
 #include "core/math/Size.h"
 #include "core/math/Vec2.h"
+#include "scene/DrawNode.h"
 #include "scene/Scene.h"
 #include "ui/Layout.h"
 #include "ui/Widget.h"
@@ -85,6 +86,11 @@ public:
         ++passes;
         return e2d::ui::Layout::createLayoutManager();
     }
+
+    /** The stencil shape, null while stencil clipping is off. */
+    e2d::DrawNode* stencilNode() const { return _clippingStencil; }
+    /** The background picture, null until one is set. */
+    e2d::Node* backgroundImage() const { return _backGroundImage; }
 };
 
 /** The drawing fixture with the touch helpers in world points (the view is 320 × 568 points of
