@@ -1,0 +1,72 @@
+#include "services/InterstitialAdManager.h"
+
+#include "core/base/Log.h"
+#include "services/InterstitialNetworkGHelper.h"
+#include "services/InterstitialNetworkIHelper.h"
+#include "services/InterstitialNetworkNHelper.h"
+#include "services/RemoteKeys.h"
+#include "story/UserDefaultAccess.h"
+
+void InterstitialAdManager::loadInterstitialAd()
+{
+    InterstitialNetworkIHelper::initInterstitial();
+    InterstitialNetworkNHelper::initInterstitial();
+    InterstitialNetworkGHelper::initInterstitial();
+}
+
+void InterstitialAdManager::releaseInterstitialAd()
+{
+    InterstitialNetworkIHelper::dismissInterstitialView();
+    InterstitialNetworkNHelper::dismissInterstitialView();
+    InterstitialNetworkGHelper::dismissInterstitialView();
+}
+
+void InterstitialAdManager::showInterstitialAdWithCount(int count)
+{
+    const int frequency = UserDefaultAccess::getInt(RemoteKeys::kStoreAdSplashFrequency, 0);
+    if (count != 0 && frequency < 1)
+        return;
+    if (count >= 1 && count % frequency != 0)
+        return;
+    const std::string type = UserDefaultAccess::getString(RemoteKeys::kStoreAdSplashType, "(null)");
+    e2d::log("splashType:%s", type.c_str());
+    if (type == "I")
+    {
+        e2d::log("showAdSplash:I");
+        InterstitialNetworkIHelper::showInterstitialView();
+    }
+    else if (type == "N")
+    {
+        e2d::log("showAdSplash:N");
+        InterstitialNetworkNHelper::showInterstitialView();
+    }
+    else if (type == "G")
+    {
+        e2d::log("showAdSplash:G");
+        InterstitialNetworkGHelper::showInterstitialView();
+    }
+}
+
+void InterstitialAdManager::showInterstitialAdEveryTime()
+{
+    if (UserDefaultAccess::getInt(RemoteKeys::kStoreAdSplashFrequency, 0) == 0)
+        return;
+    const std::string type =
+        UserDefaultAccess::getString(RemoteKeys::kStoreAdSplashTypeRank, "(null)");
+    e2d::log("AdSplashTypeRank:%s", type.c_str());
+    if (type == "I")
+    {
+        e2d::log("AdSplashTypeRank:I");
+        InterstitialNetworkIHelper::showInterstitialView();
+    }
+    else if (type == "N")
+    {
+        e2d::log("AdSplashTypeRank:N");
+        InterstitialNetworkNHelper::showInterstitialView();
+    }
+    else if (type == "G")
+    {
+        e2d::log("showAdSplashRank:G");
+        InterstitialNetworkGHelper::showInterstitialView();
+    }
+}
