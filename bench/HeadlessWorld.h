@@ -1,10 +1,13 @@
 #pragma once
 
+#include <string>
+
 #include "core/frame/Clock.h"
 
 namespace e2d {
 class HeadlessView;
-}
+class Texture2D;
+} // namespace e2d
 
 namespace e2d_bench {
 
@@ -30,5 +33,9 @@ private:
     e2d::VirtualClock _clock{1000000};
     e2d::HeadlessView* _view = nullptr;
 };
+
+/** A `side` × `side` texture of one opaque colour, kept by the director's texture cache under
+ *  `key`; null without a GL context. */
+e2d::Texture2D* solidTexture(const std::string& key, int side);
 
 } // namespace e2d_bench
