@@ -142,6 +142,7 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
     _customCommand.func = [this]() { onDraw(); };
     _batchNodes.reserve(4);
     _resume.quadsAtLineStart.reserve(4);
+    _quadsFrom.reserve(4);
     reset();
 
     auto* purge = EventListenerCustom::create(
@@ -496,7 +497,8 @@ void Label::setString(const std::string& text)
     std::u16string converted;
     if (StringUtils::UTF8ToUTF16(text, converted))
     {
-        _originalUTF16String.swap(converted);
+        // Assigned, so that room reserved for the text stays.
+        _originalUTF16String.assign(converted);
         _utf8Converted = true;
         _onlyAppendedSinceLayout = false;
     }
@@ -515,6 +517,7 @@ void Label::reserveText(std::size_t units)
     _currentUTF16String.reserve(laidOut);
     _wrapBuffer.reserve(laidOut);
     _scratchUnits.reserve(units + 8);
+    _appendLetters.reserve(units + 8);
     _lettersInfo.reserve(laidOut);
     _horizontalKernings.reserve(laidOut);
     for (SpriteBatchNode* batch : _batchNodes)
@@ -819,25 +822,7 @@ void Label::setOpacityModifyRGB(bool isOpacityModifyRGB)
 
 void Label::updateColor()
 {
-    if (_textureAtlas == nullptr)
-        return;
-    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
-    if (_isOpacityModifyRGB)
-    {
-        color.r = static_cast<GLubyte>(color.r * _displayedOpacity / 255.0f);
-        color.g = static_cast<GLubyte>(color.g * _displayedOpacity / 255.0f);
-        color.b = static_cast<GLubyte>(color.b * _displayedOpacity / 255.0f);
-    }
-    for (SpriteBatchNode* batch : _batchNodes)
-    {
-        TextureAtlas* atlas = batch->getTextureAtlas();
-        const ssize_t count = atlas->getTotalQuads();
-        if (count == 0)
-            continue;
-        V3F_C4B_T2F_Quad* quads = atlas->getQuads();
-        for (ssize_t i = 0; i < count; ++i)
-            quads[i].bl.colors = quads[i].br.colors = quads[i].tl.colors = quads[i].tr.colors = color;
-    }
+    colorQuadsFrom(nullptr);
 }
 
 // --- Scale --------------------------------------------------------------------------------------

@@ -280,6 +280,8 @@ protected:
                      const std::vector<int>& endQuads, float dx, float dy);
     /** Kernings of the laid-out text recomputed from unit `from` on. */
     void updateKerningsFrom(std::size_t from);
+    /** The kerning entries of `text` from unit `from` on, as the font's array has them. */
+    void fillKernings(const std::u16string& text, std::size_t from);
     int pairKerning(char16_t first, char16_t second) const;
     /** Whether layout arithmetic is exact (a power-of-two content scale, whole line height), so
      *  that moving laid-out letters gives what laying them out again would. */
@@ -416,7 +418,8 @@ protected:
     // First-pass letters of appended units, and per-page quad counts.
     std::vector<LetterInfo> _appendLetters;
     std::vector<int> _quadsFrom;
-    // Kerning of pairs: 0 none, 1 one entry later (TrueType), 2 the same entry (bitmap fonts).
+    // Where a pair's kerning goes: 0 nowhere (no kerning: a character map, a face without
+    // kerning data), 1 at the pair's second unit (TrueType), 2 at its first (bitmap fonts).
     int _kerningKind = 0;
     /** What the passes of one layout leave for the next. */
     struct LayoutPass

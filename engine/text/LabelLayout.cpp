@@ -63,14 +63,10 @@ bool Label::recordPlaceholderInfo(int spriteIndex)
 
 bool Label::computeHorizontalKernings(const std::u16string& text)
 {
-    _horizontalKernings.clear();
-    int count = 0;
-    int* kernings = _fontAtlas->getFont()->getHorizontalKerningForTextUTF16(text, count);
-    if (kernings == nullptr)
-        return false;
-    _horizontalKernings.assign(kernings, kernings + std::max(0, count));
-    delete[] kernings;
-    return true;
+    // The entries the font's getHorizontalKerningForTextUTF16 gives, pair by pair, into storage
+    // the label keeps: a layout makes no new array.
+    fillKernings(text, 0);
+    return !text.empty();
 }
 
 int Label::pairKerning(char16_t first, char16_t second) const
@@ -90,7 +86,11 @@ int Label::pairKerning(char16_t first, char16_t second) const
 
 void Label::updateKerningsFrom(std::size_t from)
 {
-    const std::u16string& text = _currentUTF16String;
+    fillKernings(_currentUTF16String, from);
+}
+
+void Label::fillKernings(const std::u16string& text, std::size_t from)
+{
     const std::size_t n = text.size();
     _horizontalKernings.resize(n);
     if (n == 0)
@@ -257,6 +257,8 @@ void Label::updateQuadsFrom(std::size_t from, std::size_t snapAt)
 
 void Label::colorQuadsFrom(const std::vector<int>* firstQuads)
 {
+    // Every quad of every page: the displayed colour and opacity, the colour premultiplied when
+    // opacity modifies it.
     if (_textureAtlas == nullptr)
         return;
     Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);

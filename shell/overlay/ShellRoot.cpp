@@ -1,5 +1,7 @@
 #include "overlay/ShellRoot.h"
 
+#include "overlay/OverlayView.h"
+
 namespace {
 
 ShellRoot* g_current = nullptr;
@@ -20,4 +22,14 @@ ShellRoot* ShellRoot::current()
 void ShellRoot::setCurrent(ShellRoot* root)
 {
     g_current = root;
+}
+
+void ShellRoot::dismissFromCurrent(OverlayView* sheet)
+{
+    if (sheet == nullptr)
+        return;
+    if (g_current != nullptr)
+        g_current->dismissSheet(sheet);
+    else
+        sheet->removeFromSuperview();
 }

@@ -21,6 +21,10 @@ public:
     /** Registers the root (null unregisters); the caller keeps it alive while registered. */
     static void setCurrent(ShellRoot* root);
 
+    /** Dismisses the sheet through the current root, or takes it off its superview when no
+     *  root is registered any more. */
+    static void dismissFromCurrent(OverlayView* sheet);
+
     virtual OverlayHost* getOverlayHost() = 0;
     /** The icon-ad flag: set when the new-app answer carried its flag. */
     virtual bool getIsNeedToDisplay() const = 0;

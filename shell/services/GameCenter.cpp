@@ -7,6 +7,8 @@
 
 #include "base/ShellRecords.h"
 #include "base/ShellSettings.h"
+#include "overlay/OverlaySheet.h"
+#include "overlay/ShellRoot.h"
 #include "core/base/Log.h"
 #include "core/io/AtomicFile.h"
 #include "services/VelmorUserInfo.h"
@@ -150,4 +152,22 @@ std::map<std::string, std::int64_t> GameCenter::bestScores()
         json_decref(line);
     }
     return best;
+}
+
+void GameCenter::showLeaderboard()
+{
+    ShellRoot* root = ShellRoot::current();
+    if (root == nullptr)
+    {
+        e2d::log("Game Center: no root view for the leaderboard");
+        return;
+    }
+    OverlaySheet* sheet = OverlaySheet::create("Leaderboard");
+    const std::map<std::string, std::int64_t> best = bestScores();
+    if (best.empty())
+        sheet->addLine("No scores yet");
+    for (const auto& entry : best)
+        sheet->addLine(entry.first + ": " + std::to_string(entry.second));
+    sheet->addButton("Done", [sheet] { ShellRoot::dismissFromCurrent(sheet); });
+    root->presentSheet(sheet, nullptr);
 }

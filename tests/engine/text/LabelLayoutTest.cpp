@@ -277,6 +277,21 @@ TEST_F(LabelLayoutTest, BitmapKerningMovesThePairsFirstLetterAndThePen)
     EXPECT_EQ(made->getHorizontalKernings(), (std::vector<int>{-4, 0, 0}));
 }
 
+TEST_F(LabelLayoutTest, KerningsAreTheFontsOwn)
+{
+    E2D_REQUIRE_TEST_FONT(path, e2d_test::TestFont::DejaVuSans);
+    Label* made = Label::createWithTTF("AVAV To.", path, 16);
+    ASSERT_NE(made, nullptr);
+    made->getContentSize();
+    int count = 0;
+    int* expected = made->getFontAtlas()->getFont()->getHorizontalKerningForTextUTF16(
+        u"AVAV To.", count);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(made->getHorizontalKernings(), std::vector<int>(expected, expected + count));
+    EXPECT_LT(made->getHorizontalKernings()[1], 0) << "A and V kern";
+    delete[] expected;
+}
+
 TEST_F(LabelLayoutTest, AnEmptyTextKeepsTheLastSize)
 {
     Label* made = label(U"abc");

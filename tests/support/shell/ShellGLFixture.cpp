@@ -14,6 +14,7 @@ void ShellGLFixture::SetUp()
     if (HasFatalFailure())
         return;
     WallClock::useVirtual(&clock(), ShellTestEnvironment::kEpoch - clock().microseconds() / 1000000);
+    _data.reset(new GameDataHome());
     _reset.reset(new ShellStateReset());
     _scene = e2d::Scene::create();
     director()->runWithScene(_scene);
@@ -26,6 +27,7 @@ void ShellGLFixture::TearDown()
 {
     _root.reset();
     _reset.reset();
+    _data.reset();
     WallClock::useSystem();
     RenderFixture::TearDown();
 }

@@ -13,8 +13,8 @@ class Scene;
 namespace e2d_test {
 
 /**
- * The drawing fixture of the shell's overlays: the GL fixture with an empty scene running, a
- * fresh shell whose calendar clock is the fixture's virtual clock (from
+ * The drawing fixture of the shell's overlays: the GL fixture with an empty scene running, the
+ * game's saved data in a temporary folder, a fresh shell whose calendar clock is the fixture's virtual clock (from
  * ShellTestEnvironment::kEpoch), and a test root view controller with its overlay host
  * attached. Points are screen points: (x, y) from the top left, one pixel each.
  */
@@ -38,8 +38,10 @@ protected:
     TestShellRoot& root() { return *_root; }
     OverlayHost* host() { return _root->getOverlayHost(); }
     e2d::Scene* scene() const { return _scene; }
+    GameDataHome& data() { return *_data; }
 
 private:
+    std::unique_ptr<GameDataHome> _data;
     std::unique_ptr<ShellStateReset> _reset;
     std::unique_ptr<TestShellRoot> _root;
     e2d::Scene* _scene = nullptr;

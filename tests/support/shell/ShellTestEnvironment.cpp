@@ -6,7 +6,15 @@
 #include "base/ShellSettings.h"
 #include "services/AnalyticsManager.h"
 #include "services/DesktopPushClient.h"
+#include "services/InterstitialNetworkGHelper.h"
+#include "services/InterstitialNetworkIHelper.h"
+#include "services/InterstitialNetworkNHelper.h"
+#include "services/RectangleAdManager.h"
 #include "services/RemoteConfig.h"
+#include "services/RewardVideoNetworkAHelper.h"
+#include "services/RewardVideoNetworkMHelper.h"
+#include "services/RewardVideoNetworkUHelper.h"
+#include "services/SocialManager.h"
 #include "story/WallClock.h"
 #include "support/FileHelpers.h"
 
@@ -20,6 +28,14 @@ void ShellStateReset::resetAll()
     ShellSettings::resetToDefaults();
     AnalyticsManager::stopForTesting();
     DesktopPushClient::restartForTesting();
+    InterstitialNetworkIHelper::forgetForTesting();
+    InterstitialNetworkNHelper::forgetForTesting();
+    InterstitialNetworkGHelper::forgetForTesting();
+    RewardVideoNetworkAHelper::forgetForTesting();
+    RewardVideoNetworkUHelper::forgetForTesting();
+    RewardVideoNetworkMHelper::forgetForTesting();
+    RectangleAdManager::forgetForTesting();
+    SocialManager::setInternetProbe(nullptr);
 }
 
 ShellStateReset::ShellStateReset()
