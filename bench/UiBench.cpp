@@ -26,15 +26,11 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/base/AutoreleasePool.h"
 #include "core/frame/Director.h"
 #include "platform/linux/GL.h"
-#include "renderer/Image.h"
 #include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "ui/Layout.h"
@@ -120,17 +116,25 @@ void buildTree(e2d::Scene* scene, bool widgets)
     }
 }
 
-void BM_UiTreeFrame(benchmark::State& state)
+/** The tree of the benchmark's argument, drawn a few times; false when there is no GL. */
+bool settleTree(benchmark::State& state, UiWorld& world)
 {
-    UiWorld world;
     if (!world.ready())
     {
         state.SkipWithError("no headless GL context");
-        return;
+        return false;
     }
     buildTree(world.scene(), state.range(0) == 0);
     for (int i = 0; i < 3; ++i)
         world.frame();
+    return true;
+}
+
+void BM_UiTreeFrame(benchmark::State& state)
+{
+    UiWorld world;
+    if (!settleTree(state, world))
+        return;
 
     const std::uint64_t before = e2d_bench::allocationCount();
     for (auto _ : state)
@@ -143,14 +147,8 @@ BENCHMARK(BM_UiTreeFrame)->Arg(0)->Arg(1)->ArgName("plain_nodes")->Unit(benchmar
 void BM_UiTreeVisit(benchmark::State& state)
 {
     UiWorld world;
-    if (!world.ready())
-    {
-        state.SkipWithError("no headless GL context");
+    if (!settleTree(state, world))
         return;
-    }
-    buildTree(world.scene(), state.range(0) == 0);
-    for (int i = 0; i < 3; ++i)
-        world.frame();
     // The frame's visit alone: the GL work of a frame (clear, present) does not depend on the
     // tree and would drown the difference.
     e2d::Renderer* renderer = world.director()->getRenderer();
@@ -248,18 +246,6 @@ void BM_RelativeLayoutPass(benchmark::State& state)
 BENCHMARK(BM_RelativeLayoutPass)->Arg(0)->Arg(1)->ArgName("backwards")
     ->Unit(benchmark::kMicrosecond);
 
-e2d::Texture2D* solidTexture(const std::string& key, int side)
-{
-    std::vector<std::uint8_t> rgba(static_cast<size_t>(side * side * 4), 200);
-    auto* image = new e2d::Image();
-    e2d::Texture2D* texture = nullptr;
-    if (image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), side, side, 8,
-                               true))
-        texture = e2d::Director::getInstance()->getTextureCache()->addImage(image, key);
-    image->release();
-    return texture;
-}
-
 void BM_LayoutClippingFrame(benchmark::State& state)
 {
     UiWorld world;
@@ -268,8 +254,8 @@ void BM_LayoutClippingFrame(benchmark::State& state)
         state.SkipWithError("no headless GL context");
         return;
     }
-    e2d::Texture2D* texture = solidTexture("ui-bench-block", 16);
-    e2d::Texture2D* other = solidTexture("ui-bench-other", 16);
+    e2d::Texture2D* texture = e2d_bench::solidTexture("ui-bench-block", 16, 200);
+    e2d::Texture2D* other = e2d_bench::solidTexture("ui-bench-other", 16, 100);
     Layout* layout = Layout::create();
     layout->setContentSize(e2d::Size(32, 32));
     layout->setPosition(e2d::Vec2(8, 8));
