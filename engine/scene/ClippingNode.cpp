@@ -2,15 +2,11 @@
 
 #include <new>
 
-#include "core/base/Log.h"
 #include "core/frame/Director.h"
-#include "core/math/Color.h"
-#include "renderer/DrawPrimitives.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GroupCommand.h"
 #include "renderer/Renderer.h"
-#include "renderer/StencilLayers.h"
 
 namespace e2d {
 
@@ -21,13 +17,6 @@ void setProgramForAllChildren(Node* node, GLProgram* program)
     node->setGLProgram(program);
     for (Node* child : node->getChildren())
         setProgramForAllChildren(child, program);
-}
-
-GLenum getEnum(GLenum name)
-{
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return static_cast<GLenum>(value);
 }
 
 } // namespace
@@ -53,19 +42,7 @@ ClippingNode::ClippingNode()
     : _stencil(nullptr),
       _alphaThreshold(1.0f),
       _inverted(false),
-      _currentStencilEnabled(GL_FALSE),
-      _currentStencilWriteMask(~0u),
-      _currentStencilFunc(GL_ALWAYS),
-      _currentStencilRef(0),
-      _currentStencilValueMask(~0u),
-      _currentStencilFail(GL_KEEP),
-      _currentStencilPassDepthFail(GL_KEEP),
-      _currentStencilPassDepthPass(GL_KEEP),
-      _currentDepthWriteMask(GL_TRUE),
-      _layerMask(0),
-      _layerMaskAndBelow(0),
-      _alphaValueLocation(-1),
-      _missingBitLogged(false)
+      _alphaValueLocation(-1)
 {
     // Bound once, capturing only the node: nothing is allocated per frame.
     _beforeVisitCmd.func = [this]() { onBeforeVisit(); };
@@ -161,14 +138,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
     // Decided before anything is queued: a level without a bit of its own queues no stencil and
     // leaves its children to the enclosing levels' test.
-    const bool hasBit = StencilLayers::enterVisit();
-    if (!hasBit && !_missingBitLogged)
-    {
-        _missingBitLogged = true;
-        log("ClippingNode: no stencil bit is left for nesting level %d (the stencil buffer has "
-            "%d); its stencil is not drawn and its children are clipped by the outer levels only",
-            StencilLayers::getVisitDepth() - 1, StencilLayers::getStencilBits());
-    }
+    const bool hasBit = _stencilLevel.enterVisit("ClippingNode");
 
     _groupCommand.init(_globalZOrder);
     renderer->addCommand(&_groupCommand);
@@ -232,51 +202,14 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     }
 
     renderer->popGroup();
-    StencilLayers::leaveVisit();
+    _stencilLevel.leaveVisit();
 
     director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void ClippingNode::onBeforeVisit()
 {
-    const int layer = StencilLayers::pushLayer();
-    _layerMask = 1u << layer;
-    _layerMaskAndBelow = _layerMask | (_layerMask - 1u);
-
-    _currentStencilEnabled = glIsEnabled(GL_STENCIL_TEST);
-    _currentStencilWriteMask = getEnum(GL_STENCIL_WRITEMASK);
-    _currentStencilFunc = getEnum(GL_STENCIL_FUNC);
-    GLint ref = 0;
-    glGetIntegerv(GL_STENCIL_REF, &ref);
-    _currentStencilRef = ref;
-    _currentStencilValueMask = getEnum(GL_STENCIL_VALUE_MASK);
-    _currentStencilFail = getEnum(GL_STENCIL_FAIL);
-    _currentStencilPassDepthFail = getEnum(GL_STENCIL_PASS_DEPTH_FAIL);
-    _currentStencilPassDepthPass = getEnum(GL_STENCIL_PASS_DEPTH_PASS);
-
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(_layerMask);
-
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &_currentDepthWriteMask);
-    glDepthMask(GL_FALSE);
-
-    // Every fragment fails the test, so only the level's bit changes: all set (inverted) or all
-    // clear (normal), over the whole viewport.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(_layerMask), _layerMask);
-    glStencilOp(_inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
-
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    DrawPrimitives::drawSolidRect(Vec2(-1.0f, -1.0f), Vec2(1.0f, 1.0f), Color4F(1, 1, 1, 1));
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-
-    // The stencil's fragments write the bit (cleared when inverted) and nothing else.
-    glStencilFunc(GL_NEVER, static_cast<GLint>(_layerMask), _layerMask);
-    glStencilOp(_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
+    _stencilLevel.beforeShape(_inverted);
 
     if (_alphaThreshold < 1.0f && _stencil)
     {
@@ -292,19 +225,12 @@ void ClippingNode::onBeforeVisit()
 
 void ClippingNode::onAfterDrawStencil()
 {
-    glDepthMask(_currentDepthWriteMask);
-    glStencilFunc(GL_EQUAL, static_cast<GLint>(_layerMaskAndBelow), _layerMaskAndBelow);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    _stencilLevel.afterShape();
 }
 
 void ClippingNode::onAfterVisit()
 {
-    glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
-    glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
-    glStencilMask(_currentStencilWriteMask);
-    if (!_currentStencilEnabled)
-        glDisable(GL_STENCIL_TEST);
-    StencilLayers::popLayer();
+    _stencilLevel.restore();
 }
 
 } // namespace e2d

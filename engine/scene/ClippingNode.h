@@ -7,6 +7,7 @@
 
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
+#include "renderer/StencilLevel.h"
 #include "scene/Node.h"
 
 namespace e2d {
@@ -74,20 +75,8 @@ protected:
     float _alphaThreshold;
     bool _inverted;
 
-    // The GL state found before the node, restored after it.
-    GLboolean _currentStencilEnabled;
-    GLuint _currentStencilWriteMask;
-    GLenum _currentStencilFunc;
-    GLint _currentStencilRef;
-    GLuint _currentStencilValueMask;
-    GLenum _currentStencilFail;
-    GLenum _currentStencilPassDepthFail;
-    GLenum _currentStencilPassDepthPass;
-    GLboolean _currentDepthWriteMask;
-
-    /** This level's bit, and that bit with every bit below it. */
-    GLuint _layerMask;
-    GLuint _layerMaskAndBelow;
+    /** The level's bit, and the stencil and depth state it puts back. */
+    StencilLevel _stencilLevel;
 
     GroupCommand _groupCommand;
     CustomCommand _beforeVisitCmd;
@@ -98,7 +87,6 @@ private:
     /** The alpha-test program's threshold uniform as the visit found it, written again at render
      *  time: two nodes with different thresholds in one frame each clip at their own. */
     GLint _alphaValueLocation;
-    bool _missingBitLogged;
 
     ClippingNode(const ClippingNode&) = delete;
     ClippingNode& operator=(const ClippingNode&) = delete;

@@ -158,6 +158,17 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
+    visitInDrawingOrder(renderer, flags);
+
+    // 0, not a fresh number: at the parent's next sort this node goes before its siblings of
+    // equal z-order.
+    _orderOfArrival = 0;
+
+    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void ProtectedNode::visitInDrawingOrder(Renderer* renderer, uint32_t flags)
+{
     sortAllChildren();
     sortAllProtectedChildren();
 
@@ -190,12 +201,6 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         if (Node* child = _children.at(i))
             child->visit(renderer, _modelViewTransform, flags);
     }
-
-    // 0, not a fresh number: at the parent's next sort this node goes before its siblings of
-    // equal z-order.
-    _orderOfArrival = 0;
-
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void ProtectedNode::cleanup()

@@ -52,6 +52,11 @@ public:
 protected:
     ProtectedNode();
 
+    /** Sorts both lists, then visits the negative normal children, the negative protected
+     *  children, draws the node, and visits the other protected and normal children, all with
+     *  the node's model-view transform. */
+    void visitInDrawingOrder(Renderer* renderer, uint32_t flags);
+
     void disableCascadeColor() override;
     /** Resets the protected children as well as the normal ones, as colour does. */
     void disableCascadeOpacity() override;

@@ -10,6 +10,7 @@
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
+#include "story/ScopedRetain.h"
 #include "story/SoundManager.h"
 #include "text/Label.h"
 
@@ -28,31 +29,6 @@ constexpr float kMenuTwoButtons = 0.3023256f;
 constexpr float kMessageOneButton = 0.6279070f;
 constexpr float kMenuOneButton = 0.1976744f;
 constexpr float kButtonPadding = 5.0f;
-
-/** Holds the dialog and its target for the life of a press's handler: a callback may remove
- *  the screen the dialog stands on (or the target itself) while the handler still runs. */
-class PressHold
-{
-public:
-    PressHold(e2d::Ref* dialog, e2d::Ref* target) : _dialog(dialog), _target(target)
-    {
-        _dialog->retain();
-        if (_target)
-            _target->retain();
-    }
-    ~PressHold()
-    {
-        if (_target)
-            _target->release();
-        _dialog->release();
-    }
-    PressHold(const PressHold&) = delete;
-    PressHold& operator=(const PressHold&) = delete;
-
-private:
-    e2d::Ref* _dialog;
-    e2d::Ref* _target;
-};
 
 } // namespace
 
@@ -173,7 +149,9 @@ bool AlertLayerEx::onTouchBegan(e2d::Touch*, e2d::Event*)
 
 void AlertLayerEx::button1Touched(e2d::Ref* item)
 {
-    PressHold hold(this, _target);
+    // A callback may remove the screen the dialog stands on, or the target itself.
+    ScopedRetain holdDialog(this);
+    ScopedRetain holdTarget(_target);
     if (_target && _firstCallback)
         (_target->*_firstCallback)(item);
     button2Touched(item);
@@ -181,7 +159,9 @@ void AlertLayerEx::button1Touched(e2d::Ref* item)
 
 void AlertLayerEx::button2Touched(e2d::Ref* item)
 {
-    PressHold hold(this, _target);
+    // A callback may remove the screen the dialog stands on, or the target itself.
+    ScopedRetain holdDialog(this);
+    ScopedRetain holdTarget(_target);
     SoundManager::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f);
     auto* node = dynamic_cast<e2d::Node*>(item);
     if (node && node->getTag() == kTagSecondButton && _target && _secondCallback)

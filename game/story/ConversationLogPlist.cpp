@@ -599,4 +599,29 @@ bool logAnswer(int subIndex, const std::string& text)
     return ok;
 }
 
+bool copyEntries(int slot, std::vector<LogEntry>& entries)
+{
+    entries.clear();
+    PlistRoot* log = PlistRoot::open(slot);
+    if (!log)
+    {
+        e2d::log("ConversationLogPlist: the backlog of slot %d cannot be read; it shows empty", slot);
+        return false;
+    }
+    e2d::__Array* array = log->getLogArray();
+    const int count = array ? static_cast<int>(array->count()) : 0;
+    entries.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const e2d::__Dictionary* entry = PlistRoot::getEntry(array, i);
+        LogEntry copy;
+        copy.kind = kindOf(entry);
+        copy.character = LogArrayData::toText(LogArrayData::getCharacter(entry));
+        copy.text = LogArrayData::toText(LogArrayData::getMessageText(entry));
+        entries.push_back(std::move(copy));
+    }
+    log->release();
+    return true;
+}
+
 } // namespace ConversationLogPlist

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/base/Ref.h"
 #include "story/DictionaryObject.h"
@@ -137,6 +138,19 @@ private:
     std::uint64_t _failedHash = 0;
     bool _failedKnown = false;
 };
+
+/** One entry as a screen shows it: its kind ("KIND", 0 when missing), speaker and text. */
+struct LogEntry
+{
+    int kind = 0;
+    std::string character;
+    std::string text;
+};
+
+/** Copies every entry of the slot's backlog, oldest first, and lets the file go at once: a
+ *  screen that lives on with the copy never writes the file again. False (one log line, the
+ *  list empty) when the backlog cannot be opened. */
+bool copyEntries(int slot, std::vector<LogEntry>& entries);
 
 /** Logs a line the player has left into slot 0's backlog: nothing when the last entry (unless it
  *  is an answer) is this very line; the placeholder becomes the line; else the line is appended.

@@ -140,3 +140,19 @@ std::string ShellSettings::storePageAddress() const
 {
     return "https://store.example.com/velmor/app/id" + storeId;
 }
+
+bool ShellSettings::ClientFill::fills(Kind kind, const std::string& network) const
+{
+    switch (kind)
+    {
+    case Kind::Interstitial:
+        return network == "I" ? interstitialI : network == "N" ? interstitialN
+                                              : network == "G" && interstitialG;
+    case Kind::Video:
+        return network == "A" ? videoA : network == "U" ? videoU : network == "M" && videoM;
+    case Kind::Rectangle:
+        return network == "N" ? rectangleN : network == "G" ? rectangleG
+                                           : network == "I" && rectangleI;
+    }
+    return false;
+}

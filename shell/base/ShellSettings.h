@@ -39,6 +39,15 @@ public:
         bool videoU = true;
         bool videoM = true;
         bool adDialog = true;
+
+        enum class Kind
+        {
+            Interstitial,
+            Video,
+            Rectangle,
+        };
+        /** The switch of one network's client of a kind; false for a network without one. */
+        bool fills(Kind kind, const std::string& network) const;
     };
 
     /** Limits of one remote-configuration request. */

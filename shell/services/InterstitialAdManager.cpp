@@ -7,6 +7,30 @@
 #include "services/RemoteKeys.h"
 #include "story/UserDefaultAccess.h"
 
+namespace {
+
+/** Shows the network's interstitial after its log line; any other type shows nothing. */
+void showNetwork(const std::string& type, const char* lineI, const char* lineN, const char* lineG)
+{
+    if (type == "I")
+    {
+        e2d::log("%s", lineI);
+        InterstitialNetworkIHelper::showInterstitialView();
+    }
+    else if (type == "N")
+    {
+        e2d::log("%s", lineN);
+        InterstitialNetworkNHelper::showInterstitialView();
+    }
+    else if (type == "G")
+    {
+        e2d::log("%s", lineG);
+        InterstitialNetworkGHelper::showInterstitialView();
+    }
+}
+
+} // namespace
+
 void InterstitialAdManager::loadInterstitialAd()
 {
     InterstitialNetworkIHelper::initInterstitial();
@@ -30,21 +54,7 @@ void InterstitialAdManager::showInterstitialAdWithCount(int count)
         return;
     const std::string type = UserDefaultAccess::getString(RemoteKeys::kStoreAdSplashType, "(null)");
     e2d::log("splashType:%s", type.c_str());
-    if (type == "I")
-    {
-        e2d::log("showAdSplash:I");
-        InterstitialNetworkIHelper::showInterstitialView();
-    }
-    else if (type == "N")
-    {
-        e2d::log("showAdSplash:N");
-        InterstitialNetworkNHelper::showInterstitialView();
-    }
-    else if (type == "G")
-    {
-        e2d::log("showAdSplash:G");
-        InterstitialNetworkGHelper::showInterstitialView();
-    }
+    showNetwork(type, "showAdSplash:I", "showAdSplash:N", "showAdSplash:G");
 }
 
 void InterstitialAdManager::showInterstitialAdEveryTime()
@@ -54,19 +64,5 @@ void InterstitialAdManager::showInterstitialAdEveryTime()
     const std::string type =
         UserDefaultAccess::getString(RemoteKeys::kStoreAdSplashTypeRank, "(null)");
     e2d::log("AdSplashTypeRank:%s", type.c_str());
-    if (type == "I")
-    {
-        e2d::log("AdSplashTypeRank:I");
-        InterstitialNetworkIHelper::showInterstitialView();
-    }
-    else if (type == "N")
-    {
-        e2d::log("AdSplashTypeRank:N");
-        InterstitialNetworkNHelper::showInterstitialView();
-    }
-    else if (type == "G")
-    {
-        e2d::log("showAdSplashRank:G");
-        InterstitialNetworkGHelper::showInterstitialView();
-    }
+    showNetwork(type, "AdSplashTypeRank:I", "AdSplashTypeRank:N", "showAdSplashRank:G");
 }

@@ -16,12 +16,7 @@ PlaceholderInterstitial::~PlaceholderInterstitial()
 
 bool PlaceholderInterstitial::fills() const
 {
-    const ShellSettings::ClientFill& fill = ShellSettings::get().fill;
-    if (_network == "I")
-        return fill.interstitialI;
-    if (_network == "N")
-        return fill.interstitialN;
-    return fill.interstitialG;
+    return ShellSettings::get().fill.fills(ShellSettings::ClientFill::Kind::Interstitial, _network);
 }
 
 bool PlaceholderInterstitial::load()

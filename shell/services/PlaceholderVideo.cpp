@@ -22,12 +22,7 @@ PlaceholderVideo::~PlaceholderVideo()
 
 bool PlaceholderVideo::fills() const
 {
-    const ShellSettings::ClientFill& fill = ShellSettings::get().fill;
-    if (_network == "A")
-        return fill.videoA;
-    if (_network == "U")
-        return fill.videoU;
-    return fill.videoM;
+    return ShellSettings::get().fill.fills(ShellSettings::ClientFill::Kind::Video, _network);
 }
 
 bool PlaceholderVideo::canShow() const

@@ -47,16 +47,6 @@ Rectangle g_end;
 // Clients of an earlier load: no longer reachable from the manager, alive like their views.
 std::vector<std::unique_ptr<RectangleClient>> g_forgotten;
 
-bool fills(const std::string& network)
-{
-    const ShellSettings::ClientFill& fill = ShellSettings::get().fill;
-    if (network == "N")
-        return fill.rectangleN;
-    if (network == "G")
-        return fill.rectangleG;
-    return fill.rectangleI;
-}
-
 void releaseClient(Rectangle& rectangle)
 {
     delete rectangle.client;
@@ -82,7 +72,7 @@ void build(Rectangle& rectangle, ShellRoot* root, const char* typeKey, const cha
     auto* client = new RectangleClient();
     client->network = type;
     rectangle.client = client;
-    if (!fills(type))
+    if (!ShellSettings::get().fill.fills(ShellSettings::ClientFill::Kind::Rectangle, type))
     {
         e2d::log("rectangle %s (%s): no ad", type.c_str(), spot);
         return;

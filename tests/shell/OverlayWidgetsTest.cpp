@@ -165,6 +165,10 @@ TEST_F(OverlayWidgetsTest, APlaceholderAdLogsATapAsAClickAndSwallowsIt)
     EXPECT_EQ(log.countContaining("ad click: N · banner"), 1) << log.joined();
     EXPECT_EQ(ad->getClickCount(), 1);
     EXPECT_EQ(gameTouches, 0);
+    // With only the banner up, the game above it gets its fingers.
+    tapAt(10, 300);
+    EXPECT_EQ(gameTouches, 1);
+    EXPECT_EQ(ad->getClickCount(), 1);
     // A finger that slides off before it is lifted is no click.
     touchDown(2, 10, 540);
     touchUp(2, 10, 300);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <climits>
 #include <string>
@@ -615,7 +616,8 @@ void Director::createStatsLabel()
     s_shownDrawCalls = 0;
     s_shownVertices = 0;
 
-    const float spacing = static_cast<float>(static_cast<int>(kStatsLineSpacing / _contentScaleFactor));
+    // Truncated as a float: a scale of 0 gives no integer to convert.
+    const float spacing = std::trunc(kStatsLineSpacing / _contentScaleFactor);
     const Vec2 origin = getVisibleOrigin();
     _drawnVerticesLabel->setPosition(Vec2(0.0f, 2.0f * spacing) + origin);
     _drawnBatchesLabel->setPosition(Vec2(0.0f, spacing) + origin);

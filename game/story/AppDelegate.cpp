@@ -1,0 +1,179 @@
+#include "story/AppDelegate.h"
+
+#include "audio/SimpleAudioEngine.h"
+#include "core/base/Log.h"
+#include "core/frame/Director.h"
+#include "core/io/FileUtils.h"
+#include "platform/GLView.h"
+#include "scene/Scene.h"
+#include "scene/SpriteFrameCache.h"
+#include "story/ConversationLayer.h"
+#include "story/GameLayerLink.h"
+#include "story/GameSceneLink.h"
+#include "story/NativeBridge.h"
+#include "story/SaveDataManager.h"
+#include "story/SoundManager.h"
+#include "story/StoryScenes.h"
+#include "story/TimersManager.h"
+
+const char* const AppDelegate::kHeartsNotificationLabel = "hearts_max";
+const char* const AppDelegate::kHeartsNotificationMessage = "体力全部回复！";
+const char* const AppDelegate::kViewName = "Velmor Game";
+
+namespace {
+
+/** The design canvas of a portrait frame; a landscape (or square) frame swaps the sides. */
+constexpr float kDesignShortSide = 320.0f;
+constexpr float kDesignLongSide = 568.0f;
+/** Device pixels of the canvas's height, portrait and landscape: two pixels a point. */
+constexpr float kPortraitPixelHeight = 1136.0f;
+constexpr float kLandscapePixelHeight = 640.0f;
+
+} // namespace
+
+const std::vector<const char*>& AppDelegate::searchPaths()
+{
+    static const std::vector<const char*> paths = {
+        "fonts",          "particle",         "sounds",           "images",
+        "images/main_back", "images/main_chara", "images/main_still", "plist",
+        "plist/act_Anubis", "plist/act_Horus",   "plist/act_Medjed"};
+    return paths;
+}
+
+const std::vector<const char*>& AppDelegate::preloadedMusic()
+{
+    static const std::vector<const char*> music = {"BGM_1.mp3", "BGM_2.mp3", "BGM_3.mp3",
+                                                   "BGM_4.mp3", "SE_Matsuri.mp3"};
+    return music;
+}
+
+const std::vector<const char*>& AppDelegate::preloadedEffects()
+{
+    static const std::vector<const char*> effects = {
+        "SE_Enter.mp3",       "SE_Bell.mp3",         "SE_Camera.mp3",      "SE_Chime.mp3",
+        "SE_ChurchBell.mp3",  "SE_Door.mp3",         "SE_Dustbox.mp3",     "SE_F1.mp3",
+        "SE_Fall_Money.mp3",  "SE_Fireworks.mp3",    "SE_Foot.mp3",        "SE_FootStep_a.mp3",
+        "SE_FootStep_b.mp3",  "SE_Lazer_Loop.mp3",   "SE_People.mp3",      "SE_Run_Loop.mp3",
+        "SE_SchoolChime.mp3", "SE_Underwater_Loop.mp3", "SE_Water_Splash.mp3", "SE_crash.mp3",
+        "SE_handclap.mp3"};
+    return effects;
+}
+
+const std::vector<const char*>& AppDelegate::spriteSheets()
+{
+    static const std::vector<const char*> sheets = {"main_gameimage1.plist",
+                                                    "main_gameimage2.plist",
+                                                    "title_gameimage.plist",
+                                                    "help_gameimage.plist"};
+    return sheets;
+}
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::setUpDisplayAndResources()
+{
+    e2d::Director* director = e2d::Director::getInstance();
+    e2d::GLView* view = director->getOpenGLView();
+    if (!view)
+    {
+        view = e2d::GLView::create(kViewName);
+        if (!view)
+        {
+            e2d::log("AppDelegate: no GL view can be made; the game cannot start");
+            return false;
+        }
+        director->setOpenGLView(view);
+    }
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60);
+
+    const e2d::Size frame = view->getFrameSize();
+    const bool portrait = frame.width < frame.height;
+    const e2d::Size design = portrait ? e2d::Size(kDesignShortSide, kDesignLongSide)
+                                      : e2d::Size(kDesignLongSide, kDesignShortSide);
+    director->setContentScaleFactor((portrait ? kPortraitPixelHeight : kLandscapePixelHeight) /
+                                    design.height);
+    view->setDesignResolutionSize(design.width, design.height,
+                                  e2d::ResolutionPolicy::FIXED_HEIGHT);
+
+    e2d::FileUtils::getInstance()->setSearchPaths(
+        std::vector<std::string>(searchPaths().begin(), searchPaths().end()));
+
+    e2d::SpriteFrameCache* frames = e2d::SpriteFrameCache::getInstance();
+    for (const char* sheet : spriteSheets())
+        frames->addSpriteFramesWithFile(sheet);
+    return true;
+}
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    if (!setUpDisplayAndResources())
+        return false;
+
+    e2d::audio::SimpleAudioEngine* audio = SoundManager::getAudioEngine();
+    for (const char* music : preloadedMusic())
+        audio->preloadBackgroundMusic(music);
+    for (const char* effect : preloadedEffects())
+        audio->preloadEffect(effect);
+    // A hand-edited store may hold any number: the volume table clamps it.
+    audio->setBackgroundMusicVolume(
+        SaveDataManager::getVolumeForStep(SaveDataManager::getSettingVolumeBGM()));
+    audio->setEffectsVolume(SaveDataManager::getVolumeForStep(SaveDataManager::getSettingVolumeSE()));
+
+    if (e2d::Scene* title = StoryScenes::createTitleScene())
+        e2d::Director::getInstance()->runWithScene(title);
+
+    NativeBridge::cancelLocalNotification(kHeartsNotificationLabel);
+    return true;
+}
+
+bool AppDelegate::canPauseForBackground() const
+{
+    GameSceneLink* scene = GameSceneLink::running();
+    if (!scene || !scene->isPlaying() || scene->isEnded())
+        return false;
+    GameLayerLink* gameLayer = scene->getGameLayerLink();
+    if (!gameLayer)
+        return false;
+    return !gameLayer->hasEnergyLayer() || !gameLayer->isEnergyScreenOpen();
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    if (GameSceneLink* scene = GameSceneLink::running())
+    {
+        if (canPauseForBackground())
+        {
+            scene->openGameMenu(nullptr);
+            if (GameLayerLink* gameLayer = scene->getGameLayerLink())
+            {
+                if (ConversationLayer* window = gameLayer->getConversationLayer())
+                    window->pauseConversation();
+            }
+        }
+    }
+
+    e2d::Director::getInstance()->stopAnimation();
+    SoundManager::getInstance()->pauseAll();
+    NativeBridge::cancelLocalNotification(kHeartsNotificationLabel);
+
+    if (SaveDataManager::getSettingPushNotification() == 0)
+        return;
+    TimersManager* timers = TimersManager::getInstance();
+    if (timers->getSlots(TimersManager::kHearts) >= timers->getMaxSlots(TimersManager::kHearts))
+        return;
+    // A stopped refill clock answers 0 seconds: "full" would be announced at once, and wrongly.
+    const std::int64_t seconds = timers->getSecondsToFull(TimersManager::kHearts);
+    if (seconds > 0)
+        NativeBridge::showLocalNotification(kHeartsNotificationMessage, static_cast<long>(seconds),
+                                            kHeartsNotificationLabel);
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    SoundManager::getInstance()->resumeAll();
+    e2d::Director::getInstance()->startAnimation();
+    NativeBridge::cancelLocalNotification(kHeartsNotificationLabel);
+}
