@@ -50,6 +50,23 @@ e2d::Sprite* CommonHelper::createSpriteByName(const std::string& name)
     return nullptr;
 }
 
+e2d::MenuItemSprite* CommonHelper::createGreyPressButton(
+    const std::string& frameName, const std::function<void(e2d::Ref*)>& callback, bool disabledImage)
+{
+    e2d::Sprite* normal = e2d::Sprite::createWithSpriteFrameName(frameName);
+    if (!normal)
+        return nullptr;
+    e2d::Sprite* selected = e2d::Sprite::createWithSpriteFrameName(frameName);
+    selected->setColor(e2d::Color3B::GRAY);
+    e2d::Sprite* disabled = nullptr;
+    if (disabledImage)
+    {
+        disabled = e2d::Sprite::createWithSpriteFrameName(frameName);
+        disabled->setColor(e2d::Color3B::GRAY);
+    }
+    return e2d::MenuItemSprite::create(normal, selected, disabled, callback);
+}
+
 void CommonHelper::runSingleFrameAnimation(e2d::Node* node, const char* frameName)
 {
     if (!node || !frameName)
