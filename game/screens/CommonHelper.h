@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace e2d {
+class Ref;
 class MenuItemSprite;
 class Node;
 class Sprite;
@@ -23,6 +25,10 @@ public:
      *  of 1/60 s that keeps the frame when it ends. A null node or name, or a frame no loaded
      *  sheet has, changes nothing (the last with a log line). */
     static void runSingleFrameAnimation(e2d::Node* node, const char* frameName);
+    /** A button of three sprites of one picture (see createSpriteByName), the pressed and the
+     *  disabled one tinted grey (166, 166, 166); null without the picture. */
+    static e2d::MenuItemSprite* createGreyPressButton(const std::string& name,
+                                                      const std::function<void(e2d::Ref*)>& action);
     /** The same on the button's normal, selected and disabled pictures, those it has. */
     static void setMenuItemSpriteFrame(e2d::MenuItemSprite* item, const char* frameName);
     /** scaleMenuItemXY with the factor on both axes. */
