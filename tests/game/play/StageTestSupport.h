@@ -32,14 +32,12 @@ public:
         return stage;
     }
 
-    void gameResume() override { ++resumes; }
     void alternativeAnswered(int actIndex, int subIndex, int answer) override
     {
         answers.push_back({actIndex, subIndex, answer});
     }
 
     std::vector<std::array<int, 3>> answers;
-    int resumes = 0;
 };
 
 /** Custom events posted while it lives, by name, each with its payload as text. */
