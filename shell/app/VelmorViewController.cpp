@@ -192,6 +192,7 @@ void VelmorViewController::confirmAdSplashType()
 
 void VelmorViewController::handleNewApp(const RemoteAnswer* answer, const RemoteError* error)
 {
+    ++_remoteReplies;
     if (error != nullptr || answer == nullptr)
         return;
     if (answer->has(RemoteKeys::kFieldFlag))
@@ -205,6 +206,7 @@ void VelmorViewController::handleNewApp(const RemoteAnswer* answer, const Remote
 
 void VelmorViewController::handleGenuineAd(const RemoteAnswer* answer, const RemoteError* error)
 {
+    ++_remoteReplies;
     if (error != nullptr || answer == nullptr)
         return;
     const std::string scheme = answer->text(RemoteKeys::kFieldScheme) + "://";
@@ -219,6 +221,7 @@ void VelmorViewController::handleGenuineAd(const RemoteAnswer* answer, const Rem
 
 void VelmorViewController::handleAdSplash(const RemoteAnswer* answer, const RemoteError* error)
 {
+    ++_remoteReplies;
     if (error != nullptr || answer == nullptr)
         return;
     AdLayoutStore::storeAdSplashAnswer(*answer);

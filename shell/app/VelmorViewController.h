@@ -169,6 +169,8 @@ public:
     PlaceholderAdDialog* getAdDialog() const { return _adDialog.get(); }
     /** The banner clients started, by network ("S", "G", "I", "N", "iAd"), in order. */
     const std::vector<std::string>& getBannerRequests() const { return _bannerRequests; }
+    /** Remote answers and errors the three handlers have had. */
+    int getRemoteReplyCount() const { return _remoteReplies; }
     /** Tries of showDialogAd that found no content. */
     int getDialogAdTries() const { return _dialogAdTries; }
     void setIconAdFlagForTesting(bool flag) { needToDisplayIconAd = flag; }
@@ -231,6 +233,7 @@ private:
     std::unique_ptr<PlaceholderAdDialog> _adDialog;
     std::vector<std::string> _bannerRequests;
     int _dialogAdTries = 0;
+    int _remoteReplies = 0;
     /** Names the controller's queries and delayed calls: they end with it. */
     RunLoopOwner _owner;
     /** Names the pending banner slide. */
