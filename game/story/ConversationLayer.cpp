@@ -17,6 +17,7 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
+#include "screens/LogViewLayer.h"
 #include "screens/MenuItemSpriteFrame.h"
 #include "screens/ScreenMetrics.h"
 #include "story/GameLayerLink.h"
@@ -526,6 +527,15 @@ void ConversationLayer::logTouched(e2d::Ref* /*sender*/)
     playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     pauseConversation();
+    LogViewLayer* backlog = LogViewLayer::create();
+    if (!backlog)
+    {
+        // Nothing would ever resume the window.
+        e2d::log("ConversationLayer: the backlog cannot be shown; the line goes on");
+        resumeConversation();
+        return;
+    }
+    addChild(backlog, kTagLogView, kTagLogView);
 }
 
 void ConversationLayer::menuTouched(e2d::Ref* /*sender*/)

@@ -1,19 +1,28 @@
 // The launcher's smoke program: it reports the engine it runs on and shows a test card: colour
-// bars laid out in design points (drawn with scissored clears, so that no renderer is involved)
-// and a square where the last touch was. The launcher's command-line tests run it.
+// bars laid out in design points (drawn with scissored clears, so that no renderer is involved),
+// a square where the last touch was, a list that a drag scrolls and a text box to type or paste
+// into. The launcher's command-line tests run it.
 #include <cstdio>
+#include <string>
 
 #include "core/base/Version.h"
 #include "core/events/EventDispatcher.h"
 #include "core/events/EventListenerTouchOneByOne.h"
 #include "core/events/Touch.h"
 #include "core/frame/Director.h"
+#include "extension/EditBox.h"
+#include "extension/Scale9Sprite.h"
+#include "extension/TableView.h"
 #include "platform/Application.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 #include "platform/linux/Launcher.h"
+#include "scene/LayerColor.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteFrame.h"
+#include "text/Label.h"
 
 namespace {
 
@@ -92,6 +101,75 @@ private:
     bool _touched = false;
 };
 
+// The list and the box stay clear of the rows the launcher's tests read the bars on (the top
+// row, the middle of the upper bars and the edges of the bottom band).
+const e2d::Rect kList(40.0f, 385.0f, 240.0f, 150.0f);
+const float kRowHeight = 30.0f;
+const e2d::Rect kBox(40.0f, 198.0f, 240.0f, 34.0f);
+
+/** Forty numbered stripes, the rows of the card's list. */
+class CardRows : public e2d::extension::TableViewDataSource
+{
+public:
+    e2d::Size tableCellSizeForIndex(e2d::extension::TableView*, ssize_t) override
+    {
+        return e2d::Size(kList.size.width, kRowHeight);
+    }
+    e2d::extension::TableViewCell* tableCellAtIndex(e2d::extension::TableView* table,
+                                                    ssize_t idx) override
+    {
+        enum
+        {
+            kStripe = 1,
+            kText = 2,
+        };
+        e2d::extension::TableViewCell* cell = table->dequeueCell();
+        if (cell == nullptr)
+        {
+            cell = e2d::extension::TableViewCell::create();
+            cell->addChild(
+                e2d::LayerColor::create(e2d::Color4B::WHITE, kList.size.width, kRowHeight), 0,
+                kStripe);
+            e2d::Label* text = e2d::Label::createWithSystemFont("", "", 16);
+            text->setAnchorPoint(e2d::Vec2(0.0f, 0.5f));
+            text->setPosition(e2d::Vec2(10.0f, kRowHeight / 2));
+            text->setColor(e2d::Color3B::BLACK);
+            cell->addChild(text, 1, kText);
+        }
+        cell->getChildByTag(kStripe)->setColor(idx % 2 == 0 ? e2d::Color3B(235, 235, 235)
+                                                            : e2d::Color3B(190, 210, 240));
+        const std::string number = std::to_string(idx + 1);
+        static_cast<e2d::Label*>(cell->getChildByTag(kText))
+            ->setString("第 " + number + " 行 · row " + number);
+        return cell;
+    }
+    ssize_t numberOfCellsInTableView(e2d::extension::TableView*) override { return 40; }
+};
+
+void addWidgets(e2d::Scene* scene, CardRows* rows)
+{
+    auto* list = e2d::extension::TableView::create(rows, kList.size);
+    list->setVerticalFillOrder(e2d::extension::TableView::VerticalFillOrder::TOP_DOWN);
+    list->reloadData();
+    list->setPosition(kList.origin);
+    scene->addChild(list);
+
+    e2d::SpriteFrame* white =
+        e2d::SpriteFrame::createWithTexture(e2d::Sprite::getWhiteTexture(), e2d::Rect(0, 0, 2, 2));
+    auto* box = e2d::extension::EditBox::create(
+        kBox.size, e2d::extension::Scale9Sprite::createWithSpriteFrame(white));
+    if (box == nullptr)
+        return;
+    box->setAnchorPoint(e2d::Vec2::ZERO);
+    box->setPosition(kBox.origin);
+    box->setFont("", 18);
+    box->setFontColor(e2d::Color3B::BLACK);
+    box->setPlaceHolder("点这里输入 · type here");
+    box->setMaxLength(20);
+    box->setReturnType(e2d::extension::EditBox::KeyboardReturnType::DONE);
+    scene->addChild(box);
+}
+
 class SmokeApplication : public e2d::Application
 {
 public:
@@ -106,6 +184,7 @@ public:
         view->setDesignResolutionSize(320, 568, e2d::ResolutionPolicy::FIXED_HEIGHT);
         e2d::Scene* scene = e2d::Scene::create();
         scene->addChild(TestCard::create());
+        addWidgets(scene, &_rows);
         director->runWithScene(scene);
         return true;
     }
@@ -118,6 +197,9 @@ public:
     {
         e2d::Director::getInstance()->startAnimation();
     }
+
+private:
+    CardRows _rows;
 };
 
 } // namespace
