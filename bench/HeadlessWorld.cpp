@@ -45,12 +45,13 @@ HeadlessWorld::~HeadlessWorld()
     e2d::Clock::install(nullptr);
 }
 
-e2d::Texture2D* solidTexture(const std::string& key, int side)
+e2d::Texture2D* solidTexture(const std::string& key, int side, std::uint8_t shade)
 {
-    std::vector<std::uint8_t> rgba(static_cast<size_t>(side * side * 4), 255);
+    std::vector<std::uint8_t> rgba(static_cast<size_t>(side * side * 4), shade);
     auto* image = new e2d::Image();
     e2d::Texture2D* texture = nullptr;
-    if (image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), side, side, 8, true))
+    if (image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), side, side, 8,
+                               true))
         texture = e2d::Director::getInstance()->getTextureCache()->addImage(image, key);
     image->release();
     return texture;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/frame/Clock.h"
@@ -34,8 +35,8 @@ private:
     e2d::HeadlessView* _view = nullptr;
 };
 
-/** A `side` × `side` texture of one opaque colour, kept by the director's texture cache under
- *  `key`; null without a GL context. */
-e2d::Texture2D* solidTexture(const std::string& key, int side);
+/** A square texture of one grey shade (premultiplied, opaque), kept by the director's texture
+ *  cache under `key`; null when it cannot be made. */
+e2d::Texture2D* solidTexture(const std::string& key, int side, std::uint8_t shade = 255);
 
 } // namespace e2d_bench
