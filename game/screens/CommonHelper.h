@@ -7,6 +7,7 @@ namespace e2d {
 class Ref;
 class MenuItemSprite;
 class Node;
+class Ref;
 class Sprite;
 } // namespace e2d
 
@@ -21,14 +22,16 @@ public:
     /** The sprite of the sprite frame of that name when a loaded sheet has one, else of the image
      *  file of that name when it exists, else null (one log line; none for an empty name). */
     static e2d::Sprite* createSpriteByName(const std::string& name);
+    /** The screens' plain button: sprites of one picture (see createSpriteByName), the pressed
+     *  one and (with `disabledImage`) the disabled one tinted grey (166, 166, 166). Null, with
+     *  the sprite's log line, without the picture. */
+    static e2d::MenuItemSprite* createGreyPressButton(const std::string& name,
+                                                      const std::function<void(e2d::Ref*)>& action,
+                                                      bool disabledImage = true);
     /** From the next frame on the node (a sprite) shows the named frame: a one-frame animation
      *  of 1/60 s that keeps the frame when it ends. A null node or name, or a frame no loaded
      *  sheet has, changes nothing (the last with a log line). */
     static void runSingleFrameAnimation(e2d::Node* node, const char* frameName);
-    /** A button of three sprites of one picture (see createSpriteByName), the pressed and the
-     *  disabled one tinted grey (166, 166, 166); null without the picture. */
-    static e2d::MenuItemSprite* createGreyPressButton(const std::string& name,
-                                                      const std::function<void(e2d::Ref*)>& action);
     /** The same on the button's normal, selected and disabled pictures, those it has. */
     static void setMenuItemSpriteFrame(e2d::MenuItemSprite* item, const char* frameName);
     /** scaleMenuItemXY with the factor on both axes. */

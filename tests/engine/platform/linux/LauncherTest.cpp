@@ -156,6 +156,9 @@ std::vector<std::string> lines(const std::string& text)
     return result;
 }
 
+/** The smoke program's name, as it names itself in its lines. */
+const std::string kProgram = "e2d_smoke";
+
 /** Runs the smoke program with the arguments; `env` sets (or, with a null value, removes)
  *  environment variables of the child. */
 SmokeRun runSmoke(const std::vector<std::string>& arguments,
@@ -285,7 +288,8 @@ TEST(LauncherCommandLineTest, HeadlessFramesWriteAScreenshotOfTheWindowSizeWithT
     const std::vector<std::string> out = lines(run.out);
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.front(), "e2d 1.0");
-    EXPECT_EQ(out.back(), "velmor: done, 3 frames drawn headless, screenshot written to " + first);
+    EXPECT_EQ(out.back(),
+              kProgram + ": done, 3 frames drawn headless, screenshot written to " + first);
     EXPECT_EQ(run.err, "");
 
     const Png png = readPng(first);
@@ -344,7 +348,7 @@ TEST(LauncherCommandLineTest, WithoutADisplayOrWithAFailingGlfwItDrawsHeadlessWi
         }
         EXPECT_EQ(matching, 1) << run.out;
         EXPECT_EQ(engineLines, 1) << run.out;
-        EXPECT_EQ(out.back(), "velmor: done, 1 frame drawn headless") << run.out;
+        EXPECT_EQ(out.back(), kProgram + ": done, 1 frame drawn headless") << run.out;
     }
 }
 
@@ -355,7 +359,7 @@ TEST(LauncherCommandLineTest, BadOptionsExitWithTwoAndOneLine)
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const SmokeRun run = runSmoke(c.arguments, kNoDisplay);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.err, std::string("velmor: ") + c.message + "\n");
+        EXPECT_EQ(run.err, kProgram + ": " + c.message + "\n");
         EXPECT_EQ(run.out, "e2d 1.0\n");
     }
 }
@@ -374,7 +378,7 @@ TEST(LauncherCommandLineTest, AnUnwritableScreenshotExitsWithOneAndLeavesNoFile)
         EXPECT_EQ(run.exitCode, 1);
         const std::vector<std::string> err = lines(run.err);
         ASSERT_EQ(err.size(), 1u) << run.err;
-        EXPECT_EQ(err[0].rfind("velmor: cannot write the screenshot " + path + ": ", 0), 0u)
+        EXPECT_EQ(err[0].rfind(kProgram + ": cannot write the screenshot " + path + ": ", 0), 0u)
             << err[0];
         EXPECT_EQ(run.out.find("done"), std::string::npos);
     }
@@ -391,7 +395,7 @@ TEST(LauncherCommandLineTest, WithoutAnEs2ContextItExitsWithOneAndSaysWhy)
     const SmokeRun run = runSmoke({"--headless", "--frames", "1"},
                                   {{"MESA_GLES_VERSION_OVERRIDE", "1.1"}});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "velmor: the engine could not start (no OpenGL ES 2.0 view)\n");
+    EXPECT_EQ(run.err, kProgram + ": the engine could not start (no OpenGL ES 2.0 view)\n");
     EXPECT_NE(run.out.find("e2d: OpenGL ES 2.O is required.\n"), std::string::npos) << run.out;
 }
 
