@@ -14,11 +14,12 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
+#include "GLHooks.h"
 #include "HeadlessWorld.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "core/base/AutoreleasePool.h"
 #include "core/frame/Clock.h"
@@ -26,10 +27,8 @@
 #include "core/math/Color.h"
 #include "platform/linux/GL.h"
 #include "renderer/DrawPrimitives.h"
-#include "renderer/Image.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
-#include "renderer/TextureCache.h"
 #include "scene/ClippingNode.h"
 #include "scene/DrawNode.h"
 #include "scene/ParticleSystemQuad.h"
@@ -42,36 +41,6 @@ namespace {
 constexpr std::int64_t kFrameMicroseconds = 16667;
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 
-// GL calls counted around the frames.
-void(GL_APIENTRY* s_realBufferData)(GLenum, GLsizeiptr, const void*, GLenum) = nullptr;
-void(GL_APIENTRY* s_realGetIntegerv)(GLenum, GLint*) = nullptr;
-void(GL_APIENTRY* s_realGetBooleanv)(GLenum, GLboolean*) = nullptr;
-GLboolean(GL_APIENTRY* s_realIsEnabled)(GLenum) = nullptr;
-std::uint64_t s_uploadedBytes = 0;
-std::uint64_t s_queries = 0;
-
-void GL_APIENTRY countingBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
-{
-    if (target == GL_ARRAY_BUFFER)
-        s_uploadedBytes += static_cast<std::uint64_t>(size);
-    s_realBufferData(target, size, data, usage);
-}
-void GL_APIENTRY countingGetIntegerv(GLenum name, GLint* value)
-{
-    ++s_queries;
-    s_realGetIntegerv(name, value);
-}
-void GL_APIENTRY countingGetBooleanv(GLenum name, GLboolean* value)
-{
-    ++s_queries;
-    s_realGetBooleanv(name, value);
-}
-GLboolean GL_APIENTRY countingIsEnabled(GLenum cap)
-{
-    ++s_queries;
-    return s_realIsEnabled(cap);
-}
-
 /** A director drawing into a headless view of the given size, driven frame by frame on a virtual
  *  clock, with the GL counters installed. */
 class EffectsWorld
@@ -82,14 +51,7 @@ public:
         if (!_world.ready())
             return;
         e2d::Clock::install(&_clock);
-        s_realBufferData = e2d::gl::entries.BufferData;
-        s_realGetIntegerv = e2d::gl::entries.GetIntegerv;
-        s_realGetBooleanv = e2d::gl::entries.GetBooleanv;
-        s_realIsEnabled = e2d::gl::entries.IsEnabled;
-        e2d::gl::entries.BufferData = &countingBufferData;
-        e2d::gl::entries.GetIntegerv = &countingGetIntegerv;
-        e2d::gl::entries.GetBooleanv = &countingGetBooleanv;
-        e2d::gl::entries.IsEnabled = &countingIsEnabled;
+        _hooks = std::make_unique<e2d_bench::GLHooks>(false);
     }
 
     ~EffectsWorld()
@@ -98,10 +60,7 @@ public:
             return;
         // The director's last pass runs after this clock is gone.
         e2d::Clock::install(nullptr);
-        e2d::gl::entries.BufferData = s_realBufferData;
-        e2d::gl::entries.GetIntegerv = s_realGetIntegerv;
-        e2d::gl::entries.GetBooleanv = s_realGetBooleanv;
-        e2d::gl::entries.IsEnabled = s_realIsEnabled;
+        _hooks.reset();
     }
 
     bool ready() const { return _world.ready(); }
@@ -120,22 +79,10 @@ public:
         glFinish();
     }
 
-    /** A texture of one colour, kept by the cache under `key`. */
-    static e2d::Texture2D* solidTexture(const std::string& key, int side, std::uint8_t shade)
-    {
-        std::vector<std::uint8_t> rgba(static_cast<size_t>(side * side * 4), shade);
-        auto* image = new e2d::Image();
-        e2d::Texture2D* texture = nullptr;
-        if (image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), side, side, 8,
-                                   true))
-            texture = e2d::Director::getInstance()->getTextureCache()->addImage(image, key);
-        image->release();
-        return texture;
-    }
-
 private:
     e2d_bench::HeadlessWorld _world;
     e2d::VirtualClock _clock{1000000};
+    std::unique_ptr<e2d_bench::GLHooks> _hooks;
 };
 
 /** Runs the measured frames, each after `beforeFrame`, and reports the heap allocations and the
@@ -143,8 +90,8 @@ private:
 template <typename BeforeFrame>
 void measureFrames(benchmark::State& state, EffectsWorld& world, BeforeFrame beforeFrame)
 {
-    s_uploadedBytes = 0;
-    s_queries = 0;
+    e2d_bench::GLHooks::resetUploadedBytes();
+    e2d_bench::GLHooks::resetStateQueries();
     const std::uint64_t before = e2d_bench::allocationCount();
     for (auto _ : state)
     {
@@ -154,7 +101,7 @@ void measureFrames(benchmark::State& state, EffectsWorld& world, BeforeFrame bef
     const std::uint64_t allocations = e2d_bench::allocationCount() - before;
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(s_uploadedBytes),
+    state.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(e2d_bench::GLHooks::uploadedBytes()),
                                                            benchmark::Counter::kAvgIterations);
 }
 
@@ -264,7 +211,7 @@ void BM_ParticleFrame(benchmark::State& state)
     {
         e2d::ParticleSystemQuad* system = steadyEmitter(count, kGravitySpinning);
         // Each emitter its own picture: nothing batches across them.
-        system->setTexture(EffectsWorld::solidTexture("emitter" + std::to_string(i), 8,
+        system->setTexture(e2d_bench::solidTexture("emitter" + std::to_string(i), 8,
                                                       static_cast<std::uint8_t>(200 + i)));
         scene->addChild(system);
     }
@@ -279,7 +226,7 @@ BENCHMARK(BM_ParticleFrame)->Args({1, 10000})->Args({4, 1000})->Unit(benchmark::
  *  full-screen sprite child; without levels the full-screen sprite alone. */
 e2d::Scene* clippingScene(int levels, int width, int height)
 {
-    e2d::Texture2D* white = EffectsWorld::solidTexture("white", 4, 255);
+    e2d::Texture2D* white = e2d_bench::solidTexture("white", 4, 255);
     auto fullScreen = [white, width, height]() {
         e2d::Sprite* sprite = e2d::Sprite::createWithTexture(white);
         sprite->setAnchorPoint(e2d::Vec2::ZERO);
@@ -328,7 +275,7 @@ void BM_ClippingFrame(benchmark::State& state)
         // The clear, the stencil and the level's full-screen child.
         state.counters["draws_per_level"] = benchmark::Counter(draws / levels);
         state.counters["queries_per_level"] =
-            benchmark::Counter(static_cast<double>(s_queries) / frames / levels);
+            benchmark::Counter(static_cast<double>(e2d_bench::GLHooks::stateQueries()) / frames / levels);
     }
 }
 BENCHMARK(BM_ClippingFrame)
@@ -412,7 +359,7 @@ void BM_SelfDrawingFrame(benchmark::State& state)
     else
     {
         e2d::Sprite* sprite =
-            e2d::Sprite::createWithTexture(EffectsWorld::solidTexture("gauge", 16, 255));
+            e2d::Sprite::createWithTexture(e2d_bench::solidTexture("gauge", 16, 255));
         timer = e2d::ProgressTimer::create(sprite);
         timer->setType(shape == kProgressBar ? e2d::ProgressTimer::Type::BAR
                                              : e2d::ProgressTimer::Type::RADIAL);

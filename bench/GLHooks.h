@@ -13,9 +13,10 @@ enum Draws : int
 
 /**
  * While it lives, counts the bytes handed to GL for vertex buffers (glBufferData and
- * glBufferSubData on GL_ARRAY_BUFFER) and, when asked, answers glDrawElements with nothing, so
- * that a benchmark shows the engine's own cost without the software rasteriser's. The real
- * entry points come back at destruction. One at a time.
+ * glBufferSubData on GL_ARRAY_BUFFER) and the state queries (glGetIntegerv, glGetBooleanv,
+ * glGetFloatv, glIsEnabled), and, when asked, answers glDrawElements with nothing, so that a
+ * benchmark shows the engine's own cost without the software rasteriser's. The real entry
+ * points come back at destruction. One at a time.
  */
 class GLHooks
 {
@@ -27,6 +28,8 @@ public:
 
     static std::uint64_t uploadedBytes();
     static void resetUploadedBytes();
+    static std::uint64_t stateQueries();
+    static void resetStateQueries();
 };
 
 } // namespace e2d_bench

@@ -1,12 +1,16 @@
 #include "HeadlessWorld.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "core/base/AutoreleasePool.h"
 #include "core/frame/Director.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 #include "platform/linux/HeadlessView.h"
+#include "renderer/Image.h"
+#include "renderer/TextureCache.h"
 
 namespace e2d_bench {
 
@@ -39,6 +43,18 @@ HeadlessWorld::~HeadlessWorld()
         e2d::PoolManager::getInstance()->getCurrentPool()->clear();
     }
     e2d::Clock::install(nullptr);
+}
+
+e2d::Texture2D* solidTexture(const std::string& key, int side, std::uint8_t shade)
+{
+    std::vector<std::uint8_t> rgba(static_cast<size_t>(side * side * 4), shade);
+    auto* image = new e2d::Image();
+    e2d::Texture2D* texture = nullptr;
+    if (image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), side, side, 8,
+                               true))
+        texture = e2d::Director::getInstance()->getTextureCache()->addImage(image, key);
+    image->release();
+    return texture;
 }
 
 } // namespace e2d_bench

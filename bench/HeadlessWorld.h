@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "core/frame/Clock.h"
 
 namespace e2d {
 class HeadlessView;
-}
+class Texture2D;
+} // namespace e2d
 
 namespace e2d_bench {
 
@@ -30,5 +34,9 @@ private:
     e2d::VirtualClock _clock{1000000};
     e2d::HeadlessView* _view = nullptr;
 };
+
+/** A square texture of one grey shade (premultiplied, opaque), kept by the director's texture
+ *  cache under `key`; null when it cannot be made. */
+e2d::Texture2D* solidTexture(const std::string& key, int side, std::uint8_t shade = 255);
 
 } // namespace e2d_bench

@@ -57,26 +57,6 @@ std::size_t encodeUTF8(std::uint32_t codepoint, char* out)
     return 4;
 }
 
-/** The well-formed sequences of `text`; every byte that starts no well-formed sequence goes. */
-std::string wellFormedUTF8(const std::string& text)
-{
-    std::string clean;
-    clean.reserve(text.size());
-    const UTF8* cursor = reinterpret_cast<const UTF8*>(text.data());
-    const UTF8* const end = cursor + text.size();
-    while (cursor < end)
-    {
-        const UTF8* const start = cursor;
-        const bool complete = isLegalUTF8String(&cursor, end);
-        clean.append(reinterpret_cast<const char*>(start),
-                     static_cast<std::size_t>(cursor - start));
-        if (complete)
-            break;
-        ++cursor;
-    }
-    return clean;
-}
-
 Rect scaled(const Rect& rect, float sx, float sy)
 {
     return Rect(rect.origin.x * sx, rect.origin.y * sy, rect.size.width * sx,

@@ -169,6 +169,12 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 
 void ProtectedNode::visitInDrawingOrder(Renderer* renderer, uint32_t flags)
 {
+    // A leaf (the common widget) has nothing to sort or interleave.
+    if (_children.empty() && _protectedChildren.empty())
+    {
+        draw(renderer, _modelViewTransform, flags);
+        return;
+    }
     sortAllChildren();
     sortAllProtectedChildren();
 

@@ -621,6 +621,13 @@ void Label::updateContent()
 void Label::createSpriteWithFontDefinition()
 {
     _currentLabelType = LabelType::STRING_TEXTURE;
+    // Nothing to draw (an empty text, or only spaces) is no failure: the box stays empty.
+    if (std::all_of(_currentUTF16String.begin(), _currentUTF16String.end(),
+                    [](char16_t ch) { return StringUtils::isUnicodeSpace(ch); }))
+    {
+        setContentSize(Size(static_cast<float>(_labelWidth), static_cast<float>(_labelHeight)));
+        return;
+    }
     auto* texture = new (std::nothrow) Texture2D();
     if (texture == nullptr)
         return;

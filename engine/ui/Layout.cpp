@@ -9,10 +9,9 @@
 #include "core/frame/Director.h"
 #include "core/math/AffineTransform.h"
 #include "core/math/MathUtil.h"
-#include "platform/GLView.h"
-#include "platform/linux/GL.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
+#include "extension/Scale9Sprite.h"
 #include "scene/DrawNode.h"
 #include "scene/LayerColor.h"
 #include "scene/LayerGradient.h"
@@ -34,6 +33,13 @@ const ObjectFactory::TypeEntry s_layoutTypeEntry("Layout", &Layout::createInstan
 constexpr int kBackgroundTag = -1;
 constexpr int kBackgroundImageZOrder = -1;
 constexpr int kBackgroundColorZOrder = -2;
+
+/** Loads the picture into the texture cache (where the picture nodes find it); false, with the
+ *  loader's log line, when it cannot be had. */
+bool isLoadable(const std::string& fileName)
+{
+    return Director::getInstance()->getTextureCache()->addImage(fileName) != nullptr;
+}
 
 bool isLayout(const Node* node)
 {
@@ -252,7 +258,11 @@ void Layout::onSizeChanged()
     _clippingRectDirty = true;
     const Size& size = getContentSize();
     if (_backGroundImage)
+    {
         _backGroundImage->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
+        if (_backGroundScale9Enabled)
+            static_cast<extension::Scale9Sprite*>(_backGroundImage)->setPreferredSize(size);
+    }
     if (_colorRender)
         _colorRender->setContentSize(size);
     if (_gradientRender)
@@ -410,16 +420,14 @@ void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransfor
 
 void Layout::onBeforeVisitScissor()
 {
-    const Rect& clip = getClippingRect();
-    glEnable(GL_SCISSOR_TEST);
-    if (GLView* view = Director::getInstance()->getOpenGLView())
-        view->setScissorInPoints(clip.origin.x, clip.origin.y, clip.size.width,
-                                 clip.size.height);
+    // Inside an active box (an outer layout's, a scroll view's) the clip is the intersection,
+    // and the outer box comes back afterwards for what the outer node still draws.
+    _scissorClip.push(getClippingRect());
 }
 
 void Layout::onAfterVisitScissor()
 {
-    glDisable(GL_SCISSOR_TEST);
+    _scissorClip.pop();
 }
 
 const Rect& Layout::getClippingRect()
@@ -498,14 +506,24 @@ const Rect& Layout::getClippingRect()
 
 void Layout::addBackgroundImage()
 {
-    _backGroundImage = Sprite::create();
+    const Size& size = getContentSize();
+    if (_backGroundScale9Enabled)
+    {
+        extension::Scale9Sprite* image = extension::Scale9Sprite::create();
+        if (image)
+            image->setPreferredSize(size);
+        _backGroundImage = image;
+    }
+    else
+    {
+        _backGroundImage = Sprite::create();
+    }
     if (!_backGroundImage)
     {
         log("Layout: no background picture node could be made");
         return;
     }
     addProtectedChild(_backGroundImage, kBackgroundImageZOrder, kBackgroundTag);
-    const Size& size = getContentSize();
     _backGroundImage->setPosition(Vec2(size.width * 0.5f, size.height * 0.5f));
 }
 
@@ -521,22 +539,41 @@ void Layout::setBackgroundImage(const std::string& fileName, TextureResType texT
     }
     _backGroundImageFileName = fileName;
     _bgImageTexType = texType;
-    auto* sprite = static_cast<Sprite*>(_backGroundImage);
-    switch (texType)
+    if (texType != TextureResType::LOCAL && texType != TextureResType::PLIST)
     {
-    case TextureResType::LOCAL:
-        // The loader's line says what is missing; the sprite would add a second one.
-        if (Director::getInstance()->getTextureCache()->addImage(fileName))
-            sprite->setTexture(fileName);
-        break;
-    case TextureResType::PLIST:
-        sprite->setSpriteFrame(fileName);
-        break;
-    default:
         log("Layout: picture source %d is neither a file (0) nor a sprite frame (1); \"%s\" "
             "is not loaded",
             static_cast<int>(texType), fileName.c_str());
-        break;
+    }
+    else if (_backGroundScale9Enabled)
+    {
+        auto* image = static_cast<extension::Scale9Sprite*>(_backGroundImage);
+        // The loader's line tells of a missing file, ours of a missing frame; the picture
+        // nodes would add lines of their own.
+        if (texType == TextureResType::LOCAL)
+        {
+            if (isLoadable(fileName))
+                image->initWithFile(fileName);
+        }
+        else if (!image->initWithSpriteFrameName(fileName))
+        {
+            log("Layout: no sprite frame is named \"%s\"; the background has no picture",
+                fileName.c_str());
+        }
+        image->setPreferredSize(getContentSize());
+    }
+    else
+    {
+        auto* sprite = static_cast<Sprite*>(_backGroundImage);
+        if (texType == TextureResType::LOCAL)
+        {
+            if (isLoadable(fileName))
+                sprite->setTexture(fileName);
+        }
+        else
+        {
+            sprite->setSpriteFrame(fileName);
+        }
     }
     _backGroundImageTextureSize = _backGroundImage->getContentSize();
     const Size& size = getContentSize();
@@ -545,9 +582,26 @@ void Layout::setBackgroundImage(const std::string& fileName, TextureResType texT
     _backGroundImage->setOpacity(_backGroundImageOpacity);
 }
 
+void Layout::setBackgroundImageScale9Enabled(bool enabled)
+{
+    if (enabled == _backGroundScale9Enabled)
+        return;
+    if (_backGroundImage)
+    {
+        removeProtectedChild(_backGroundImage, true);
+        _backGroundImage = nullptr;
+    }
+    _backGroundScale9Enabled = enabled;
+    addBackgroundImage();
+    setBackgroundImage(_backGroundImageFileName, _bgImageTexType);
+    setBackgroundImageCapInsets(_backGroundImageCapInsets);
+}
+
 void Layout::setBackgroundImageCapInsets(const Rect& capInsets)
 {
     _backGroundImageCapInsets = capInsets;
+    if (_backGroundScale9Enabled && _backGroundImage)
+        static_cast<extension::Scale9Sprite*>(_backGroundImage)->setCapInsets(capInsets);
 }
 
 void Layout::setBackgroundImageColor(const Color3B& color)
@@ -666,6 +720,7 @@ void Layout::copySpecialProperties(Widget* widget)
     auto* model = dynamic_cast<Layout*>(widget);
     if (!model)
         return;
+    setBackgroundImageScale9Enabled(model->_backGroundScale9Enabled);
     setBackgroundImageColor(model->_backGroundImageColor);
     setBackgroundImageOpacity(model->_backGroundImageOpacity);
     setBackgroundImage(model->_backGroundImageFileName, model->_bgImageTexType);

@@ -8,6 +8,7 @@
 #include "core/math/Rect.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
+#include "renderer/ScissorClip.h"
 #include "renderer/StencilLevel.h"
 #include "ui/LayoutManager.h"
 #include "ui/Widget.h"
@@ -79,7 +80,9 @@ public:
     /** Insets of the nine-slice background, kept while nine-slicing is off. */
     void setBackgroundImageCapInsets(const Rect& capInsets);
     const Rect& getBackgroundImageCapInsets() const { return _backGroundImageCapInsets; }
-    /** Whether the background picture is nine-sliced (stretched to the layout's size). */
+    /** Whether the background picture is nine-sliced (stretched to the layout's size). The
+     *  picture is made again from the kept name, source and insets. */
+    void setBackgroundImageScale9Enabled(bool enabled);
     bool isBackgroundImageScale9Enabled() const { return _backGroundScale9Enabled; }
     /** The content size of the loaded background picture. */
     const Size& getBackgroundImageTextureSize() const { return _backGroundImageTextureSize; }
@@ -249,6 +252,8 @@ protected:
     CustomCommand _afterVisitCmdStencil;
     CustomCommand _beforeVisitCmdScissor;
     CustomCommand _afterVisitCmdScissor;
+    /** The box this layout clips to, intersected with any box already active. */
+    ScissorClip _scissorClip;
 
     bool _loopFocus;
     bool _passFocusToChild;

@@ -51,20 +51,17 @@ e2d::Sprite* CommonHelper::createSpriteByName(const std::string& name)
 }
 
 e2d::MenuItemSprite* CommonHelper::createGreyPressButton(
-    const std::string& frameName, const std::function<void(e2d::Ref*)>& callback, bool disabledImage)
+    const std::string& name, const std::function<void(e2d::Ref*)>& action, bool disabledImage)
 {
-    e2d::Sprite* normal = e2d::Sprite::createWithSpriteFrameName(frameName);
-    if (!normal)
+    e2d::Sprite* normal = createSpriteByName(name);
+    e2d::Sprite* selected = normal ? createSpriteByName(name) : nullptr;
+    e2d::Sprite* disabled = normal && disabledImage ? createSpriteByName(name) : nullptr;
+    if (!normal || !selected || (disabledImage && !disabled))
         return nullptr;
-    e2d::Sprite* selected = e2d::Sprite::createWithSpriteFrameName(frameName);
     selected->setColor(e2d::Color3B::GRAY);
-    e2d::Sprite* disabled = nullptr;
-    if (disabledImage)
-    {
-        disabled = e2d::Sprite::createWithSpriteFrameName(frameName);
+    if (disabled)
         disabled->setColor(e2d::Color3B::GRAY);
-    }
-    return e2d::MenuItemSprite::create(normal, selected, disabled, callback);
+    return e2d::MenuItemSprite::create(normal, selected, disabled, action);
 }
 
 void CommonHelper::runSingleFrameAnimation(e2d::Node* node, const char* frameName)

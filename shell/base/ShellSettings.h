@@ -107,8 +107,9 @@ public:
 
     /** The maker's API host, which only the user info's second probe asks about; none. */
     std::string apiHost;
-    /** Where the (dormant) house-ad pages would come from. */
-    std::string houseAdHost;
+    /** Where the (dormant) house-ad pages would come from: a reserved name, as nothing is ever
+     *  fetched from it (the pages are placeholders). */
+    std::string houseAdHost = "house-ads.velmor.invalid";
     /** A CA bundle to trust instead of the system's store: a test seam, empty in a real run. */
     std::string caFile;
     /** A loopback configuration host is asked over plain http unless this is set (a test of the
@@ -122,6 +123,8 @@ public:
     std::string storeId = "1000000001";
     std::string storePageAddress() const;
     double videoLengthSeconds = 5.0;
+    /** How long the placeholder ad-dialog client takes to have content. */
+    double adDialogLoadSeconds = 2.0;
     ClientIds ids;
     ClientFill fill;
 

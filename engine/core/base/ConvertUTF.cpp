@@ -128,6 +128,25 @@ bool isLegalUTF8String(const UTF8** source, const UTF8* sourceEnd)
     return true;
 }
 
+std::string wellFormedUTF8(const std::string& text)
+{
+    std::string clean;
+    clean.reserve(text.size());
+    const UTF8* cursor = reinterpret_cast<const UTF8*>(text.data());
+    const UTF8* const end = cursor + text.size();
+    while (cursor < end)
+    {
+        const UTF8* const start = cursor;
+        const bool complete = isLegalUTF8String(&cursor, end);
+        clean.append(reinterpret_cast<const char*>(start),
+                     static_cast<std::size_t>(cursor - start));
+        if (complete)
+            break;
+        ++cursor;
+    }
+    return clean;
+}
+
 ConversionResult ConvertUTF8toUTF16(const UTF8** sourceStart, const UTF8* sourceEnd,
                                     UTF16** targetStart, UTF16* targetEnd, ConversionFlags)
 {

@@ -49,6 +49,9 @@ bool isLegalUTF8String(const UTF8** source, const UTF8* sourceEnd);
 bool ConvertUTF8toWide(unsigned wideCharSize, const std::string& source, char*& resultPtr,
                        const UTF8*& errorPtr);
 
+/** The well-formed sequences of `text`; every byte that starts no well-formed sequence goes. */
+std::string wellFormedUTF8(const std::string& text);
+
 /** UTF-16 (a leading byte-order mark is honoured and dropped) to UTF-8. On failure the result is
  *  emptied; an empty input leaves it untouched. */
 bool convertUTF16ToUTF8String(const std::u16string& utf16, std::string& result);

@@ -25,6 +25,7 @@ enum ScriptNodeEvent
 enum ScriptEventType
 {
     kNodeEvent = 0,
+    kEditBoxEvent = 1,
 };
 
 /** A node event's data: the node and a pointer to its integer event code. */
@@ -33,6 +34,15 @@ struct BasicScriptData
     void* nativeObject;
     void* value;
     BasicScriptData(void* object, void* v = nullptr) : nativeObject(object), value(v) {}
+};
+
+/** An edit box's event ("began", "changed", "ended", "return") for the handler registered on
+ *  the box; the name is cut to fit with its terminating zero. */
+struct EditBoxScriptData
+{
+    int handler;
+    char eventName[64];
+    void* eventSource;
 };
 
 struct ScriptEvent

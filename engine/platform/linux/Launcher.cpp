@@ -1,5 +1,7 @@
 #include "platform/linux/Launcher.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +70,12 @@ void logGlfwError(int code, const char* description)
 {
     log("GLFW error 0x%X: %s", static_cast<unsigned>(code), description ? description : "");
 }
+
+// GLFW stays initialised once started (see chooseWindow), so a wake-up may be posted from any
+// thread from then on.
+std::atomic<bool> s_glfwStarted{false};
+// The launcher whose window the lifecycle callbacks report to.
+Launcher* s_windowLauncher = nullptr;
 
 } // namespace
 
@@ -154,6 +162,11 @@ bool Launcher::parseCommandLine(const std::vector<std::string>& arguments, Launc
 
 int Launcher::main(int argc, char** argv)
 {
+    return main(argc, argv, LaunchHooks());
+}
+
+int Launcher::main(int argc, char** argv, const LaunchHooks& hooks)
+{
     const char* program = argc > 0 && argv[0] ? std::strrchr(argv[0], '/') : nullptr;
     program = program ? program + 1 : (argc > 0 && argv[0] ? argv[0] : "e2d");
 
@@ -169,6 +182,7 @@ int Launcher::main(int argc, char** argv)
     }
 
     Launcher launcher(options);
+    launcher.setHooks(hooks);
     if (!launcher.start())
     {
         std::fprintf(stderr, "%s: the engine could not start (no OpenGL ES 2.0 view)\n", program);
@@ -191,9 +205,17 @@ int Launcher::main(int argc, char** argv)
 
 Launcher::Launcher(const LaunchOptions& options) : options_(options) {}
 
+void Launcher::wake()
+{
+    if (s_glfwStarted.load())
+        glfwPostEmptyEvent();
+}
+
 Launcher::~Launcher()
 {
     purge();
+    if (s_windowLauncher == this)
+        s_windowLauncher = nullptr;
     // The factory refers to this launcher.
     E2DEAGLView::setFactory(nullptr);
 }
@@ -223,6 +245,7 @@ bool Launcher::chooseWindow()
             description ? description : "no reason given");
         return false;
     }
+    s_glfwStarted.store(true);
     glfwSetErrorCallback(logGlfwError);
     // The screen's density and controller connections come from GLFW once it runs.
     Device::setDPIProvider(&DPIProvider::primaryMonitor);
@@ -241,6 +264,13 @@ bool Launcher::start()
     }
 
     headless_ = !chooseWindow();
+    // The clock comes first, so that what the shell schedules before the view is made is timed
+    // by the clock the loop then runs on.
+    if (headless_)
+        installVirtualClock(0);
+    if (hooks_.beforeView)
+        hooks_.beforeView();
+
     E2DEAGLView* view = nullptr;
     if (!headless_)
     {
@@ -253,14 +283,16 @@ bool Launcher::start()
         {
             log("Launcher: no window could be made; drawing headless");
             headless_ = true;
+            // Tasks the shell timed on the system clock stay due on the virtual one.
+            std::int64_t now = 0;
+            Clock::now(&now);
+            installVirtualClock(now);
         }
     }
     if (headless_)
     {
         width_ = options_.width != 0 ? options_.width : kHeadlessWidth;
         height_ = options_.height != 0 ? options_.height : kHeadlessHeight;
-        clock_.reset(new VirtualClock(0));
-        Clock::install(clock_.get());
         view = makeView();
     }
     if (!view)
@@ -274,12 +306,74 @@ bool Launcher::start()
             lastFrame_ = window.readPixels(0, 0, window.getWidth(), window.getHeight());
         });
     }
+    if (!headless_)
+        watchWindow();
 
     Director::getInstance()->setOpenGLView(GLView::createWithEAGLView(view));
     openConsole();
+    if (hooks_.viewReady)
+        hooks_.viewReady(view);
     Application::getInstance()->run();
     view->layout();
+    if (hooks_.afterRun)
+        hooks_.afterRun();
     return true;
+}
+
+void Launcher::installVirtualClock(std::int64_t startMicroseconds)
+{
+    clock_.reset(new VirtualClock(startMicroseconds));
+    Clock::install(clock_.get());
+}
+
+void Launcher::watchWindow()
+{
+    GLFWwindow* window = getWindowView()->getWindow();
+    s_windowLauncher = this;
+    glfwSetWindowIconifyCallback(window, iconifyCallback);
+    glfwSetWindowFocusCallback(window, focusCallback);
+}
+
+void Launcher::iconifyCallback(GLFWwindow* window, int iconified)
+{
+    Launcher* launcher = s_windowLauncher;
+    WindowView* view = launcher ? launcher->getWindowView() : nullptr;
+    if (!view || view->getWindow() != window)
+    {
+        WindowView::iconifyCallback(window, iconified);
+        return;
+    }
+    if (iconified)
+        view->getMouseFinger().cancel();
+    launcher->sendLifecycleEvent(iconified ? LifecycleEvent::Minimised
+                                           : LifecycleEvent::Restored);
+}
+
+void Launcher::focusCallback(GLFWwindow* window, int focused)
+{
+    // The window's own handling cancels a finger held while the focus goes.
+    WindowView::focusCallback(window, focused);
+    Launcher* launcher = s_windowLauncher;
+    WindowView* view = launcher ? launcher->getWindowView() : nullptr;
+    if (view && view->getWindow() == window)
+        launcher->sendLifecycleEvent(focused ? LifecycleEvent::FocusGained
+                                             : LifecycleEvent::FocusLost);
+}
+
+void Launcher::sendLifecycleEvent(LifecycleEvent event)
+{
+    if (hooks_.lifecycle)
+    {
+        hooks_.lifecycle(event);
+        return;
+    }
+    Application* application = Application::getInstance();
+    if (!application)
+        return;
+    if (event == LifecycleEvent::Minimised)
+        application->applicationDidEnterBackground();
+    else if (event == LifecycleEvent::Restored)
+        application->applicationWillEnterForeground();
 }
 
 // Asked for here rather than by the director, so that test programs, which make directors by the
@@ -330,20 +424,41 @@ int Launcher::run(std::string* failure)
         runHeadlessLoop();
     else
         runWindowLoop();
+    if (hooks_.willTerminate)
+        hooks_.willTerminate();
     const bool written = options_.screenshot.empty() || writeScreenshot(failure);
     purge();
+    if (hooks_.afterEnd)
+        hooks_.afterEnd();
     return written ? kExitDone : kExitFailure;
+}
+
+std::int64_t Launcher::windowWait() const
+{
+    // Never keep the pump across a tick: a tick that purges the director destroys it.
+    const E2DDirectorCaller* caller = E2DDirectorCaller::peekDirectorCaller();
+    std::int64_t wait = caller ? caller->microsecondsUntilNextTick() : -1;
+    const auto sooner = [&wait](std::int64_t other) {
+        wait = wait < 0 ? other : std::min(wait, other);
+    };
+    std::int64_t due = 0;
+    if (hooks_.nextTaskTime && hooks_.nextTaskTime(&due))
+    {
+        std::int64_t now = 0;
+        sooner(Clock::now(&now) ? std::max<std::int64_t>(0, due - now) : 0);
+    }
+    if (hooks_.quitRequested)
+        sooner(kLongestWaitMicroseconds);
+    return wait;
 }
 
 void Launcher::runWindowLoop()
 {
     WindowView* window = getWindowView();
     while (window->isOpen() && (options_.frames == 0 || framesDrawn_ < options_.frames) &&
-           Director::peekInstance())
+           Director::peekInstance() && !quitRequested())
     {
-        // Never keep the pump across a tick: a tick that purges the director destroys it.
-        const E2DDirectorCaller* caller = E2DDirectorCaller::peekDirectorCaller();
-        const std::int64_t wait = caller ? caller->microsecondsUntilNextTick() : -1;
+        const std::int64_t wait = windowWait();
         if (wait < 0)
             glfwWaitEvents();
         else if (wait > 0)
@@ -351,8 +466,10 @@ void Launcher::runWindowLoop()
         else
             glfwPollEvents();
 
+        if (hooks_.turn)
+            hooks_.turn();
         E2DDirectorCaller* due = E2DDirectorCaller::peekDirectorCaller();
-        if (due && window->isOpen() && due->pump())
+        if (due && window->isOpen() && Director::peekInstance() && due->pump())
         {
             ++framesDrawn_;
             if (frameObserver_)
@@ -364,12 +481,16 @@ void Launcher::runWindowLoop()
 void Launcher::runHeadlessLoop()
 {
     const int frames = options_.frames > 0 ? options_.frames : kDefaultFrames;
-    while (framesDrawn_ < frames && Director::peekInstance())
+    while (framesDrawn_ < frames && Director::peekInstance() && !quitRequested())
     {
-        E2DDirectorCaller* caller = E2DDirectorCaller::peekDirectorCaller();
-        const std::int64_t wait = caller ? caller->microsecondsUntilNextTick() : -1;
+        const E2DDirectorCaller* next = E2DDirectorCaller::peekDirectorCaller();
+        const std::int64_t wait = next ? next->microsecondsUntilNextTick() : -1;
         clock_->advance(wait >= 0 ? wait : kTickMicroseconds);
-        if (caller)
+        if (hooks_.turn)
+            hooks_.turn();
+        // Looked up again: the shell's turn may have ended the director.
+        E2DDirectorCaller* caller = E2DDirectorCaller::peekDirectorCaller();
+        if (caller && Director::peekInstance())
             caller->pump();
         ++framesDrawn_;
         if (frameObserver_)

@@ -58,7 +58,8 @@ protected:
      *  in the scene, every event going to `log`. */
     ControlButton* makeButton()
     {
-        ControlButton* button = ControlButton::create(FixedLabel::create("Go"), Scale9Sprite::create());
+        ControlButton* button =
+            ControlButton::create(FixedLabel::create("Go"), Scale9Sprite::create());
         button->setPosition(Vec2(160, 284));
         button->addTargetWithActionForControlEvents(
             &log, E2D_CONTROL_SELECTOR(EventLog::heard), static_cast<EventType>(0x1FF));

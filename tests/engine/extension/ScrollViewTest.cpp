@@ -32,7 +32,10 @@ constexpr float kInside = 200; // an x and a y inside the window
 /** Counts and remembers the offsets the delegate heard. */
 struct RecordingDelegate : ScrollViewDelegate
 {
-    void scrollViewDidScroll(ScrollView* view) override { offsets.push_back(view->getContentOffset()); }
+    void scrollViewDidScroll(ScrollView* view) override
+    {
+        offsets.push_back(view->getContentOffset());
+    }
     void scrollViewDidZoom(ScrollView*) override { ++zooms; }
 
     std::vector<Vec2> offsets;

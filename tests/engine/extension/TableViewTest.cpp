@@ -123,7 +123,8 @@ class TableViewTest : public e2d_test::ExtensionFixture
 {
 protected:
     /** A vertical table in the scene, filled in `order`, its delegate `rows`. */
-    TableView* makeTable(TableView::VerticalFillOrder order = TableView::VerticalFillOrder::TOP_DOWN)
+    TableView* makeTable(
+        TableView::VerticalFillOrder order = TableView::VerticalFillOrder::TOP_DOWN)
     {
         TableView* table = TableView::create(&rows, Size(kSide, kSide));
         table->setPosition(Vec2(kLeft, kBottom));
@@ -203,7 +204,8 @@ TEST_F(TableViewTest, ChangingTheFillOrderReloadsRowsOnScreenAndOnlyStoresItOthe
     table->setVerticalFillOrder(TableView::VerticalFillOrder::TOP_DOWN);
     EXPECT_EQ(shown(table), (std::vector<ssize_t>{0, 1, 2, 3, 4}));
     EXPECT_THAT(rows.rowCalls(),
-                ElementsAre("recycle 14", "recycle 15", "recycle 16", "recycle 17", "recycle 18", "recycle 19",
+                ElementsAre("recycle 14", "recycle 15", "recycle 16", "recycle 17", "recycle 18",
+                            "recycle 19",
                             "cell 0 reused", "cell 1 reused", "cell 2 reused", "cell 3 reused",
                             "cell 4 reused"));
     table->removeFromParent();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/base/AutoreleasePool.h"
+#include "extension/ScrollView.h"
 #include "platform/linux/GL.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/StencilLayers.h"
@@ -115,6 +116,50 @@ TEST_F(LayoutClippingTest, AMirroredScissorLayoutClipsWhereItDraws)
     expectRedOnlyIn(40, 100, 120, 80);
     GLint error = glGetError();
     EXPECT_EQ(error, GL_NO_ERROR);
+}
+
+TEST_F(LayoutClippingTest, WhatANestedScissorLayoutsParentDrawsAfterItIsStillClipped)
+{
+    // The outer box 40..200 × 100..300; the inner layout 100..260 × 200..260, then a red layer
+    // over the window drawn by the outer layout after the inner one.
+    Layout* outer = e2d_test::layoutAt(40, 100, 160, 200);
+    outer->setClippingType(Layout::ClippingType::SCISSOR);
+    outer->setClippingEnabled(true);
+    Layout* inner = e2d_test::layoutAt(60, 100, 160, 60);
+    inner->setClippingType(Layout::ClippingType::SCISSOR);
+    inner->setClippingEnabled(true);
+    LayerColor* green = LayerColor::create(Color4B(0, 255, 0, 255), 320, 568);
+    green->setPosition(Vec2(-100, -200));
+    inner->addChild(green);
+    outer->addChild(inner, 0);
+    outer->addChild(redCover(Vec2(40, 100)), 1);
+    showNode(outer);
+    expectRedOnlyIn(40, 100, 160, 200);
+    EXPECT_TRUE(glPixelIs(150, 230, kRed)) << "drawn over the inner layout's green";
+    EXPECT_TRUE(glPixelIs(230, 230, kBlack)) << "the inner box reached beyond the outer";
+}
+
+TEST_F(LayoutClippingTest, AScissorLayoutInsideAnotherClipsToTheIntersection)
+{
+    Layout* outer = e2d_test::layoutAt(40, 100, 160, 200);
+    outer->setClippingType(Layout::ClippingType::SCISSOR);
+    outer->setClippingEnabled(true);
+    outer->addChild(clipped(Layout::ClippingType::SCISSOR, 60, 100, 160, 60));
+    outer->getChildren().at(0)->getChildren().at(0)->setPosition(Vec2(-100, -200));
+    showNode(outer);
+    expectRedOnlyIn(100, 200, 100, 60);
+}
+
+TEST_F(LayoutClippingTest, AScissorLayoutInsideAScrollViewClipsToBothWindows)
+{
+    // The view 40..160 × 100..180; the layout 60..260 × 120..150 inside its container.
+    extension::ScrollView* view = extension::ScrollView::create(Size(120, 80));
+    view->setPosition(Vec2(40, 100));
+    view->addChild(clipped(Layout::ClippingType::SCISSOR, 20, 20, 200, 30));
+    view->getContainer()->getChildren().at(0)->getChildren().at(0)->setPosition(Vec2(-60, -120));
+    showNode(view);
+    expectRedOnlyIn(60, 120, 100, 30);
+    EXPECT_TRUE(glPixelIs(200, 135, kBlack)) << "inside the layout, outside the view";
 }
 
 TEST_F(LayoutClippingTest, NestedStencilLayoutsShowTheIntersection)

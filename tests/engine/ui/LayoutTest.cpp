@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/base/ObjectFactory.h"
+#include "extension/Scale9Sprite.h"
 #include "scene/LayerColor.h"
 #include "scene/LayerGradient.h"
 #include "scene/Sprite.h"
@@ -64,11 +65,12 @@ TEST_F(LayoutTest, AWidgetGetsTheParameterItsLayoutTypeNeeds)
         {
             LayoutParameter* parameter = widget->getLayoutParameter();
             if (c.expected == LayoutParameter::Type::NONE)
+            {
                 EXPECT_EQ(parameter, nullptr);
-            else
-                ASSERT_NE(parameter, nullptr) << "form " << widget->getLocalZOrder();
-            if (parameter)
-                EXPECT_EQ(parameter->getLayoutType(), c.expected);
+                continue;
+            }
+            ASSERT_NE(parameter, nullptr) << "form " << widget->getLocalZOrder();
+            EXPECT_EQ(parameter->getLayoutType(), c.expected);
         }
         EXPECT_EQ(added[2]->getTag(), 44);
         EXPECT_EQ(added[3]->getName(), "named");
@@ -258,6 +260,71 @@ TEST_F(LayoutTest, BackgroundPicturesThatCannotBeHadLeaveNoPicture)
     layout->setBackgroundImage("back.png", static_cast<Widget::TextureResType>(4));
     EXPECT_TRUE(layout->getBackgroundImageTextureSize().equals(Size::ZERO));
     EXPECT_EQ(lines.countContaining("back.png"), 1) << lines.joined();
+    showNode(layout);
+}
+
+TEST_F(LayoutTest, NineSliceOnAndOffKeepsTheNameAndTheInsets)
+{
+    writePicture("frame.png", 30, 30, e2d_test::kRed);
+    auto* layout = e2d_test::makeNode<ProbeLayout>();
+    layout->setContentSize(Size(100, 60));
+    layout->setBackgroundImage("frame.png");
+    const Rect insets(10, 10, 10, 10);
+    layout->setBackgroundImageCapInsets(insets);
+    EXPECT_NE(dynamic_cast<Sprite*>(layout->backgroundImage()), nullptr);
+
+    layout->setBackgroundImageScale9Enabled(true);
+    auto* sliced = dynamic_cast<extension::Scale9Sprite*>(layout->backgroundImage());
+    ASSERT_NE(sliced, nullptr);
+    EXPECT_EQ(layout->getProtectedChildren().size(), 1) << "the plain picture was removed";
+    EXPECT_TRUE(sliced->getCapInsets().equals(insets));
+    EXPECT_TRUE(sliced->getContentSize().equals(Size(100, 60))) << "stretched to the layout";
+    EXPECT_TRUE(sliced->getPosition().equals(Vec2(50, 30)));
+    EXPECT_EQ(sliced->getLocalZOrder(), -1);
+    layout->setContentSize(Size(200, 80));
+    EXPECT_TRUE(sliced->getPreferredSize().equals(Size(200, 80)));
+    EXPECT_TRUE(sliced->getContentSize().equals(Size(200, 80)));
+    EXPECT_TRUE(sliced->getPosition().equals(Vec2(100, 40)));
+
+    layout->setBackgroundImageScale9Enabled(false);
+    auto* plain = dynamic_cast<Sprite*>(layout->backgroundImage());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->getContentSize().equals(Size(30, 30))) << "the same picture again";
+    EXPECT_EQ(layout->getBackgroundImageFileName(), "frame.png");
+    EXPECT_TRUE(layout->getBackgroundImageCapInsets().equals(insets));
+    layout->setBackgroundImageScale9Enabled(true);
+    sliced = dynamic_cast<extension::Scale9Sprite*>(layout->backgroundImage());
+    ASSERT_NE(sliced, nullptr);
+    EXPECT_TRUE(sliced->getCapInsets().equals(insets));
+    showNode(layout);
+    EXPECT_TRUE(glPixelIs(5, 5, e2d_test::kRed)) << "the nine-slice picture fills the layout";
+    EXPECT_TRUE(glPixelIs(195, 75, e2d_test::kRed));
+    EXPECT_TRUE(glPixelIs(205, 40, e2d_test::kBlack));
+}
+
+TEST_F(LayoutTest, NineSliceOnALayoutWithoutAPictureIsHarmless)
+{
+    auto* layout = e2d_test::makeNode<ProbeLayout>();
+    layout->setContentSize(Size(100, 60));
+    layout->setBackgroundImageCapInsets(Rect(1, 2, 3, 4));
+    layout->setBackgroundImageScale9Enabled(true);
+    layout->setBackgroundImageScale9Enabled(false);
+    layout->setBackgroundImageScale9Enabled(true);
+    showNode(layout);
+    EXPECT_TRUE(layout->isBackgroundImageScale9Enabled());
+    EXPECT_TRUE(layout->getBackgroundImageTextureSize().equals(Size::ZERO));
+}
+
+TEST_F(LayoutTest, NineSlicePicturesThatCannotBeHadLeaveNoPictureWithOneLine)
+{
+    auto* layout = e2d_test::makeNode<ProbeLayout>();
+    layout->setContentSize(Size(100, 60));
+    layout->setBackgroundImageScale9Enabled(true);
+    LogLines lines;
+    layout->setBackgroundImage("missing.png");
+    EXPECT_EQ(lines.countContaining("missing.png"), 1) << lines.joined();
+    layout->setBackgroundImage("missing_frame.png", Widget::TextureResType::PLIST);
+    EXPECT_EQ(lines.countContaining("missing_frame.png"), 1) << lines.joined();
     showNode(layout);
 }
 

@@ -20,7 +20,8 @@ void ShellGLFixture::SetUp()
     director()->runWithScene(_scene);
     stepFrames(2);
     ASSERT_EQ(director()->getRunningScene(), _scene);
-    _root.reset(new TestShellRoot());
+    if (_withTestRoot)
+        _root.reset(new TestShellRoot());
 }
 
 void ShellGLFixture::TearDown()

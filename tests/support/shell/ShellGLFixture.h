@@ -16,11 +16,15 @@ namespace e2d_test {
  * The drawing fixture of the shell's overlays: the GL fixture with an empty scene running, the
  * game's saved data in a temporary folder, a fresh shell whose calendar clock is the fixture's virtual clock (from
  * ShellTestEnvironment::kEpoch), and a test root view controller with its overlay host
- * attached. Points are screen points: (x, y) from the top left, one pixel each.
+ * attached (unless a derived fixture registers a root of its own). Points are screen points: (x, y) from the top left, one pixel each.
  */
 class ShellGLFixture : public RenderFixture
 {
 protected:
+    ShellGLFixture() = default;
+    /** Without the test root, for fixtures that register a root of their own. */
+    explicit ShellGLFixture(bool withTestRoot) : _withTestRoot(withTestRoot) {}
+
     void SetUp() override;
     void TearDown() override;
 
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<ShellStateReset> _reset;
     std::unique_ptr<TestShellRoot> _root;
     e2d::Scene* _scene = nullptr;
+    bool _withTestRoot = true;
 };
 
 } // namespace e2d_test

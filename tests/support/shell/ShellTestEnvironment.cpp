@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "app/AppController.h"
+#include "app/VelmorViewController.h"
 #include "base/ShellRunLoop.h"
 #include "base/ShellSettings.h"
 #include "services/AnalyticsManager.h"
@@ -17,6 +19,7 @@
 #include "services/SocialManager.h"
 #include "story/WallClock.h"
 #include "support/FileHelpers.h"
+#include "support/shell/RecordingUrlOpener.h"
 
 namespace e2d_test {
 
@@ -36,6 +39,9 @@ void ShellStateReset::resetAll()
     RewardVideoNetworkMHelper::forgetForTesting();
     RectangleAdManager::forgetForTesting();
     SocialManager::setInternetProbe(nullptr);
+    refuseUrlOpenerStarts();
+    VelmorViewController::setRandomSource(nullptr);
+    AppController::clearQuitRequest();
 }
 
 ShellStateReset::ShellStateReset()

@@ -11,7 +11,9 @@ namespace e2d_test {
 /**
  * The shell's process-wide state made fresh for a test and put back after it: default settings
  * (player options from the environment of the moment), an empty run loop, no request running,
- * the push client reading its file anew, analytics stopped. No root view controller.
+ * the push client reading its file anew, analytics stopped, the URL opener starting nothing (a
+ * test that expects a start records it with RecordingUrlOpener), the controller's random source
+ * and quit flag back to their defaults. No root view controller.
  */
 class ShellStateReset
 {

@@ -1,0 +1,84 @@
+#include "screens/ScreenLinks.h"
+
+#include "core/base/Log.h"
+
+namespace {
+
+ScreenLinks::Links& links()
+{
+    static ScreenLinks::Links current = ScreenLinks::productLinks();
+    return current;
+}
+
+/** The link's screen; an empty link makes none and says so. */
+template <typename Link, typename... Args>
+auto open(const Link& link, const char* screen, Args... args) -> decltype(link(args...))
+{
+    if (!link)
+    {
+        e2d::log("ScreenLinks: no %s is linked; nothing is opened", screen);
+        return nullptr;
+    }
+    return link(args...);
+}
+
+} // namespace
+
+ScreenLinks::Links ScreenLinks::productLinks()
+{
+    // Each screen built elsewhere sets its own entry here when it is written.
+    Links product;
+    return product;
+}
+
+const ScreenLinks::Links& ScreenLinks::current()
+{
+    return links();
+}
+
+void ScreenLinks::install(const Links& replacement)
+{
+    links() = replacement;
+}
+
+void ScreenLinks::restoreProductLinks()
+{
+    links() = productLinks();
+}
+
+e2d::Node* ScreenLinks::createTitleMenu()
+{
+    return open(links().titleMenu, "title menu");
+}
+
+e2d::Node* ScreenLinks::createLoading(LoadingDelegate* delegate)
+{
+    return open(links().loading, "loading screen", delegate);
+}
+
+e2d::Sprite* ScreenLinks::createMascot(const char* frameName, int mode)
+{
+    return open(links().mascot, "mascot", frameName, mode);
+}
+
+e2d::Node* ScreenLinks::createSettings()
+{
+    return open(links().settings, "settings screen");
+}
+
+e2d::Node* ScreenLinks::createHelp(int closeSceneId)
+{
+    return open(links().help, "help screen", closeSceneId);
+}
+
+e2d::Node* ScreenLinks::createItemScreen(ItemDelegate* delegate)
+{
+    return open(links().itemScreen, "item screen", delegate);
+}
+
+e2d::Node* ScreenLinks::getStoreScreen(e2d::Node* itemScreen)
+{
+    if (!itemScreen)
+        return nullptr;
+    return open(links().storeQuery, "store query", itemScreen);
+}

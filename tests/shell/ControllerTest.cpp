@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/AppInfoViewController.h"
+#include "app/RootViewController.h"
+#include "app/ShellNotifications.h"
+#include "audio/NotificationCenter.h"
+#include "core/frame/Director.h"
+#include "core/frame/Scheduler.h"
+#include "core/frame/Timer.h"
+#include "overlay/OverlayButton.h"
+#include "overlay/OverlayHost.h"
+#include "overlay/OverlaySheet.h"
+#include "overlay/OverlayStyle.h"
+#include "overlay/PlaceholderWebView.h"
+#include "platform/Application.h"
+#include "scene/LayerColor.h"
+#include "scene/Scene.h"
+#include "services/InterstitialAdManager.h"
+#include "services/InterstitialNetworkGHelper.h"
+#include "services/PlaceholderBanner.h"
+#include "services/RectangleAdManager.h"
+#include "services/RemoteKeys.h"
+#include "services/SocialManager.h"
+#include "story/UserDefaultAccess.h"
+#include "support/LogLines.h"
+#include "support/shell/ControllerFixture.h"
+#include "support/shell/OverlayProbe.h"
+
+namespace {
+
+using namespace e2d_test;
+
+using ControllerTest = ControllerFixture;
+
+TEST(ControllerNameTest, TheAppNameStandsBetweenTheFirstBrackets)
+{
+    const struct
+    {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"新作「ヴェルモア」配信開始！", "ヴェルモア"},
+        {"「A」と「B」", "A"},
+        {"「」", ""},
+        {"「開いたまま", ""},
+        {"閉じただけ」", ""},
+        {"」逆「さま", ""},
+        {"」逆「さま」", ""},
+        {"no brackets", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(VelmorViewController::getAppName(c.title), c.name);
+    }
+}
+
+TEST_F(ControllerTest, RandomIntegersFollowTheFormulaOverTheShellsGenerator)
+{
+    RootViewController& root = makeController();
+    std::vector<std::uint32_t> raws;
+    VelmorViewController::setRandomSource([&] {
+        const std::uint32_t value = raws.front();
+        raws.erase(raws.begin());
+        return value;
+    });
+    const struct
+    {
+        std::uint32_t raw;
+        int min;
+        int max;
+        int expected;
+    } cases[] = {
+        {0, 0, 100, 0},
+        {0x7FFFFFFF, 0, 100, 100},
+        {0x40000000, 0, 100, 50},
+        {0x7FFFFFFF, 5, 5, 5},
+        {0x7FFFFFFF, -10, -1, -1},
+        {0, -2147483647 - 1, 2147483647, -2147483647 - 1},
+        {0x7FFFFFFF, -2147483647 - 1, 2147483647, 2147483646},
+        {0xFFFFFFFF, 0, 100, 100}, // only 31 bits are the generator's
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.raw) + " in " + std::to_string(c.min) + ".." +
+                     std::to_string(c.max));
+        raws = {c.raw};
+        EXPECT_EQ(root.getRandInt(c.min, c.max), c.expected);
+    }
+    for (int wanted : {0, 1, 50, 51, 100})
+    {
+        raws = {VelmorViewController::rawValueFor(0, 100, wanted)};
+        EXPECT_EQ(root.getRandInt(0, 100), wanted);
+    }
+
+    // The shell's own generator stays within the bounds.
+    VelmorViewController::setRandomSource(nullptr);
+    for (int i = 0; i < 200; ++i)
+    {
+        const int value = root.getRandInt(-3, 7);
+        EXPECT_GE(value, -3);
+        EXPECT_LE(value, 7);
+    }
+}
+
+TEST_F(ControllerTest, PerformBlockRunsNowOrAfterItsDelayAndNotAfterTheController)
+{
+    RootViewController& root = makeController();
+    std::vector<std::string> ran;
+    root.performBlock([&] { ran.push_back("now"); });
+    EXPECT_EQ(ran, std::vector<std::string>{"now"});
+    root.performBlock([&] { ran.push_back("0.5"); }, 0.5);
+    root.performBlock([&] { ran.push_back("0"); }, 0.0);
+    EXPECT_EQ(ran.size(), 1u);
+    frames(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"now", "0"}));
+    seconds(0.4);
+    EXPECT_EQ(ran.size(), 2u);
+    seconds(0.15);
+    EXPECT_EQ(ran, (std::vector<std::string>{"now", "0", "0.5"}));
+}
+
+TEST_F(ControllerTest, EachLaunchIsCountedWhateverTheStoreHeld)
+{
+    const struct
+    {
+        const char* stored; // null: missing
+        int after;
+        int lines;
+    } cases[] = {
+        {nullptr, 1, 0},
+        {"4", 5, 0},
+        {"abc", 1, 1},
+        {"2.5", 3, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored != nullptr ? c.stored : "missing");
+        if (c.stored != nullptr)
+            UserDefaultAccess::setString(RemoteKeys::kStoreLaunchCount, c.stored);
+        LogLines log;
+        RootViewController root;
+        EXPECT_EQ(UserDefaultAccess::getInt(RemoteKeys::kStoreLaunchCount, -1), c.after);
+        EXPECT_EQ(log.countContaining("holds no whole number"), c.lines) << log.joined();
+        data().restart();
+        std::remove(data().storePath().c_str());
+        data().restart();
+    }
+}
+
+TEST_F(ControllerTest, AMemoryWarningReleasesRectanglesInterstitialsAndNetworkN)
+{
+    UserDefaultAccess::setString(RemoteKeys::kStoreAdRectangleType, "N");
+    UserDefaultAccess::setString(RemoteKeys::kStoreAdRectangleTypeEnd, "G");
+    UserDefaultAccess::setString(RemoteKeys::kStoreBannerType, "N");
+    RootViewController& root = makeController();
+    root.setIconAdFlagForTesting(true);
+    root.attachAd();
+    RectangleAdManager::loadRectangleAd();
+    InterstitialAdManager::loadInterstitialAd();
+    frames(2);
+    ASSERT_NE(root.getNetworkNBanner(), nullptr);
+    ASSERT_EQ(RectangleAdManager::getClientCount(), 2);
+    ASSERT_TRUE(InterstitialNetworkGHelper::hasInterstitial());
+
+    e2d::audio::NotificationCenter::getInstance().post(
+        ShellNotifications::kDidReceiveMemoryWarning);
+    EXPECT_EQ(root.getNetworkNBanner(), nullptr);
+    EXPECT_EQ(RectangleAdManager::getClientCount(), 0);
+    EXPECT_FALSE(InterstitialNetworkGHelper::hasInterstitial());
+    frames(2);
+    EXPECT_TRUE(textStringsIn(root.getBannerAdView()).empty()) << "network N's view is gone";
+}
+
+/** Counts the game's scheduled seconds. */
+struct GameTime
+{
+    float seconds = 0.0f;
+};
+
+TEST_F(ControllerTest, ACoveringSheetStopsTheGamesTimeAndStillDraws)
+{
+    RootViewController& root = makeController();
+    GameTime time;
+    director()->getScheduler()->schedule([&](float dt) { time.seconds += dt; }, this, 0.0f,
+                                         e2d::REPEAT_FOREVER, 0.0f, false, "game time");
+    seconds(0.5);
+    ASSERT_GT(time.seconds, 0.3f);
+
+    SocialManager::tweet("hello", nullptr);
+    frames(2);
+    ASSERT_EQ(root.getPresentedSheets().size(), 1u);
+    EXPECT_TRUE(director()->isPaused());
+    const float before = time.seconds;
+    seconds(1.0);
+    EXPECT_FLOAT_EQ(time.seconds, before) << "the game's time stands still";
+    // The sheet, drawn above the scene, is on screen while the director is paused.
+    const Rgba sheet{OverlayStyle::kSheet.r, OverlayStyle::kSheet.g, OverlayStyle::kSheet.b, 255};
+    EXPECT_TRUE(pixelIs(160, 300, sheet, 2)) << describe(pixelAt(160, 300));
+
+    viewsOfType<OverlaySheet>(host())[0]->getButton("Cancel")->press();
+    frames(2);
+    EXPECT_TRUE(root.getPresentedSheets().empty());
+    EXPECT_FALSE(director()->isPaused());
+    seconds(0.5);
+    EXPECT_GT(time.seconds, before + 0.3f) << "the game goes on";
+    EXPECT_FALSE(pixelIs(160, 300, sheet, 2));
+    director()->getScheduler()->unschedule("game time", this);
+}
+
+TEST_F(ControllerTest, ASheetOverAPausedGameLeavesItPaused)
+{
+    RootViewController& root = makeController();
+    director()->pause();
+    SocialManager::showReview();
+    frames(2);
+    ASSERT_EQ(root.getPresentedSheets().size(), 1u);
+    viewsOfType<OverlaySheet>(host())[0]->getButton("Close")->press();
+    frames(1);
+    EXPECT_TRUE(director()->isPaused()) << "the game paused itself: only it resumes";
+    director()->resume();
+}
+
+/** An application that writes the screen-size changes down. */
+class SizeSpy : public e2d::Application
+{
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+    void applicationScreenSizeChanged(int width, int height) override
+    {
+        sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
+    }
+    std::vector<std::string> sizes;
+};
+
+TEST_F(ControllerTest, TheRootIsPortraitAndARotationReportsTheViewsSize)
+{
+    SizeSpy application;
+    RootViewController& root = makeController();
+    EXPECT_EQ(root.supportedInterfaceOrientations(), 2u);
+    EXPECT_TRUE(root.shouldAutorotate());
+    EXPECT_TRUE(root.prefersStatusBarHidden());
+    const bool allowed[] = {false, true, true, false, false, false};
+    for (int orientation = 0; orientation <= 5; ++orientation)
+        EXPECT_EQ(root.shouldAutorotateToInterfaceOrientation(orientation), allowed[orientation])
+            << orientation;
+    root.didRotateFromInterfaceOrientation(RootViewController::kPortraitUpsideDown);
+    EXPECT_EQ(application.sizes, std::vector<std::string>{"320x568"});
+}
+
+TEST(ControllerRotationTest, WithoutAGLViewARotationOnlyRunsTheBase)
+{
+    ShellTestEnvironment environment;
+    SizeSpy application;
+    {
+        // The first node makes a director, which has no GL view.
+        RootViewController root;
+        root.didRotateFromInterfaceOrientation(RootViewController::kPortrait);
+    }
+    EXPECT_TRUE(application.sizes.empty());
+    if (e2d::Director* director = e2d::Director::peekInstance())
+    {
+        director->end();
+        director->mainLoop();
+    }
+}
+
+TEST_F(ControllerTest, TheAppPageShowsItsAddressOpensItAndCloses)
+{
+    RootViewController& root = makeController();
+    AppInfoViewController page;
+    page.setUrl("https://velmor.example/app");
+    EXPECT_TRUE(page.shouldAutorotateToInterfaceOrientation(3));
+    EXPECT_FALSE(page.shouldAutorotateToInterfaceOrientation(1));
+    root.presentSheet(page.getView(), nullptr);
+    frames(2);
+    ASSERT_EQ(root.getPresentedSheets().size(), 1u);
+    EXPECT_TRUE(director()->isPaused());
+    EXPECT_EQ(page.getWebView()->getUrl(), "https://velmor.example/app");
+    const std::vector<std::string> texts = textStringsIn(page.getView());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "https://velmor.example/app"), texts.end());
+
+    page.getView()->getButton(AppInfoViewController::kOpenButton)->press();
+    EXPECT_EQ(opener.urls(), std::vector<std::string>{"https://velmor.example/app"});
+    ASSERT_EQ(root.getPresentedSheets().size(), 1u) << "opening keeps the page";
+
+    page.getView()->getButton(AppInfoViewController::kCloseButton)->press();
+    EXPECT_TRUE(root.getPresentedSheets().empty());
+    EXPECT_FALSE(director()->isPaused());
+}
+
+TEST_F(ControllerTest, APageTapIsALinkForTheBrowserNotALoad)
+{
+    RootViewController& root = makeController();
+    root.makeHouseAdView(e2d::Rect(0, 100, 320, 100));
+    root.showHouseAd(true);
+    frames(2);
+    PlaceholderWebView* page = root.getHouseAdView();
+    ASSERT_TRUE(root.isHouseAdLoadSuccess());
+    ASSERT_FALSE(page->isHidden());
+    const std::string loaded = page->getUrl();
+    tapAt(160, 150);
+    frames(1);
+    EXPECT_EQ(opener.urls(), std::vector<std::string>{loaded});
+    EXPECT_EQ(page->getUrl(), loaded);
+    EXPECT_FALSE(page->isLoading());
+}
+
+} // namespace
