@@ -28,6 +28,8 @@ public:
     {
         kTagTapCatcher = 1,
         kTagMenu = 3,
+        kTagHeartsButton = 4,
+        kTagItemButton = 5,
         kTagCountLabel = 6,
         kTagTimeFrame = 7,
         kTagTimeLabel = 8,
