@@ -169,7 +169,9 @@ bool EnergyLayer::init(EnergyDelegate* delegate)
         addChild(frame, kTagTimeFrame, kTagTimeFrame);
     }
 
-    schedule(E2D_SCHEDULE_SELECTOR(EnergyLayer::update), kRefreshInterval);
+    // Every frame: a timer of 1/60 s on a 60 Hz frame grid skips frames whose measured length
+    // falls a hair short, and a heart must show in the frame it arrives.
+    scheduleUpdate();
     return true;
 }
 
