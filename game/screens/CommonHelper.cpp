@@ -50,6 +50,20 @@ e2d::Sprite* CommonHelper::createSpriteByName(const std::string& name)
     return nullptr;
 }
 
+e2d::MenuItemSprite* CommonHelper::createGreyPressButton(
+    const std::string& name, const std::function<void(e2d::Ref*)>& action, bool disabledImage)
+{
+    e2d::Sprite* normal = createSpriteByName(name);
+    e2d::Sprite* selected = normal ? createSpriteByName(name) : nullptr;
+    e2d::Sprite* disabled = normal && disabledImage ? createSpriteByName(name) : nullptr;
+    if (!normal || !selected || (disabledImage && !disabled))
+        return nullptr;
+    selected->setColor(e2d::Color3B::GRAY);
+    if (disabled)
+        disabled->setColor(e2d::Color3B::GRAY);
+    return e2d::MenuItemSprite::create(normal, selected, disabled, action);
+}
+
 void CommonHelper::runSingleFrameAnimation(e2d::Node* node, const char* frameName)
 {
     if (!node || !frameName)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace e2d {
+class Ref;
 class MenuItemSprite;
 class Node;
+class Ref;
 class Sprite;
 } // namespace e2d
 
@@ -19,6 +22,12 @@ public:
     /** The sprite of the sprite frame of that name when a loaded sheet has one, else of the image
      *  file of that name when it exists, else null (one log line; none for an empty name). */
     static e2d::Sprite* createSpriteByName(const std::string& name);
+    /** The screens' plain button: sprites of one picture (see createSpriteByName), the pressed
+     *  one and (with `disabledImage`) the disabled one tinted grey (166, 166, 166). Null, with
+     *  the sprite's log line, without the picture. */
+    static e2d::MenuItemSprite* createGreyPressButton(const std::string& name,
+                                                      const std::function<void(e2d::Ref*)>& action,
+                                                      bool disabledImage = true);
     /** From the next frame on the node (a sprite) shows the named frame: a one-frame animation
      *  of 1/60 s that keeps the frame when it ends. A null node or name, or a frame no loaded
      *  sheet has, changes nothing (the last with a log line). */

@@ -14,6 +14,7 @@
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
+#include "screens/CommonHelper.h"
 #include "screens/ScreenMetrics.h"
 #include "story/ConversationLayer.h"
 #include "story/SoundManager.h"
@@ -55,36 +56,7 @@ bool onTablet()
     return application && application->getTargetPlatform() == e2d::Platform::OS_IPAD;
 }
 
-/** A button of three sprites of one frame, the pressed and disabled ones grey; null without
- *  the frame (one log line). */
-e2d::MenuItemSprite* backButton(const std::function<void(e2d::Ref*)>& action)
-{
-    const char* frame = "main_btn_back.png";
-    e2d::Sprite* normal = e2d::Sprite::createWithSpriteFrameName(frame);
-    if (!normal)
-        return nullptr;
-    e2d::Sprite* selected = e2d::Sprite::createWithSpriteFrameName(frame);
-    e2d::Sprite* disabled = e2d::Sprite::createWithSpriteFrameName(frame);
-    selected->setColor(e2d::Color3B::GRAY);
-    disabled->setColor(e2d::Color3B::GRAY);
-    return e2d::MenuItemSprite::create(normal, selected, disabled, action);
-}
-
 } // namespace
-
-LogViewLayer* LogViewLayer::create()
-{
-    auto* layer = new (std::nothrow) LogViewLayer();
-    if (!layer)
-        return nullptr;
-    if (!layer->init())
-    {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
 
 bool LogViewLayer::init()
 {
@@ -105,7 +77,8 @@ bool LogViewLayer::init()
     if (e2d::LayerColor* shade = e2d::LayerColor::create(kShade))
         addChild(shade, kTagShade, kTagShade);
 
-    e2d::MenuItemSprite* back = backButton([this](e2d::Ref* sender) { closeTouched(sender); });
+    e2d::MenuItemSprite* back = CommonHelper::createGreyPressButton(
+        "main_btn_back.png", [this](e2d::Ref* sender) { closeTouched(sender); });
     float backHeight = 0.0f;
     if (back)
     {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/base/Macros.h"
 #include "extension/TableView.h"
 #include "screens/ModalLayer.h"
 #include "story/ConversationLogPlist.h"
@@ -47,7 +48,7 @@ public:
     static constexpr float kRowGap = 25.0f;
 
     /** Null only when the layer cannot be made. */
-    static LogViewLayer* create();
+    E2D_CREATE_FUNC(LogViewLayer)
     bool init() override;
 
     // Rows

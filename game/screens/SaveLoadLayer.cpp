@@ -14,6 +14,7 @@
 #include "scene/SpriteFrameCache.h"
 #include "scene/TransitionFade.h"
 #include "screens/AlertLayerEx.h"
+#include "screens/CommonHelper.h"
 #include "screens/ScreenMetrics.h"
 #include "screens/VisibleRect.h"
 #include "story/GameSceneLink.h"
@@ -49,20 +50,6 @@ constexpr float kDateY = 0.3611111f;
 void playClick()
 {
     SoundManager::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f);
-}
-
-/** A button of three sprites of one frame, the pressed and disabled ones grey; null (one log
- *  line) without the frame. */
-e2d::MenuItemSprite* greyPressButton(const char* frame, const std::function<void(e2d::Ref*)>& action)
-{
-    e2d::Sprite* normal = e2d::Sprite::createWithSpriteFrameName(frame);
-    if (!normal)
-        return nullptr;
-    e2d::Sprite* selected = e2d::Sprite::createWithSpriteFrameName(frame);
-    e2d::Sprite* disabled = e2d::Sprite::createWithSpriteFrameName(frame);
-    selected->setColor(e2d::Color3B::GRAY);
-    disabled->setColor(e2d::Color3B::GRAY);
-    return e2d::MenuItemSprite::create(normal, selected, disabled, action);
 }
 
 std::string iconFrame(int slot)
@@ -160,7 +147,7 @@ bool SaveLoadLayer::init(bool saveMode)
             menu->addChild(row, slot - 1, slot + kRowTagOffset);
     }
     if (e2d::MenuItemSprite* back =
-            greyPressButton(kBackFrame, [this](e2d::Ref* sender) { closeTouched(sender); }))
+            CommonHelper::createGreyPressButton(kBackFrame, [this](e2d::Ref* sender) { closeTouched(sender); }))
     {
         back->setPosition(centre.x, (frameBox.getMinY() + ScreenMetrics::getBannerHeight()) * 0.5f);
         menu->addChild(back, kSlotCount, kTagBack);
@@ -172,7 +159,7 @@ bool SaveLoadLayer::init(bool saveMode)
 e2d::MenuItemSprite* SaveLoadLayer::makeRow(int slot, const e2d::Rect& frame)
 {
     e2d::MenuItemSprite* row =
-        greyPressButton(kRowFrame, [this](e2d::Ref* sender) { slotTouched(sender); });
+        CommonHelper::createGreyPressButton(kRowFrame, [this](e2d::Ref* sender) { slotTouched(sender); });
     if (!row)
         return nullptr;
     const e2d::Size size = row->getContentSize();

@@ -17,6 +17,7 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
+#include "screens/CommonHelper.h"
 #include "screens/LogViewLayer.h"
 #include "screens/MenuItemSpriteFrame.h"
 #include "screens/ScreenMetrics.h"
@@ -83,20 +84,6 @@ void greyPressedImages(e2d::MenuItemSprite* item)
 } // namespace
 
 ConversationLayer::~ConversationLayer() = default;
-
-ConversationLayer* ConversationLayer::create()
-{
-    auto* layer = new (std::nothrow) ConversationLayer();
-    if (!layer)
-        return nullptr;
-    if (!layer->init())
-    {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
 
 ConversationLayer* ConversationLayer::create(const Callback& next, const Callback& menu,
                                              const char* text, const char* name,
@@ -193,13 +180,10 @@ void ConversationLayer::setStyle(const Callback& next, const Callback& menu, con
 
     if (hasFrame(kNextFrame, "next arrow"))
     {
-        e2d::Sprite* arrow = e2d::Sprite::createWithSpriteFrameName(kNextFrame);
-        e2d::Sprite* pressed = e2d::Sprite::createWithSpriteFrameName(kNextFrame);
-        pressed->setColor(e2d::Color3B::GRAY);
-        e2d::MenuItemSprite* item = e2d::MenuItemSprite::create(
-            arrow, pressed, [this](e2d::Ref* sender) { windowTouched(sender); });
+        e2d::MenuItemSprite* item = CommonHelper::createGreyPressButton(
+            kNextFrame, [this](e2d::Ref* sender) { windowTouched(sender); }, false);
         item->setTag(kTagNextItem);
-        const e2d::Rect a = arrow->getBoundingBox();
+        const e2d::Rect a = item->getNormalImage()->getBoundingBox();
         e2d::Menu* next = e2d::Menu::create(item, nullptr);
         next->setPosition(r.getMaxX() - a.size.width * 0.5f - kNextInsetRight,
                           r.getMinY() + a.size.height * 0.5f + kNextInsetBottom);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "core/math/Rect.h"
 #include "core/math/Size.h"
 #include "scene/Layer.h"
@@ -79,7 +80,7 @@ public:
     static const int kHiddenSpeakerIndex = 101;
 
     /** An empty window, autoreleased; null when init fails. */
-    static ConversationLayer* create();
+    E2D_CREATE_FUNC(ConversationLayer)
     /** A window built for the line (see setStyle); null when init fails. */
     static ConversationLayer* create(const Callback& next, const Callback& menu, const char* text,
                                      const char* name, int characterIndex, float delay);

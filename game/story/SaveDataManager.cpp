@@ -61,24 +61,35 @@ const char* const kConversationBranchId = "ConversationBranchID_%d";
 const char* const kAlternativePoint = "AlternativePoint_%d_%d";
 const char* const kStillRemoval = "Still_Removal_%d_%d";
 
+/** A global record's key, built in one reused buffer: the message window reads the auto and
+ *  skip settings every frame, and a key made anew for each read would allocate every frame.
+ *  Main thread only, as the store. */
+const std::string& globalKey(const char* name)
+{
+    static std::string key;
+    key.assign(kPrefix);
+    key.append(name);
+    return key;
+}
+
 int globalInt(const char* name, int defaultValue)
 {
-    return UserDefaultAccess::getInt(SaveDataManager::makeKey(name), defaultValue);
+    return UserDefaultAccess::getInt(globalKey(name), defaultValue);
 }
 
 void setGlobalInt(const char* name, int value)
 {
-    UserDefaultAccess::setInt(SaveDataManager::makeKey(name), value);
+    UserDefaultAccess::setInt(globalKey(name), value);
 }
 
 bool globalBool(const char* name)
 {
-    return UserDefaultAccess::getBool(SaveDataManager::makeKey(name), false);
+    return UserDefaultAccess::getBool(globalKey(name), false);
 }
 
 void setGlobalBool(const char* name, bool value)
 {
-    UserDefaultAccess::setBool(SaveDataManager::makeKey(name), value);
+    UserDefaultAccess::setBool(globalKey(name), value);
 }
 
 } // namespace

@@ -165,6 +165,26 @@ void StageLayer::gameStart()
     _started = true;
 }
 
+void StageLayer::gameResume()
+{
+    _started = true;
+    const int id = SaveDataManager::getConversationID(0);
+    const int line = SaveDataManager::getConversationBranchID(0);
+    if (id <= 0)
+    {
+        gameStart();
+        return;
+    }
+    if (!_conversationDelegate)
+        return;
+    // Straight to the delegate: a resumed line runs none of the chapter's start extras.
+    runAction(e2d::Sequence::createWithTwoActions(
+        e2d::DelayTime::create(kResumeDelay), e2d::CallFunc::create([this, id, line]() {
+            if (_conversationDelegate)
+                _conversationDelegate->startConversation(id, line);
+        })));
+}
+
 void StageLayer::actEnd(bool next)
 {
     // The act's end is always heard fading, also in text-skip mode.
@@ -186,6 +206,14 @@ void StageLayer::showAlternative(int actIndex, int subIndex)
     payload["actIndex"] = e2d::Value(actIndex);
     payload["subIndex"] = e2d::Value(subIndex);
     dispatchCustom(kQuestionEvent, e2d::Value(payload));
+}
+
+void StageLayer::stopForLoad()
+{
+    stopAllActions();
+    removeOwnListeners();
+    for (e2d::Node* child : getChildren())
+        child->pause();
 }
 
 void StageLayer::startConversation(const std::function<void(int)>& callback, int id, float delay)

@@ -5,6 +5,7 @@
 
 #include "core/math/Color.h"
 #include "scene/LayerColor.h"
+#include "story/ConversationDelegate.h"
 #include "story/StageLayerDelegate.h"
 
 namespace e2d {
@@ -27,9 +28,13 @@ class __Dictionary;
  * (delayed starts, fades, endings) are actions of the stage, so the "StagePlay" pause, which
  * pauses only the stage's children, never holds them. Main thread only.
  */
-class StageLayer : public e2d::LayerColor, public StageLayerDelegate
+class StageLayer : public e2d::LayerColor,
+                   public StageLayerDelegate,
+                   public ConversationDelegate
 {
 public:
+    using ConversationDelegate::startConversation;
+
     enum
     {
         kTagBack = 100,
@@ -67,6 +72,8 @@ public:
     static constexpr float kSkipFadeSeconds = 0.01f;
     /** The three times of a background curtain given no times. */
     static constexpr float kBackFadeSeconds = 0.25f;
+    /** A resumed act plays its saved line this long after the resumption. */
+    static constexpr float kResumeDelay = 0.8f;
     /** Pictures are drawn for a window this many points high. */
     static constexpr float kCharacterHeight = 568.0f;
     /** Music and effects fade in steps of this volume: music every 0.05 s, effects every 0.1 s. */
@@ -92,12 +99,19 @@ public:
     // ---- The act ----
     /** Sets started. */
     void gameStart() override;
+    /** Sets started; the saved conversation from its saved line 0.8 s later, through the
+     *  conversation delegate (nothing without one); with no saved conversation (0 or less) the
+     *  chapter's own start instead. */
+    void gameResume() override;
     /** Fades music and effects out audibly and posts "ActEnd" {"next"} at once. */
     void actEnd(bool next) override;
     /** Question `subIndex` of the act of slot 0. */
     void showAlternative(int subIndex);
     /** Posts "AlternativeQuestion" {"actIndex", "subIndex"} at once. */
     void showAlternative(int actIndex, int subIndex);
+    /** A load replaces the play: the chapter's timed steps stop, answers are no longer booked
+     *  and its pictures hold. */
+    void stopForLoad();
     /** After `delay` seconds, `callback(id)` once (nothing for an empty callback). */
     void startConversation(const std::function<void(int)>& callback, int id, float delay);
 
@@ -123,9 +137,13 @@ public:
      *  centre, scaled to the window's height, with "IMAGE2" and "IMAGE3" as overlays and all of
      *  them black for a "SHADOW" line. A narration line (chara below 0) or one without "IMAGE1"
      *  takes the old picture down and looks no picture up. */
-    virtual void showCharacter(int conversationId, int messageIndex, int chara,
-                               e2d::__Dictionary* entry);
-    virtual void hideCharacter();
+    void showCharacter(int conversationId, int messageIndex, int chara,
+                       e2d::__Dictionary* entry) override;
+    void hideCharacter() override;
+
+    /** The game layer, which plays conversations; not owned. */
+    ConversationDelegate* getConversationDelegate() const { return _conversationDelegate; }
+    void setConversationDelegate(ConversationDelegate* delegate) { _conversationDelegate = delegate; }
 
     // ---- Stills ----
     /** The character goes, then a curtain (0.5/0.25/0.5 s, 0.01 s each in text-skip mode)
@@ -210,5 +228,6 @@ private:
     void acceptEndingTap(const std::function<void()>& onTap);
     void removeOwnListeners();
 
+    ConversationDelegate* _conversationDelegate = nullptr;
     int _bgmFadeState = kBgmFadeNone;
 };

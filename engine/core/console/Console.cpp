@@ -36,6 +36,7 @@
 #include "core/math/MathUtil.h"
 #include "platform/GLView.h"
 #include "scene/Node.h"
+#include "scene/SceneGraph.h"
 #include "scene/Scene.h"
 
 namespace e2d {
@@ -136,16 +137,6 @@ bool readNumbers(const std::vector<std::string>& words, std::size_t first, std::
             return false;
     }
     return true;
-}
-
-int printSceneGraph(std::string* out, Node* node, int depth)
-{
-    out->append(static_cast<std::size_t>(depth), '-');
-    appendFormatted(out, " %s\n", node->getDescription().c_str());
-    int total = 1;
-    for (Node* child : node->getChildren())
-        total += printSceneGraph(out, child, depth + 1);
-    return total;
 }
 
 void printFileUtils(std::string* out)

@@ -421,11 +421,17 @@ void Director::drawScene()
         postEvent(_eventAfterUpdate);
     }
 
-    if (_openGLView != nullptr)
+    if (_openGLView != nullptr && _drawingEnabled)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (_nextScene != nullptr)
         setNextScene();
+
+    if (!_drawingEnabled)
+    {
+        ++_totalFrames;
+        return;
+    }
 
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 
@@ -738,6 +744,9 @@ void Director::purgeDirector()
         _runningScene->cleanup();
         _runningScene->release();
     }
+    // A scene asked for but never shown: its actions would hold its nodes for ever.
+    if (_nextScene != nullptr && _nextScene != _runningScene)
+        _nextScene->cleanup();
     _runningScene = nullptr;
     _nextScene = nullptr;
 

@@ -123,6 +123,10 @@ public:
     virtual void mainLoop() = 0;
     /** One frame: measure, poll, update, clear, switch scenes, visit, render, present. */
     void drawScene();
+    /** Off: a frame measures, polls, updates and switches scenes but visits, draws and presents
+     *  nothing (long headless plays that look at no pixel). On by default. */
+    void setDrawingEnabled(bool enabled) { _drawingEnabled = enabled; }
+    bool isDrawingEnabled() const { return _drawingEnabled; }
     virtual void startAnimation() = 0;
     virtual void stopAnimation() = 0;
     virtual void setAnimationInterval(double interval) = 0;
@@ -207,6 +211,7 @@ protected:
     double _oldAnimationInterval = 0.0;
 
     bool _displayStats = false;
+    bool _drawingEnabled = true;
     float _accumDt = 0.0f;
     float _frameRate = 0.0f;
 

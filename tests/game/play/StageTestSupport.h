@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,14 +33,12 @@ public:
         return stage;
     }
 
-    void gameResume() override { ++resumes; }
     void alternativeAnswered(int actIndex, int subIndex, int answer) override
     {
         answers.push_back({actIndex, subIndex, answer});
     }
 
     std::vector<std::array<int, 3>> answers;
-    int resumes = 0;
 };
 
 /** Custom events posted while it lives, by name, each with its payload as text. */
@@ -87,12 +86,16 @@ private:
             return "";
         if (value->getType() == e2d::Value::Type::BOOLEAN)
             return value->asBool() ? " true" : " false";
-        std::string text = " {";
+        // By key, whatever order the map keeps.
+        std::map<std::string, std::string> fields;
         for (const auto& entry : value->asValueMap())
+            fields[entry.first] = entry.second.asString();
+        std::string text = " {";
+        for (const auto& field : fields)
         {
             if (text.size() > 2)
                 text += ", ";
-            text += entry.first + "=" + entry.second.asString();
+            text += field.first + "=" + field.second;
         }
         return text + "}";
     }

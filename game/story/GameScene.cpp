@@ -1,0 +1,235 @@
+#include "story/GameScene.h"
+
+#include "core/actions/ActionInstant.h"
+#include "core/actions/ActionInterval.h"
+#include "core/base/Log.h"
+#include "core/base/StringFormat.h"
+#include "core/frame/Director.h"
+#include "scene/TransitionFade.h"
+#include "screens/BackMarginLayer.h"
+#include "screens/ChapterEndLayer.h"
+#include "screens/GameMenuLayer.h"
+#include "screens/TitleLayer.h"
+#include "story/ConversationLayer.h"
+#include "story/GameLayer.h"
+#include "story/InputLayer.h"
+#include "story/LogText.h"
+#include "story/NativeBridge.h"
+#include "story/SaveDataManager.h"
+#include "story/SoundManager.h"
+#include "story/StageLayer.h"
+#include "story/StoryScenes.h"
+
+namespace {
+
+GameScene::ChapterEndFactory& chapterEndFactory()
+{
+    static GameScene::ChapterEndFactory factory;
+    return factory;
+}
+
+void playClick()
+{
+    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
+}
+
+} // namespace
+
+GameScene* GameScene::create(int mode)
+{
+    auto* scene = new (std::nothrow) GameScene();
+    if (scene && scene->init(mode))
+    {
+        scene->autorelease();
+        return scene;
+    }
+    delete scene;
+    return nullptr;
+}
+
+void GameScene::registerStoryScenes()
+{
+    StoryScenes::setTitleSceneFactory([]() -> e2d::Scene* { return TitleLayer::createScene(); });
+    StoryScenes::setGameSceneFactory([](int mode) -> e2d::Scene* { return GameScene::create(mode); });
+}
+
+void GameScene::setChapterEndFactoryForTesting(ChapterEndFactory factory)
+{
+    chapterEndFactory() = std::move(factory);
+}
+
+bool GameScene::init(int mode)
+{
+    if (!e2d::Scene::init())
+        return false;
+    _mode = mode;
+    _playing = false;
+    _ended = false;
+    {
+        // Every play starts without skip and without auto-advance.
+        SaveDataManager::Batch batch;
+        SaveDataManager::setSettingTextSkip(0);
+        SaveDataManager::setSettingTextAuto(0);
+    }
+    if (BackMarginLayer* margins = BackMarginLayer::create())
+    {
+        margins->setPosition(e2d::Vec2::ZERO);
+        addChild(margins, kTagMargins, kTagMargins);
+    }
+    if (GameLayer* gameLayer = GameLayer::create())
+        addChild(gameLayer, kTagGameLayer, kTagGameLayer);
+    return true;
+}
+
+std::string GameScene::getDescription() const
+{
+    return e2d::StringUtils::format("<GameScene | Tag = %d>", getTag());
+}
+
+GameLayer* GameScene::getGameLayer() const
+{
+    return dynamic_cast<GameLayer*>(getChildByTag(kTagGameLayer));
+}
+
+GameLayerLink* GameScene::getGameLayerLink()
+{
+    return getGameLayer();
+}
+
+InputLayer* GameScene::getInputLayer() const
+{
+    GameLayer* gameLayer = getGameLayer();
+    return gameLayer ? gameLayer->getInputLayer() : nullptr;
+}
+
+bool GameScene::isGameMenuOpen() const
+{
+    return getChildByTag(kTagGameMenu) != nullptr;
+}
+
+void GameScene::onEnter()
+{
+    e2d::Scene::onEnter();
+    NativeBridge::setScene(NativeBridge::kSceneCommon);
+}
+
+void GameScene::onEnterTransitionDidFinish()
+{
+    e2d::Scene::onEnterTransitionDidFinish();
+    startPlay();
+    SoundManager::getInstance()->stopBackgroundMusic();
+    GameLayer* gameLayer = getGameLayer();
+    if (!gameLayer)
+        return;
+    StageLayer* stage = gameLayer->getStageLayer();
+    if (!stage || !gameLayer->hasScenario())
+    {
+        // Nothing can be played: back to the title, slot 0 as it was.
+        e2d::log("GameScene: slot 0 names no playable act (act %d, route %d, letter %s); back to "
+                 "the title",
+                 SaveDataManager::getAct(0), SaveDataManager::getActBranch(0),
+                 LogText::quoted(SaveDataManager::getActBranchRoute(0)).c_str());
+        _ended = true;
+        fadeToTitle();
+        return;
+    }
+    if (SaveDataManager::getConversationID(0) < 1)
+        stage->gameStart();
+    else
+        stage->gameResume();
+}
+
+void GameScene::startPlay()
+{
+    if (_playing)
+        return;
+    schedule(E2D_SCHEDULE_SELECTOR(GameScene::update), kUpdateInterval);
+    if (GameLayer* gameLayer = getGameLayer())
+        gameLayer->scheduleUpdate();
+    _playing = true;
+}
+
+void GameScene::update(float delta)
+{
+    if (_playing && !_ended)
+        e2d::Scene::update(delta);
+}
+
+void GameScene::gameEnd(bool gameOver)
+{
+    if (_ended)
+        return;
+    _ended = true;
+    SoundManager::getInstance()->stopBackgroundMusic();
+    runAction(e2d::Sequence::createWithTwoActions(
+        e2d::DelayTime::create(kEndDelay), e2d::CallFunc::create([this, gameOver]() {
+            SoundManager::getInstance()->stopAllEffects();
+            unschedule(E2D_SCHEDULE_SELECTOR(GameScene::update));
+            _ended = true;
+            if (InputLayer* input = getInputLayer())
+                input->setInputEnabled(false);
+            ChapterEndFactory& factory = chapterEndFactory();
+            e2d::Scene* next = factory ? factory(gameOver) : ChapterEndLayer::createScene(gameOver);
+            if (!next)
+            {
+                // Never left on a screen that takes no input.
+                e2d::log("GameScene: the chapter end could not be made; back to the title");
+                fadeToTitle();
+                return;
+            }
+            if (e2d::Scene* fade = e2d::TransitionFade::create(kChapterEndFade, next))
+                e2d::Director::getInstance()->replaceScene(fade);
+        })));
+}
+
+void GameScene::openGameMenu(e2d::Ref*)
+{
+    if (!isGameMenuOpen())
+    {
+        if (GameMenuLayer* menu = GameMenuLayer::create(this))
+            addChild(menu, kTagGameMenu, kTagGameMenu);
+    }
+    if (InputLayer* input = getInputLayer())
+        input->setInputEnabled(false);
+    StageLayer::dispatchStagePlay(false);
+}
+
+void GameScene::gameMenuClosed()
+{
+    playClick();
+    StageLayer::dispatchStagePlay(true);
+    SoundManager::getInstance()->resumeBackgroundMusic();
+    if (InputLayer* input = getInputLayer())
+        input->setInputEnabled(true);
+    GameLayer* gameLayer = getGameLayer();
+    if (ConversationLayer* window = gameLayer ? gameLayer->getConversationLayer() : nullptr)
+        window->resumeConversation();
+}
+
+void GameScene::backToTitle()
+{
+    playClick();
+    stopAllActions();
+    unschedule(E2D_SCHEDULE_SELECTOR(GameScene::update));
+    _ended = true;
+    StageLayer::dispatchStagePlay(true);
+    fadeToTitle();
+}
+
+void GameScene::fadeToTitle()
+{
+    e2d::Scene* title = TitleLayer::createScene();
+    if (!title)
+        return;
+    if (e2d::Scene* fade = e2d::TransitionFade::create(kTitleFade, title))
+        e2d::Director::getInstance()->replaceScene(fade);
+}
+
+void GameScene::stopForLoad()
+{
+    _ended = true;
+    stopAllActions();
+    unschedule(E2D_SCHEDULE_SELECTOR(GameScene::update));
+    if (GameLayer* gameLayer = getGameLayer())
+        gameLayer->stopForLoad();
+}

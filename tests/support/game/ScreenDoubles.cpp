@@ -1,0 +1,99 @@
+#include "support/game/ScreenDoubles.h"
+
+#include <new>
+
+#include "core/actions/ActionInstant.h"
+#include "core/actions/ActionInterval.h"
+#include "core/base/StringFormat.h"
+#include "scene/Sprite.h"
+#include "screens/CommonHelper.h"
+#include "screens/ItemDelegate.h"
+#include "screens/LoadingDelegate.h"
+#include "screens/ScreenLinks.h"
+
+namespace e2d_test {
+
+DoubleScreen* DoubleScreen::create(const std::string& screen)
+{
+    auto* layer = new (std::nothrow) DoubleScreen();
+    if (!layer || !layer->init())
+    {
+        delete layer;
+        return nullptr;
+    }
+    layer->setName(screen);
+    layer->autorelease();
+    return layer;
+}
+
+std::string DoubleScreen::getDescription() const
+{
+    return e2d::StringUtils::format("<DoubleScreen %s | Tag = %d>", getName().c_str(), getTag());
+}
+
+void DoubleScreen::close()
+{
+    ItemDelegate* delegate = itemDelegate;
+    ModalLayer::close();
+    if (delegate)
+        delegate->itemLayerClosed();
+}
+
+ScreenDoubles::ScreenDoubles()
+{
+    ScreenLinks::Links links;
+    links.titleMenu = [this]() -> e2d::Node* {
+        opened.push_back("title menu");
+        return DoubleScreen::create("title menu");
+    };
+    links.loading = [this](LoadingDelegate* delegate) -> e2d::Node* {
+        opened.push_back("loading");
+        DoubleScreen* screen = DoubleScreen::create("loading");
+        if (screen)
+            screen->runAction(e2d::Sequence::createWithTwoActions(
+                e2d::DelayTime::create(kLoadingSeconds), e2d::CallFunc::create([delegate]() {
+                    if (delegate)
+                        delegate->loadingCompleted();
+                })));
+        return screen;
+    };
+    links.mascot = [this](const char* frame, int mode) -> e2d::Sprite* {
+        opened.push_back(std::string("mascot ") + (frame ? frame : "") + " " +
+                         std::to_string(mode));
+        return CommonHelper::createSpriteByName(frame ? frame : "");
+    };
+    links.settings = [this]() -> e2d::Node* {
+        opened.push_back("settings");
+        return DoubleScreen::create("settings");
+    };
+    links.help = [this](int closeSceneId) -> e2d::Node* {
+        opened.push_back("help " + std::to_string(closeSceneId));
+        return DoubleScreen::create("help");
+    };
+    links.itemScreen = [this](ItemDelegate* delegate) -> e2d::Node* {
+        opened.push_back("item screen");
+        DoubleScreen* screen = DoubleScreen::create("item screen");
+        if (screen)
+            screen->itemDelegate = delegate;
+        return screen;
+    };
+    links.storeQuery = [](e2d::Node* itemScreen) -> e2d::Node* {
+        return itemScreen ? itemScreen->getChildByName("store") : nullptr;
+    };
+    ScreenLinks::install(links);
+}
+
+ScreenDoubles::~ScreenDoubles()
+{
+    ScreenLinks::restoreProductLinks();
+}
+
+int ScreenDoubles::count(const std::string& prefix) const
+{
+    int n = 0;
+    for (const std::string& screen : opened)
+        n += screen.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+} // namespace e2d_test
