@@ -403,6 +403,29 @@ TEST_F(ChapterPlay, AQuitBetweenAnAnswerAndItsConversationResumesThereBookedOnce
     EXPECT_TRUE(watch->clean()) << watch->describe();
 }
 
+// A line of Medjed 19b's conversation 80 flashes red also when it is the line a saved game
+// resumes at, through the game layer.
+TEST_F(ChapterPlay, AResumedLineOfMedjedNineteenBsEightyFlashesRed)
+{
+    seed(act_Medjed::stage19bScript(), {});
+    ASSERT_TRUE(SaveDataManager::setConversationPosition(0, 80, 1));
+    world().runScene(GameScene::create(0));
+    ASSERT_TRUE(world().advanceUntil([this]() { return find<ConversationLayer>("1/3") != nullptr; },
+                                     2.0f));
+    EXPECT_EQ(gameLayer()->getConversationId(), 80);
+    EXPECT_EQ(gameLayer()->getMessageIndex(), 1);
+    StageLayer* stage = gameLayer()->getStageLayer();
+    step();
+    EXPECT_TRUE(stage->getBlackOutLayer()->isVisible());
+    EXPECT_EQ(stage->getBlackOutLayer()->getColor(), e2d::Color3B(255, 0, 0));
+    EXPECT_EQ(stage->getSpriteByTag(StageLayer::kTagCharacter), nullptr);
+    advance(0.4f);
+    for (int tag : {GameLayer::kTagConversation, GameLayer::kTagEnergy})
+        gameLayer()->getChildByTag(tag)->setVisible(false);
+    EXPECT_EQ(pictureAt(world(), stage, kProbeX, kProbeY), "black") << "the blank background";
+    EXPECT_TRUE(watch->clean()) << watch->describe();
+}
+
 // An answer the chapter has no conversation for starts nothing, and says so once.
 TEST_F(ChapterPlay, AnAnswerWithoutAConversationStartsNothingAndSaysSo)
 {
