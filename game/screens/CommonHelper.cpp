@@ -9,6 +9,7 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "screens/AnimationHelper.h"
+#include "text/Label.h"
 
 const char* const CommonHelper::kSurnamePlaceholder = "*苗字*";
 const char* const CommonHelper::kGivenNamePlaceholder = "*名前*";
@@ -95,6 +96,17 @@ e2d::Sprite* CommonHelper::createSpriteByName(const std::string& name)
     return nullptr;
 }
 
+e2d::Sprite* CommonHelper::createCentredSprite(const std::string& name, float x, float y)
+{
+    e2d::Sprite* sprite = createSpriteByName(name);
+    if (sprite)
+    {
+        sprite->setAnchorPoint(e2d::Vec2(0.5f, 0.5f));
+        sprite->setPosition(x, y);
+    }
+    return sprite;
+}
+
 e2d::MenuItemSprite* CommonHelper::createGreyPressButton(
     const std::string& name, const std::function<void(e2d::Ref*)>& action, bool disabledImage)
 {
@@ -107,6 +119,15 @@ e2d::MenuItemSprite* CommonHelper::createGreyPressButton(
     if (disabled)
         disabled->setColor(e2d::Color3B::GRAY);
     return e2d::MenuItemSprite::create(normal, selected, disabled, action);
+}
+
+e2d::Label* CommonHelper::createTTFLabel(const std::string& text, const std::string& fontFile,
+                                         float fontSize)
+{
+    e2d::Label* label = e2d::Label::createWithTTF(text, fontFile, fontSize);
+    if (!label)
+        e2d::log("CommonHelper: no label can be made with the font \"%s\"", fontFile.c_str());
+    return label;
 }
 
 void CommonHelper::runSingleFrameAnimation(e2d::Node* node, const char* frameName)

@@ -4,6 +4,7 @@
 #include <string>
 
 namespace e2d {
+class Label;
 class Ref;
 class MenuItemSprite;
 class Node;
@@ -24,6 +25,8 @@ public:
     /** The sprite of the sprite frame of that name when a loaded sheet has one, else of the image
      *  file of that name when it exists, else null (one log line; none for an empty name). */
     static e2d::Sprite* createSpriteByName(const std::string& name);
+    /** createSpriteByName, anchored at its middle and standing at the point (null likewise). */
+    static e2d::Sprite* createCentredSprite(const std::string& name, float x, float y);
     /** The sprite frame of that name in a loaded sheet, or null (no log line): for pictures that
      *  go onto a sprite that stands, or into a mask. */
     static e2d::SpriteFrame* findSpriteFrame(const std::string& name);
@@ -42,6 +45,10 @@ public:
     static e2d::MenuItemSprite* createGreyPressButton(const std::string& name,
                                                       const std::function<void(e2d::Ref*)>& action,
                                                       bool disabledImage = true);
+    /** A TrueType label with no fixed box; null, with one log line naming the font, when the
+     *  font cannot be loaded. */
+    static e2d::Label* createTTFLabel(const std::string& text, const std::string& fontFile,
+                                      float fontSize);
     /** From the next frame on the node (a sprite) shows the named frame: a one-frame animation
      *  of 1/60 s that keeps the frame when it ends. A null node or name, or a frame no loaded
      *  sheet has, changes nothing (the last with a log line). */

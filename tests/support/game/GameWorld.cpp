@@ -152,7 +152,7 @@ void GameWorld::setUp(const Options& options)
         _error = "the display could not be set up";
         return;
     }
-    // The launch registers the scenes before anything else.
+    // As the program does before the launch.
     GameScene::registerStoryScenes();
     e2d::setMessageBoxHandler([this](const char* message, const char* title) {
         _messageBoxes.emplace_back(message ? message : "", title ? title : "");
