@@ -1,7 +1,7 @@
-// The chapters' script calls, on act 3's chapter class over the pack the build made, headless at
-// 640 × 1136 pixels with the launch's own display set-up:
+// The chapters' script calls, on act 3's chapter class over the pack the build made, the game
+// running in-process as the screen tests run it:
 // - endConversation of a conversation whose next starts at once (30 → 40) and of one whose next
-//   waits 1.25 s (60 → 61), the game layer standing in as a delegate that plays nothing;
+//   waits 1.25 s (60 → 61), a delegate that plays nothing standing in for the game layer;
 // - showCharacter of one line, of a conversation without a rule of the chapter (10) and of the
 //   one whose classmate brings a second figure (20).
 // Each call is measured twice: whole, with the engine's sprites and actions it makes, and the
@@ -11,72 +11,50 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
-#include "BenchHome.h"
-#include "HeadlessWorld.h"
 
 #include <cstdint>
-#include <string>
 
 #include "chapters/ChapterScriptRunner.h"
 #include "chapters/ChapterScripts.h"
 #include "chapters/Stage3Layer.h"
 #include "core/base/AutoreleasePool.h"
 #include "core/base/__String.h"
-#include "core/frame/Director.h"
-#include "platform/linux/FileUtilsLinux.h"
 #include "scene/Scene.h"
-#include "story/AppDelegate.h"
 #include "story/ConversationDelegate.h"
 #include "story/DictionaryObject.h"
+#include "support/game/GameDataHome.h"
+#include "support/game/GameWorld.h"
+#include "support/game/RecordingAudio.h"
 #include "support/game/SilentStage.h"
 
 namespace {
 
-constexpr std::int64_t kFrameMicroseconds = 16667;
 /** Every so many calls the actions and objects they left behind go, outside the timing. */
 constexpr int kCleanEvery = 256;
 
-/** Act 3 on the generated pack: its chapter in a running scene, with a delegate that plays
- *  nothing. */
+/** Act 3 on the generated pack, as the game runs in-process: its chapter in a running scene,
+ *  with a delegate that plays nothing and sound that is only written down. */
 class ChapterWorld
 {
 public:
-    ChapterWorld()
+    ChapterWorld() : _world(options())
     {
-        if (!_world.ready() || !_home.ok())
-            return;
-        _oldRoot = e2d::FileUtilsLinux::getResourceRoot();
-        e2d::FileUtilsLinux::setResourceRoot(VELMOR_PACK_DIR);
-        _rootSet = true;
-        if (!AppDelegate::setUpDisplayAndResources())
+        if (!_world.ready())
             return;
         e2d::Scene* scene = e2d::Scene::create();
-        e2d::Director::getInstance()->runWithScene(scene);
+        _world.runScene(scene);
         _chapter = Stage3Layer::create(false);
         if (!_chapter)
             return;
         _chapter->setConversationDelegate(&_delegate);
         scene->addChild(_chapter, 1, 1);
         _chapter->setBackImage(7, 1);
-        frame();
-        frame();
+        _world.step(2);
         _ready = true;
-    }
-
-    ~ChapterWorld()
-    {
-        if (_rootSet)
-            e2d::FileUtilsLinux::setResourceRoot(_oldRoot);
     }
 
     bool ready() const { return _ready; }
     Stage3Layer* chapter() const { return _chapter; }
-
-    void frame()
-    {
-        _world.clock().advance(kFrameMicroseconds);
-        e2d::Director::getInstance()->mainLoop();
-    }
 
     /** The actions the calls left on the chapter and the objects they let go. */
     void clean()
@@ -86,11 +64,17 @@ public:
     }
 
 private:
-    e2d_bench::HeadlessWorld _world{640, 1136};
-    e2d_bench::BenchHome _home;
+    static e2d_test::GameWorld::Options options()
+    {
+        e2d_test::GameWorld::Options options;
+        options.resources = VELMOR_PACK_DIR;
+        return options;
+    }
+
+    e2d_test::GameDataHome _home;
+    e2d_test::RecordingAudio _audio;
+    e2d_test::GameWorld _world;
     ConversationDelegate _delegate;
-    std::string _oldRoot;
-    bool _rootSet = false;
     Stage3Layer* _chapter = nullptr;
     bool _ready = false;
 };
@@ -119,7 +103,7 @@ void BM_EndConversation(benchmark::State& state)
     ChapterWorld world;
     if (!world.ready())
     {
-        state.SkipWithError("no headless view or pack");
+        state.SkipWithError("the chapter could not be set up on the pack");
         return;
     }
     Stage3Layer* chapter = world.chapter();
@@ -168,7 +152,7 @@ void BM_ShowCharacter(benchmark::State& state)
     ChapterWorld world;
     if (!world.ready())
     {
-        state.SkipWithError("no headless view or pack");
+        state.SkipWithError("the chapter could not be set up on the pack");
         return;
     }
     Stage3Layer* chapter = world.chapter();
