@@ -5,6 +5,7 @@
 #include "core/io/FileUtils.h"
 #include "scene/Animation.h"
 #include "scene/MenuItemSprite.h"
+#include "scene/ParticleSystemQuad.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "screens/AnimationHelper.h"
@@ -39,11 +40,55 @@ std::string CommonHelper::replaceNamePlaceholders(const std::string& text,
                       givenName);
 }
 
+namespace {
+
+CommonHelper::RequestObserver& requestObserver()
+{
+    static CommonHelper::RequestObserver observer;
+    return observer;
+}
+
+void noteRequest(const std::string& name)
+{
+    if (requestObserver())
+        requestObserver()(name);
+}
+
+} // namespace
+
+void CommonHelper::setRequestObserver(RequestObserver observer)
+{
+    requestObserver() = std::move(observer);
+}
+
+e2d::SpriteFrame* CommonHelper::findSpriteFrame(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    noteRequest(name);
+    return e2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+}
+
+e2d::ParticleSystemQuad* CommonHelper::createParticleByName(const std::string& file)
+{
+    noteRequest(file);
+    if (!e2d::FileUtils::getInstance()->isFileExist(file))
+    {
+        e2d::log("CommonHelper: no particle list \"%s\"; the effect is left out", file.c_str());
+        return nullptr;
+    }
+    e2d::ParticleSystemQuad* particles = e2d::ParticleSystemQuad::create(file);
+    if (!particles)
+        e2d::log("CommonHelper: the particle list \"%s\" cannot be read; the effect is left out",
+                 file.c_str());
+    return particles;
+}
+
 e2d::Sprite* CommonHelper::createSpriteByName(const std::string& name)
 {
     if (name.empty())
         return nullptr;
-    if (e2d::SpriteFrame* frame = e2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(name))
+    if (e2d::SpriteFrame* frame = findSpriteFrame(name))
         return e2d::Sprite::createWithSpriteFrame(frame);
     if (e2d::FileUtils::getInstance()->isFileExist(name))
         return e2d::Sprite::create(name);

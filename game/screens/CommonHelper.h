@@ -8,8 +8,10 @@ class Label;
 class Ref;
 class MenuItemSprite;
 class Node;
+class ParticleSystemQuad;
 class Ref;
 class Sprite;
+class SpriteFrame;
 } // namespace e2d
 
 /**
@@ -25,6 +27,18 @@ public:
     static e2d::Sprite* createSpriteByName(const std::string& name);
     /** createSpriteByName, anchored at its middle and standing at the point (null likewise). */
     static e2d::Sprite* createCentredSprite(const std::string& name, float x, float y);
+    /** The sprite frame of that name in a loaded sheet, or null (no log line): for pictures that
+     *  go onto a sprite that stands, or into a mask. */
+    static e2d::SpriteFrame* findSpriteFrame(const std::string& name);
+    /** The particle system of the list file, or null with one log line when the file is missing
+     *  or cannot be read. */
+    static e2d::ParticleSystemQuad* createParticleByName(const std::string& file);
+
+    /** Hears the name of every picture and particle list asked for through the three above,
+     *  before it is looked up. */
+    using RequestObserver = std::function<void(const std::string& name)>;
+    /** Test seam: the one observer (an empty one removes it). */
+    static void setRequestObserver(RequestObserver observer);
     /** The screens' plain button: sprites of one picture (see createSpriteByName), the pressed
      *  one and (with `disabledImage`) the disabled one tinted grey (166, 166, 166). Null, with
      *  the sprite's log line, without the picture. */

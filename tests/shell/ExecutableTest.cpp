@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <map>
@@ -94,7 +95,7 @@ TEST_F(ExecutableTest, WithoutAContentPackItSaysWhereItLookedAndExitsWithOne)
     EXPECT_NE(::stat(dataFile("analytics.jsonl").c_str(), &st), 0) << "nothing started";
 }
 
-TEST_F(ExecutableTest, AHeadlessRunDrawsTheSameFramesEveryTime)
+TEST_F(ExecutableTest, AHeadlessRunDrawsTheTitleTheSameEveryTime)
 {
     const std::string first = out.file("title.png");
     const ProgramRun run = velmor({"--headless", "--frames", "90", "--screenshot", first});
@@ -102,8 +103,27 @@ TEST_F(ExecutableTest, AHeadlessRunDrawsTheSameFramesEveryTime)
     EXPECT_EQ(lines(run.out).back(),
               "velmor: done, 90 frames drawn headless, screenshot written to " + first);
     const Png png = readPng(first);
-    EXPECT_EQ(png.width, 480);
-    EXPECT_EQ(png.height, 852);
+    ASSERT_EQ(png.width, 480);
+    ASSERT_EQ(png.height, 852);
+    // The title screen: its sky, the name's badge and the ground.
+    const struct
+    {
+        int x;
+        int y;
+        std::array<std::uint8_t, 4> colour;
+    } points[] = {
+        {240, 100, {144, 176, 80, 255}},
+        {20, 300, {144, 176, 80, 255}},
+        {240, 520, {150, 30, 69, 255}},
+        {20, 840, {100, 123, 56, 255}},
+        {460, 840, {100, 123, 56, 255}},
+    };
+    for (const auto& p : points)
+    {
+        const std::array<std::uint8_t, 4> at = png.at(p.x, p.y);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(at[c], p.colour[c], 2) << "(" << p.x << ", " << p.y << ") channel " << c;
+    }
 
     const std::string second = out.file("again.png");
     ASSERT_EQ(velmor({"--headless", "--frames", "90", "--screenshot", second}).exitCode, 0);

@@ -1,7 +1,9 @@
 // The program in the test's process: the application controller around a headless launcher.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,15 +16,25 @@
 #include "base/ShellSettings.h"
 #include "core/frame/Director.h"
 #include "overlay/OverlayHost.h"
+#include "overlay/PlaceholderAdView.h"
 #include "overlay/ShellRoot.h"
+#include "platform/E2DEAGLView.h"
 #include "renderer/TextureCache.h"
 #include "scene/LayerColor.h"
 #include "scene/Scene.h"
 #include "services/DesktopPushClient.h"
 #include "services/LocalNotificationManager.h"
+#include "services/PlaceholderBanner.h"
 #include "services/RemoteConfig.h"
 #include "services/RemoteKeys.h"
+#include "screens/TitleLayer.h"
 #include "story/AppDelegate.h"
+#include "story/ConversationLayer.h"
+#include "story/GameLayer.h"
+#include "story/GameScene.h"
+#include "story/NativeBridge.h"
+#include "story/StageFactory.h"
+#include "support/game/ScriptedTestStage.h"
 #include "story/BridgeBackend.h"
 #include "story/SaveDataManager.h"
 #include "story/StoryScenes.h"
@@ -35,6 +47,7 @@
 namespace {
 
 using namespace e2d_test;
+using Rgba = std::array<std::uint8_t, 4>;
 
 /** The application's notifications as they are posted. */
 class PostedNotifications
@@ -71,14 +84,6 @@ bool framesStopped()
     return director != nullptr && director->isInvalid();
 }
 
-/** The title's stand-in until the title screen is registered by the game: one colour. */
-e2d::Scene* makeTitle()
-{
-    e2d::Scene* scene = e2d::Scene::create();
-    scene->addChild(e2d::LayerColor::create(e2d::Color4B(200, 40, 40, 255), 320, 568));
-    return scene;
-}
-
 using LaunchTest = LaunchFixture;
 
 TEST_F(LaunchTest, TheLaunchRoadRunsInItsOrder)
@@ -92,17 +97,6 @@ TEST_F(LaunchTest, TheLaunchRoadRunsInItsOrder)
     const int workersBefore = RemoteConfig::getInstance()->getWorkersStarted();
 
     std::vector<std::string> road;
-    e2d::Scene* title = nullptr;
-    StoryScenes::setTitleSceneFactory([&] {
-        road.push_back("title");
-        // The shell stands before the game runs: root, overlays, message box and backend.
-        EXPECT_NE(AppController::viewController(), nullptr);
-        EXPECT_EQ(ShellRoot::current(), AppController::viewController());
-        EXPECT_NE(dynamic_cast<DesktopBridgeBackend*>(BridgeBackend::current()), nullptr);
-        EXPECT_EQ(e2d::Director::getInstance()->getNotificationNode(),
-                  AppController::viewController()->getView());
-        return title = makeTitle();
-    });
     wrapHooks = [&](e2d::LaunchHooks& hooks) {
         const auto beforeView = hooks.beforeView;
         hooks.beforeView = [&, beforeView] {
@@ -117,6 +111,13 @@ TEST_F(LaunchTest, TheLaunchRoadRunsInItsOrder)
         hooks.viewReady = [&, viewReady](e2d::E2DEAGLView* view) {
             road.push_back("view ready");
             viewReady(view);
+            // The shell stands before the game runs: root, overlays, message box and backend.
+            EXPECT_NE(AppController::viewController(), nullptr);
+            EXPECT_EQ(ShellRoot::current(), AppController::viewController());
+            EXPECT_NE(dynamic_cast<DesktopBridgeBackend*>(BridgeBackend::current()), nullptr);
+            EXPECT_EQ(e2d::Director::getInstance()->getNotificationNode(),
+                      AppController::viewController()->getView());
+            EXPECT_EQ(AppController::viewController()->getScene(), 0);
             // Analytics first, then the two immediate queries.
             const std::string analytics = readFile(ShellRecords::pathOf("analytics.jsonl"));
             EXPECT_NE(analytics.find("\"event\":\"start\""), std::string::npos) << analytics;
@@ -134,22 +135,26 @@ TEST_F(LaunchTest, TheLaunchRoadRunsInItsOrder)
     };
 
     ASSERT_TRUE(launch(30));
-    EXPECT_EQ(road, (std::vector<std::string>{"before view", "view ready", "title", "after run"}));
+    EXPECT_EQ(road, (std::vector<std::string>{"before view", "view ready", "after run"}));
     EXPECT_EQ(log->countContaining("デバイストークン受取り失敗"), 0) << "it answers at the next turn";
-    e2d::Scene* running = nullptr;
+    bool titleRuns = false;
+    int sceneId = -1;
     EXPECT_EQ(run([&](int frames) {
-                  if (frames == 3)
-                      running = e2d::Director::getInstance()->getRunningScene();
+                  if (frames != 3)
+                      return;
+                  titleRuns = dynamic_cast<TitleLayer*>(
+                                  e2d::Director::getInstance()->getRunningScene()) != nullptr;
+                  sceneId = AppController::viewController()->getScene();
               }),
               0);
-    EXPECT_EQ(running, title);
+    EXPECT_TRUE(titleRuns) << "the title screen runs";
+    EXPECT_EQ(sceneId, 1) << "it reported its layout through the desktop backend";
     EXPECT_EQ(log->countContaining("デバイストークン受取り失敗"), 1) << log->joined();
     EXPECT_EQ(server.requestLines().size(), 2u);
 }
 
 TEST_F(LaunchTest, WithoutAHostTheGameRunsOfflineAndStoresOnlyTheLaunchAndTheUser)
 {
-    StoryScenes::setTitleSceneFactory(makeTitle);
     const int workersBefore = RemoteConfig::getInstance()->getWorkersStarted();
     ASSERT_TRUE(launch(4 * 60));
     EXPECT_EQ(run(), 0);
@@ -163,9 +168,53 @@ TEST_F(LaunchTest, WithoutAHostTheGameRunsOfflineAndStoresOnlyTheLaunchAndTheUse
         EXPECT_EQ(store.find(std::string("<key>") + key + "</key>"), std::string::npos) << key;
 }
 
+TEST_F(LaunchTest, TheBannerPlaceholderStandsOverTheTitlesBottomOnlyInTheCommonLayout)
+{
+    // 480 × 852 pixels: 1.5 a point, the banner's 50 points are the bottom 75 rows.
+    ASSERT_TRUE(launch(200));
+    const e2d::Color4B grey = PlaceholderAdView::colourOf(PlaceholderBanner::kPlatformNetwork);
+    struct Sample
+    {
+        int placeholderPixels = 0;
+        Rgba above{};
+    };
+    const auto sample = [&] {
+        Sample taken;
+        e2d::E2DEAGLView* view = launcher().getView();
+        const std::vector<std::uint8_t> rows = view->readPixels(0, 852 - 75, 480, 75);
+        for (std::size_t i = 0; i + 3 < rows.size(); i += 4)
+            taken.placeholderPixels += rows[i] == grey.r && rows[i + 1] == grey.g &&
+                                       rows[i + 2] == grey.b;
+        const std::vector<std::uint8_t> above = view->readPixels(20, 852 - 90, 1, 1);
+        taken.above = {above[0], above[1], above[2], above[3]};
+        return taken;
+    };
+    Sample before, common, title;
+    EXPECT_EQ(run([&](int frames) {
+                  if (frames == 60)
+                  {
+                      // The layout answer's banner, as SPL01 attaches it.
+                      AppController::viewController()->attachAd();
+                      before = sample();
+                      NativeBridge::setScene(0);
+                  }
+                  if (frames == 60 + 36)
+                  {
+                      common = sample();
+                      NativeBridge::setScene(1);
+                  }
+                  if (frames == 60 + 36 + 66)
+                      title = sample();
+              }),
+              0);
+    EXPECT_EQ(before.placeholderPixels, 0) << "hidden until a screen shows it";
+    EXPECT_GT(common.placeholderPixels, 240 * 75 * 9 / 10) << "the placeholder at the bottom";
+    EXPECT_EQ(common.above, before.above) << "above it the title";
+    EXPECT_EQ(title.placeholderPixels, 0) << "the title's layout has no banner";
+}
+
 TEST_F(LaunchTest, TheRunLoopRunsWhileTheGameIsInTheBackground)
 {
-    StoryScenes::setTitleSceneFactory(makeTitle);
     ASSERT_TRUE(launch(120));
     int ran = 0;
     EXPECT_EQ(run([&](int frames) {
@@ -206,8 +255,7 @@ protected:
     /** Focus lost, minimised, focus regained while minimised, restored; then the run ends. */
     void minimiseAndRestore(int hearts, int pushSetting, const std::vector<std::string>& labels)
     {
-        StoryScenes::setTitleSceneFactory(makeTitle);
-        SaveDataManager::setSettingPushNotification(pushSetting);
+            SaveDataManager::setSettingPushNotification(pushSetting);
         heartsAt(hearts);
         ASSERT_TRUE(launch(10));
         posted.take();
@@ -242,7 +290,6 @@ protected:
 
 TEST_F(AppLifecycleTest, FocusChangesOnlyResignAndBecomeActive)
 {
-    StoryScenes::setTitleSceneFactory(makeTitle);
     ASSERT_TRUE(launch(10));
     AppController& app = controller();
     launcher().sendLifecycleEvent(e2d::LifecycleEvent::FocusLost);
@@ -274,6 +321,58 @@ TEST_F(AppLifecycleTest, MinimisedWithNotificationsSwitchedOffNoNotification)
     minimiseAndRestore(2, 0, {});
 }
 
+TEST_F(AppLifecycleTest, MinimisedDuringALineTheInGameMenuCoversTheStory)
+{
+    // The first act's chapter as the tests' scripted stage, on the pack's own scenario.
+    ScriptedTestStage::install("Stage1Layer", ScriptedTestStage::fixtureAct1());
+    SaveDataManager::setAct(0, 1);
+    heartsAt(4);
+    bool minimised = false;
+    wrapHooks = [&](e2d::LaunchHooks& hooks) {
+        // The run ends once the check is done.
+        const auto quitRequested = hooks.quitRequested;
+        hooks.quitRequested = [&, quitRequested] { return minimised || quitRequested(); };
+    };
+    ASSERT_TRUE(launch(20 * 60));
+    GameScene* game = nullptr;
+    EXPECT_EQ(run([&](int frames) {
+                  if (frames == 5)
+                  {
+                      game = GameScene::create(0);
+                      ASSERT_NE(game, nullptr);
+                      game->retain();
+                      e2d::Director::getInstance()->replaceScene(game);
+                  }
+                  if (game == nullptr || minimised)
+                      return;
+                  GameLayer* layer = game->getGameLayer();
+                  ConversationLayer* window = layer ? layer->getConversationLayer() : nullptr;
+                  if (!game->isPlaying() || window == nullptr || !window->isWindowVisible())
+                      return;
+                  // A line is being typed: the player minimises the window.
+                  minimised = true;
+                  audio.clear();
+                  launcher().sendLifecycleEvent(e2d::LifecycleEvent::Minimised);
+                  EXPECT_TRUE(game->isGameMenuOpen());
+                  EXPECT_NE(game->getChildByTag(GameScene::kTagGameMenu), nullptr);
+                  EXPECT_TRUE(framesStopped());
+                  EXPECT_EQ(audio.count("pauseBackgroundMusic"), 1)
+                      << ::testing::PrintToString(audio.calls());
+                  EXPECT_EQ(pendingLabels(), std::vector<std::string>{"hearts_max"});
+
+                  launcher().sendLifecycleEvent(e2d::LifecycleEvent::Restored);
+                  EXPECT_TRUE(game->isGameMenuOpen()) << "the menu stays until it is closed";
+                  EXPECT_TRUE(pendingLabels().empty());
+                  EXPECT_FALSE(framesStopped());
+              }),
+              0);
+    EXPECT_TRUE(minimised) << "no line was typed";
+    EXPECT_LT(launcher().getFramesDrawn(), 20 * 60);
+    if (game != nullptr)
+        game->release();
+    StageFactory::forgetCreatorsForTesting();
+}
+
 TEST_F(AppLifecycleTest, ClosingPurgesThenEndsTheSoundAndJoinsTheWorkers)
 {
     LocalHttpServer server;
@@ -282,7 +381,6 @@ TEST_F(AppLifecycleTest, ClosingPurgesThenEndsTheSoundAndJoinsTheWorkers)
     never.neverAnswer = true;
     server.setReply(never);
     ShellSettings::get().setConfigHost(server.hostOption());
-    StoryScenes::setTitleSceneFactory(makeTitle);
     bool directorGoneBeforeTheEnd = false;
     wrapHooks = [&](e2d::LaunchHooks& hooks) {
         const auto afterEnd = hooks.afterEnd;
@@ -303,7 +401,6 @@ TEST_F(AppLifecycleTest, ClosingPurgesThenEndsTheSoundAndJoinsTheWorkers)
 
 TEST_F(AppLifecycleTest, TheQuitFlagEndsTheRunAsAClosedWindowDoes)
 {
-    StoryScenes::setTitleSceneFactory(makeTitle);
     AppController::installSignalHandlers();
     ASSERT_TRUE(launch(1000));
     EXPECT_EQ(run([](int frames) {
@@ -320,7 +417,6 @@ TEST_F(AppLifecycleTest, TheQuitFlagEndsTheRunAsAClosedWindowDoes)
 
 TEST_F(LaunchTest, TheBusyOverlayTakesEveryTouchUntilItIsHidden)
 {
-    StoryScenes::setTitleSceneFactory(makeTitle);
     ASSERT_TRUE(launch(5));
     AppController& app = controller();
     OverlayHost* host = AppController::viewController()->getView();
@@ -348,7 +444,6 @@ TEST_F(LaunchTest, TheBusyOverlayTakesEveryTouchUntilItIsHidden)
 
 TEST_F(LaunchTest, AMemoryWarningDropsTexturesOnlyTheCacheHolds)
 {
-    StoryScenes::setTitleSceneFactory(makeTitle);
     ASSERT_TRUE(launch(5));
     e2d::TextureCache* cache = e2d::Director::getInstance()->getTextureCache();
     ASSERT_NE(cache->addImage("closeButton.png"), nullptr);
@@ -362,7 +457,6 @@ TEST_F(LaunchTest, AMemoryWarningDropsTexturesOnlyTheCacheHolds)
 
 TEST_F(LaunchTest, TheRemoteNotificationCallbacksKeepTheirLines)
 {
-    StoryScenes::setTitleSceneFactory(makeTitle);
     ASSERT_TRUE(launch(2));
     AppController& app = controller();
     app.didRegisterForRemoteNotificationsWithDeviceToken("token");
