@@ -1,6 +1,7 @@
 #include "screens/ScreenLinks.h"
 
 #include "core/base/Log.h"
+#include "screens/TitleMenuLayer.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ ScreenLinks::Links ScreenLinks::productLinks()
 {
     // Each screen built elsewhere sets its own entry here when it is written.
     Links product;
+    product.titleMenu = []() -> e2d::Node* { return TitleMenuLayer::create(); };
     return product;
 }
 
@@ -81,4 +83,14 @@ e2d::Node* ScreenLinks::getStoreScreen(e2d::Node* itemScreen)
     if (!itemScreen)
         return nullptr;
     return open(links().storeQuery, "store query", itemScreen);
+}
+
+e2d::Node* ScreenLinks::createProfile()
+{
+    return open(links().profile, "profile screen");
+}
+
+e2d::Node* ScreenLinks::createAlbum()
+{
+    return open(links().album, "album");
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/base/AutoreleasePool.h"
+#include "core/base/StringUtils.h"
 #include "core/frame/Director.h"
 #include "platform/Device.h"
 #include "platform/E2DDirectorCaller.h"
@@ -432,6 +433,35 @@ void GameWorld::drag(const e2d::Vec2& from, const e2d::Vec2& to, int moves)
         step();
     }
     up(to.x, to.y);
+}
+
+void GameWorld::type(const std::string& utf8)
+{
+    if (!_view)
+        return;
+    std::u16string units;
+    if (!e2d::StringUtils::UTF8ToUTF16(utf8, units))
+        return;
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        std::uint32_t codepoint = units[i];
+        // A surrogate pair is one character.
+        if (codepoint >= 0xD800 && codepoint < 0xDC00 && i + 1 < units.size())
+            codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + (units[++i] - 0xDC00);
+        _view->onCharacter(codepoint);
+    }
+}
+
+void GameWorld::pressKey(int key)
+{
+    if (!_view)
+        return;
+    static const e2d::ViewKey keys[] = {e2d::ViewKey::Enter, e2d::ViewKey::Backspace,
+                                        e2d::ViewKey::Escape};
+    if (key < 0 || key > 2)
+        return;
+    _view->onKey(keys[key]);
+    step();
 }
 
 GameWorld::Rgba GameWorld::pixel(float x, float y) const

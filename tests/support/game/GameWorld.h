@@ -108,6 +108,12 @@ public:
     void up(float x, float y, std::intptr_t id = 1);
     /** Down at `from`, moved in `moves` steps (a frame each) to `to`, up there. */
     void drag(const e2d::Vec2& from, const e2d::Vec2& to, int moves = 4);
+    /** Types the text's characters through the view's character entry, one code point at a
+     *  time, as the window's keyboard does (no frame passes). */
+    void type(const std::string& utf8);
+    /** Presses Enter (0), Backspace (1) or Escape (2) on the view's keyboard; one frame
+     *  passes. */
+    void pressKey(int key);
     /** The view pixel (origin top left) of a design point. */
     e2d::Vec2 toViewPixels(const e2d::Vec2& point) const;
 
