@@ -147,6 +147,9 @@ void TransitionScene::cleanup()
     Scene::cleanup();
     if (_isSendCleanupToScene && _outScene != nullptr)
         _outScene->cleanup();
+    // An incoming scene that never entered (the transition never began) goes with it.
+    if (_inScene != nullptr && !_inScene->isRunning())
+        _inScene->cleanup();
 }
 
 } // namespace e2d

@@ -1,6 +1,14 @@
 #include "screens/ScreenLinks.h"
 
 #include "core/base/Log.h"
+#include "screens/AlbumLayer.h"
+#include "screens/GameSettingLayer.h"
+#include "screens/HelpLayer.h"
+#include "screens/ItemLayer.h"
+#include "screens/LoadingLayer.h"
+#include "screens/MedjedSprite.h"
+#include "screens/ProfileLayer.h"
+#include "screens/StoreLayer.h"
 #include "screens/TitleMenuLayer.h"
 
 namespace {
@@ -30,6 +38,25 @@ ScreenLinks::Links ScreenLinks::productLinks()
     // Each screen built elsewhere sets its own entry here when it is written.
     Links product;
     product.titleMenu = []() -> e2d::Node* { return TitleMenuLayer::create(); };
+    product.loading = [](LoadingDelegate* delegate) -> e2d::Node* {
+        return LoadingLayer::create(delegate);
+    };
+    product.mascot = [](const char* frameName, int mode) -> e2d::Sprite* {
+        return MedjedSprite::create(frameName, mode);
+    };
+    product.settings = []() -> e2d::Node* { return GameSettingLayer::create(); };
+    product.help = [](int closeSceneId) -> e2d::Node* {
+        return HelpLayer::createWithScene(closeSceneId);
+    };
+    product.itemScreen = [](ItemDelegate* delegate) -> e2d::Node* {
+        return ItemLayer::create(delegate);
+    };
+    product.storeQuery = [](e2d::Node* itemScreen) -> e2d::Node* {
+        auto* item = dynamic_cast<ItemLayer*>(itemScreen);
+        return item ? item->getStoreLayer() : nullptr;
+    };
+    product.profile = []() -> e2d::Node* { return ProfileLayer::create(); };
+    product.album = []() -> e2d::Node* { return AlbumLayer::create(); };
     return product;
 }
 

@@ -98,6 +98,8 @@ public:
     GameScene* getGameScene() const;
     /** Whether the act's scenario was found. */
     bool hasScenario() const { return _scenario != nullptr; }
+    /** The act's scenario, or null. */
+    StageList::PlistRoot* getScenario() const { return _scenario; }
     /** The speaker's number in the character table: -1 for one missing (or no table). */
     int characterNumber(const std::string& speaker) const;
     /** The name the backlog keeps for a speaker. */

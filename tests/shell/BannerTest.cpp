@@ -3,16 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/DesktopBridgeBackend.h"
 #include "app/RootViewController.h"
 #include "base/ShellSettings.h"
 #include "overlay/OverlayHost.h"
 #include "overlay/PlaceholderAdView.h"
-#include "scene/LayerColor.h"
-#include "scene/Scene.h"
 #include "services/PlaceholderBanner.h"
 #include "services/RemoteKeys.h"
-#include "story/NativeBridge.h"
 #include "story/UserDefaultAccess.h"
 #include "support/LogLines.h"
 #include "support/shell/ControllerFixture.h"
@@ -139,33 +135,6 @@ TEST_F(BannerTest, APlatformBannerWithoutAnAdIsTransparent)
     frames(2);
     EXPECT_TRUE(root.getPlatformBanner()->getView()->isHidden());
     EXPECT_EQ(log.countContaining("iAdないよ"), 1);
-}
-
-TEST_F(BannerTest, TheBannerShowsOverTheTitleAtTheBottomAndGoesWithTheTitleLayout)
-{
-    // The title's stand-in: one colour over the whole screen.
-    const e2d::Color4B title(200, 40, 40, 255);
-    scene()->addChild(e2d::LayerColor::create(title, 320, 568));
-    RootViewController& root = makeController();
-    DesktopBridgeBackend backend(&root);
-    BridgeBackend::install(&backend);
-    root.attachAd();
-    frames(2);
-    const Rgba titleColour{200, 40, 40, 255};
-    const e2d::Color4B placeholder = PlaceholderAdView::colourOf(PlaceholderBanner::kPlatformNetwork);
-    const Rgba placeholderColour{placeholder.r, placeholder.g, placeholder.b, 255};
-
-    NativeBridge::setScene(0);
-    seconds(0.6);
-    const e2d::Rect bottom(0, 518, 320, 50);
-    EXPECT_GT(inkIn(bottom, titleColour), 320 * 50 * 9 / 10) << "the placeholder covers it";
-    EXPECT_TRUE(pixelIs(2, 566, placeholderColour, 2)) << describe(pixelAt(2, 566));
-    EXPECT_TRUE(pixelIs(160, 500, titleColour, 2)) << "above it the title";
-
-    NativeBridge::setScene(1);
-    seconds(1.1);
-    EXPECT_EQ(inkIn(bottom, titleColour), 0) << "the title again";
-    BridgeBackend::install(nullptr);
 }
 
 } // namespace

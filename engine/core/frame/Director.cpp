@@ -744,6 +744,9 @@ void Director::purgeDirector()
         _runningScene->cleanup();
         _runningScene->release();
     }
+    // A scene asked for but never shown: its actions would hold its nodes for ever.
+    if (_nextScene != nullptr && _nextScene != _runningScene)
+        _nextScene->cleanup();
     _runningScene = nullptr;
     _nextScene = nullptr;
 

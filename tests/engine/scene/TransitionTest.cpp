@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/actions/ActionInterval.h"
+#include "core/base/AutoreleasePool.h"
 #include "core/actions/ActionManager.h"
 #include "core/events/EventCustom.h"
 #include "core/events/EventDispatcher.h"
@@ -353,6 +354,27 @@ TEST_F(TransitionTest, APurgeInTheMiddleOfAFadeFreesEverything)
     EXPECT_EQ(Director::peekInstance(), nullptr);
     EXPECT_THAT(trace.lines, ::testing::IsSupersetOf({"f10 T.destroyed", "f10 A.destroyed",
                                                       "f10 B.destroyed"}));
+}
+
+TEST_F(TransitionTest, APurgeBeforeAFadeBeginsLetsGoOfTheIncomingScenesActions)
+{
+    twoScenes();
+    // An action holds its node until a clean-up stops it; this scene never entered.
+    Node* spinner = Node::create();
+    spinner->retain();
+    b->addChild(spinner);
+    spinner->runAction(MoveBy::create(100.0f, Vec2(1, 1)));
+    director()->replaceScene(TracedFade::create(&trace, kDuration, b));
+    b->release();
+    b = nullptr;
+    // As at the end of the frame that asked for the fade.
+    PoolManager::getInstance()->getCurrentPool()->clear();
+
+    director()->end();
+    director()->mainLoop();
+    EXPECT_EQ(Director::peekInstance(), nullptr);
+    EXPECT_EQ(spinner->getReferenceCount(), 1u) << "only the test holds it";
+    spinner->release();
 }
 
 TEST_F(TransitionTest, TransitionsToNothingOrTheRunningSceneAreRefused)

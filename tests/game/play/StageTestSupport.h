@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,12 +86,16 @@ private:
             return "";
         if (value->getType() == e2d::Value::Type::BOOLEAN)
             return value->asBool() ? " true" : " false";
-        std::string text = " {";
+        // By key, whatever order the map keeps.
+        std::map<std::string, std::string> fields;
         for (const auto& entry : value->asValueMap())
+            fields[entry.first] = entry.second.asString();
+        std::string text = " {";
+        for (const auto& field : fields)
         {
             if (text.size() > 2)
                 text += ", ";
-            text += entry.first + "=" + entry.second.asString();
+            text += field.first + "=" + field.second;
         }
         return text + "}";
     }

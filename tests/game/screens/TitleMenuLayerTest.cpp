@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/events/EventCustom.h"
 #include "core/events/EventDispatcher.h"
@@ -12,9 +14,13 @@
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
+#include "screens/AlbumLayer.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/EnergyLayer.h"
+#include "screens/GameSettingLayer.h"
+#include "screens/HelpLayer.h"
 #include "screens/NewGameLayer.h"
+#include "screens/ProfileLayer.h"
 #include "screens/SaveLoadLayer.h"
 #include "screens/ScreenLinks.h"
 #include "screens/ShareText.h"
@@ -463,6 +469,74 @@ TEST_F(TitleMenuLayerTest, TheEndOfLoadingTakesTheMenusOwnListenersOnly)
     ASSERT_TRUE(world().advanceUntil(
         [this] { return dynamic_cast<GameScene*>(world().runningScene()) != nullptr; }, 0.9f));
     layer->release();
+}
+
+} // namespace
+
+namespace {
+
+using namespace e2d_test;
+using ::testing::ElementsAre;
+
+/** The title menu with the product's screens behind every button. */
+class TitleMenuRealScreensTest : public GameScreenFixture
+{
+protected:
+    TitleMenuLayer* openMenu()
+    {
+        world().runScene(TitleLayer::createScene());
+        tap("2/1");
+        bridge.bridge().clearCalls();
+        return find<TitleMenuLayer>("9");
+    }
+};
+
+TEST_F(TitleMenuRealScreensTest, EachButtonOpensTheRealScreenAtItsTag)
+{
+    struct Case
+    {
+        std::string button;
+        int tag;
+        std::function<bool(e2d::Node*)> isKind;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"9/13", TitleMenuLayer::kTagProfileScreen,
+         [](e2d::Node* n) { return dynamic_cast<ProfileLayer*>(n) != nullptr; }, {"setScene(0)"}},
+        {"9/14", TitleMenuLayer::kTagAlbumScreen,
+         [](e2d::Node* n) { return dynamic_cast<AlbumLayer*>(n) != nullptr; }, {"setScene(0)"}},
+        {"18/16", TitleMenuLayer::kTagSettingScreen,
+         [](e2d::Node* n) { return dynamic_cast<GameSettingLayer*>(n) != nullptr; }, {}},
+        // The help screen reports its own id on opening.
+        {"18/17", TitleMenuLayer::kTagHelpScreen,
+         [](e2d::Node* n) { return dynamic_cast<HelpLayer*>(n) != nullptr; }, {"setScene(3)"}},
+    };
+    TitleMenuLayer* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        bridge.bridge().clearCalls();
+        tap("9/" + c.button);
+        e2d::Node* screen = menu->getChildByTag(c.tag);
+        ASSERT_NE(screen, nullptr) << world().sceneGraph();
+        EXPECT_TRUE(c.isKind(screen));
+        EXPECT_EQ(bridge.bridge().getCalls(), c.calls);
+        screen->removeFromParentAndCleanup(true);
+    }
+}
+
+TEST_F(TitleMenuRealScreensTest, TheSettingsScreenClosingOverTheTitleMenuReportsTheCommonLayout)
+{
+    TitleMenuLayer* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    tap("9/18/16");
+    auto* settings = dynamic_cast<GameSettingLayer*>(menu->getChildByTag(TitleMenuLayer::kTagSettingScreen));
+    ASSERT_NE(settings, nullptr);
+    bridge.bridge().clearCalls();
+    settings->closeTouched(nullptr);
+    EXPECT_EQ(menu->getChildByTag(TitleMenuLayer::kTagSettingScreen), nullptr);
+    EXPECT_THAT(bridge.bridge().getCalls(), ElementsAre("setScene(0)"));
 }
 
 } // namespace

@@ -36,7 +36,7 @@ bool LaunchFixture::launch(int frames, int width, int height)
     _delegate.reset(new AppDelegate());
     _controller.reset(new AppController());
     e2d::LaunchOptions options;
-    options.headless = true;
+    options.headless = !windowed;
     options.frames = frames;
     options.width = width;
     options.height = height;

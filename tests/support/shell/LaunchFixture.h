@@ -41,6 +41,8 @@ protected:
      *  exit code. `observer` sees every frame drawn. */
     int run(std::function<void(int frames)> observer = nullptr);
 
+    /** In a window (when a display can be had) instead of headless. */
+    bool windowed = false;
     /** Called with the controller's hooks before the launch; it may wrap them. */
     std::function<void(e2d::LaunchHooks& hooks)> wrapHooks;
 

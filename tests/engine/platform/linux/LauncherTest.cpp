@@ -9,20 +9,19 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "platform/linux/Launcher.h"
 #include "platform/linux/WindowView.h"
 #include "support/FileHelpers.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 using e2d::LaunchOptions;
 using e2d::Launcher;
-
-extern char** environ;
+using e2d_test::lines;
+using e2d_test::ProgramRun;
+using e2d_test::Png;
+using e2d_test::readPng;
+using e2d_test::runProgram;
 
 namespace {
 
@@ -134,115 +133,15 @@ TEST(LauncherOptionsTest, TheDefaultWindowFitsTheWorkAreaKeepingItsProportions)
 // ---------------------------------------------------------------------------------------------
 // The smoke program on the command line
 
-struct SmokeRun
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    while (start < text.size())
-    {
-        const std::size_t end = text.find('\n', start);
-        result.push_back(text.substr(start, end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return result;
-}
-
 /** The smoke program's name, as it names itself in its lines. */
 const std::string kProgram = "e2d_smoke";
 
 /** Runs the smoke program with the arguments; `env` sets (or, with a null value, removes)
  *  environment variables of the child. */
-SmokeRun runSmoke(const std::vector<std::string>& arguments,
-             const std::map<std::string, const char*>& env = {})
+ProgramRun runSmoke(const std::vector<std::string>& arguments,
+                    const std::map<std::string, const char*>& env = {})
 {
-    e2d_test::TempDir output;
-    const std::string outPath = output.file("out");
-    const std::string errPath = output.file("err");
-
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-    {
-        const std::string entry = *e;
-        if (env.count(entry.substr(0, entry.find('='))) == 0)
-            environment.push_back(entry);
-    }
-    for (const auto& [name, value] : env)
-    {
-        if (value)
-            environment.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> argvStrings = {E2D_SMOKE_PROGRAM};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    SmokeRun run;
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    run.out = e2d_test::readFile(outPath);
-    run.err = e2d_test::readFile(errPath);
-    return run;
-}
-
-struct Png
-{
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    std::array<std::uint8_t, 4> at(int x, int y) const
-    {
-        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
-    }
-};
-
-/** Read back with libpng's simplified reader, as RGBA. */
-Png readPng(const std::string& path)
-{
-    Png png;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return png;
-    image.format = PNG_FORMAT_RGBA;
-    png.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr))
-    {
-        png_image_free(&image);
-        return Png{};
-    }
-    png.width = static_cast<int>(image.width);
-    png.height = static_cast<int>(image.height);
-    return png;
+    return runProgram(E2D_SMOKE_PROGRAM, arguments, env);
 }
 
 using Rgba = std::array<std::uint8_t, 4>;
@@ -283,7 +182,7 @@ TEST(LauncherCommandLineTest, HeadlessFramesWriteAScreenshotOfTheWindowSizeWithT
 {
     e2d_test::TempDir dir;
     const std::string first = dir.file("first.png");
-    const SmokeRun run = runSmoke({"--headless", "--frames", "3", "--screenshot", first});
+    const ProgramRun run = runSmoke({"--headless", "--frames", "3", "--screenshot", first});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_FALSE(out.empty());
@@ -309,7 +208,7 @@ TEST(LauncherCommandLineTest, TheWindowSizeSetsTheFramebufferAndTheBarsFollowThe
 {
     e2d_test::TempDir dir;
     const std::string path = dir.file("big.png");
-    const SmokeRun run = runSmoke({"--window-size=640x1136", "--frames=2", "--screenshot", path},
+    const ProgramRun run = runSmoke({"--window-size=640x1136", "--frames=2", "--screenshot", path},
                              {{"E2D_HEADLESS", "1"}, {"DISPLAY", ":9999"}});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("GLFW"), std::string::npos) << "E2D_HEADLESS never tries a window";
@@ -336,7 +235,7 @@ TEST(LauncherCommandLineTest, WithoutADisplayOrWithAFailingGlfwItDrawsHeadlessWi
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.line);
-        const SmokeRun run = runSmoke({"--frames", "1"}, c.env);
+        const ProgramRun run = runSmoke({"--frames", "1"}, c.env);
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         const std::vector<std::string> out = lines(run.out);
         int matching = 0;
@@ -357,7 +256,7 @@ TEST(LauncherCommandLineTest, BadOptionsExitWithTwoAndOneLine)
     for (const BadOption& c : kBadOptions)
     {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        const SmokeRun run = runSmoke(c.arguments, kNoDisplay);
+        const ProgramRun run = runSmoke(c.arguments, kNoDisplay);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err, kProgram + ": " + c.message + "\n");
         EXPECT_EQ(run.out, "e2d 1.0\n");
@@ -374,7 +273,7 @@ TEST(LauncherCommandLineTest, AnUnwritableScreenshotExitsWithOneAndLeavesNoFile)
     for (const std::string& path : {folder, missing})
     {
         SCOPED_TRACE(path);
-        const SmokeRun run = runSmoke({"--headless", "--frames", "1", "--screenshot", path});
+        const ProgramRun run = runSmoke({"--headless", "--frames", "1", "--screenshot", path});
         EXPECT_EQ(run.exitCode, 1);
         const std::vector<std::string> err = lines(run.err);
         ASSERT_EQ(err.size(), 1u) << run.err;
@@ -392,7 +291,7 @@ TEST(LauncherCommandLineTest, AnUnwritableScreenshotExitsWithOneAndLeavesNoFile)
 TEST(LauncherCommandLineTest, WithoutAnEs2ContextItExitsWithOneAndSaysWhy)
 {
     // Mesa held below ES 2.0 refuses the context the view asks for.
-    const SmokeRun run = runSmoke({"--headless", "--frames", "1"},
+    const ProgramRun run = runSmoke({"--headless", "--frames", "1"},
                                   {{"MESA_GLES_VERSION_OVERRIDE", "1.1"}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, kProgram + ": the engine could not start (no OpenGL ES 2.0 view)\n");

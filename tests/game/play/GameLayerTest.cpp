@@ -1,0 +1,350 @@
+// The game layer: which scenario an act reads, lines with the player's names and their speakers,
+// the backlog, line effects, the act's end, and conversations the scenario does not hold.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/io/AtomicFile.h"
+#include "story/StageList.h"
+#include "support/LogLines.h"
+#include "PlayTestSupport.h"
+#include "StageTestSupport.h"
+
+namespace {
+
+using namespace e2d_test;
+using ::testing::ElementsAre;
+
+bool fileExists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+class GameLayerTest : public PlayFixture
+{
+protected:
+    /** Act 1 of three conversations: 10 (three lines), 20 (one), 30 (none). */
+    void writeAct1()
+    {
+        overlay.writePlist("plist/act1.plist",
+                           scenario({{10, {said("荷鲁斯", "一"), said("梅杰德", "二"),
+                                           said("主人公", "三")}},
+                                     {20, {said("荷鲁斯", "四")}},
+                                     {30, {}}}));
+    }
+
+    /** A chapter whose conversation 10 leads to `next` at once, which ends the act. */
+    void installChapter(int next)
+    {
+        _ends[0] = {10, {}, script::next(next)};
+        _ends[1] = {next, {}, script::actEnd()};
+        _script = ScriptedTestStage::fixtureAct1();
+        _script.ends = _ends;
+        _script.answers = {};
+        ScriptedTestStage::install("Stage1Layer", _script);
+    }
+
+    EndRow _ends[2] = {{0, {}, {}}, {0, {}, {}}};
+    ChapterScript _script = ScriptedTestStage::fixtureAct1();
+};
+
+struct ScenarioCase
+{
+    int act;
+    int route;
+    const char* letter;
+    int readAct;
+    int readRoute;
+    const char* readBranch;
+};
+
+class ScenarioChoiceTest : public GameScreenFixture,
+                           public ::testing::WithParamInterface<ScenarioCase>
+{
+protected:
+    GameWorld::Options options() const override
+    {
+        GameWorld::Options options = GameScreenFixture::options();
+        options.resources = generatedPack();
+        return options;
+    }
+};
+
+TEST_P(ScenarioChoiceTest, TheActAndRouteOfSlotZeroPickTheScenarioFile)
+{
+    const ScenarioCase c = GetParam();
+    SaveDataManager::setAct(0, c.act);
+    SaveDataManager::setActBranch(0, c.route);
+    SaveDataManager::setActBranchRoute(0, c.letter);
+    GameLayer* layer = GameLayer::create();
+    ASSERT_NE(layer, nullptr);
+    StageList::PlistRoot* scenario = layer->getScenario();
+    ASSERT_NE(scenario, nullptr);
+    EXPECT_EQ(scenario->getAct(), c.readAct);
+    EXPECT_EQ(scenario->getRoute(), c.readRoute);
+    EXPECT_EQ(scenario->getBranch(), c.readBranch);
+    EXPECT_NE(scenario->getConversation("10"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ScenarioChoiceTest,
+    ::testing::Values(ScenarioCase{5, -1, "", 5, -1, ""},      // act5.plist
+                      ScenarioCase{5, 2, "b", 5, -1, ""},      // the route is not looked at
+                      ScenarioCase{18, 2, "", 18, 2, ""},      // act_Medjed/act18.plist
+                      ScenarioCase{20, 1, "b", 20, 1, "b"},    // act_Horus/act20_b.plist
+                      ScenarioCase{19, 3, "a", 19, 3, "a"}));  // act_Anubis/act19_a.plist
+
+TEST_F(GameLayerTest, LinesGetThePlayersNamesAndTheBacklogItsSpeakerRules)
+{
+    overlay.writePlist("plist/INFO.plist",
+                       e2d::Value(e2d::ValueMap{
+                           {"CHARA", e2d::Value(e2d::ValueMap{{"主人公", e2d::Value("0")},
+                                                              {"荷鲁斯", e2d::Value(1)},
+                                                              {"神秘的声音", e2d::Value("101")}})}}));
+    overlay.writePlist("plist/act1.plist",
+                       scenario({{10,
+                                  {said("主人公", "*苗字*和*苗字*，*名前*"),
+                                   said("荷鲁斯", "*名前*！"), said("神秘的声音", "谁？"),
+                                   said("路人", "是我。"), said("", "风。")}}}));
+    installChapter(20);
+    atActStart(1);
+    play();
+    // No names entered: the defaults stand there.
+    EXPECT_EQ(windowText(), "郁田和郁田，奈奈");
+
+    SaveDataManager::setPlayerLastName(0, "王");
+    SaveDataManager::setPlayerFirstName(0, "小明");
+    for (int i = 0; i < 5; ++i)
+        playLine();
+    // The first line takes the new backlog's placeholder; every line is logged with the names
+    // of the moment it is left.
+    EXPECT_THAT(backlogEntries(), ElementsAre("1|10|0|0|小明|王和王，小明", "1|10|1||荷鲁斯|小明！",
+                                              "1|10|2||？？？|谁？", "1|10|3|||是我。",
+                                              "1|10|4|||风。"));
+}
+
+TEST_F(GameLayerTest, AResumedLineIsLoggedOnceAndAnAnswerFollowsInOrder)
+{
+    writeAct1();
+    installChapter(20);
+    atActStart(1, 10, 1);
+    ConversationLogPlist::logLine(10, 1, "梅杰德", "二");
+    play();
+    advance(0.85f);
+    ASSERT_EQ(windowText(), "二") << "the saved line again";
+    playLine();
+    playLine();
+    e2d::ValueMap answer{{"subIndex", e2d::Value(1)}, {"text", e2d::Value("去图书馆")}};
+    const e2d::Value payload(answer);
+    postEvent("AlternativeAnswerLog", &payload);
+    EXPECT_THAT(backlogEntries(), ElementsAre("1|10|1|0|梅杰德|二", "1|10|2||奈奈|三", "2|||1||去图书馆"));
+}
+
+TEST_F(GameLayerTest, ALineEffectSoundsOnlyWithoutSkip)
+{
+    overlay.writePlist("plist/act1.plist",
+                       scenario({{10,
+                                  {{{"CHARA", "荷鲁斯"}, {"MESSAGE", "一"}, {"SE", "SE_Door.mp3"}},
+                                   {{"CHARA", "荷鲁斯"}, {"MESSAGE", "二"}, {"SE", "SE_Bell.mp3"}},
+                                   said("荷鲁斯", "三")}}}));
+    installChapter(20);
+    atActStart(1);
+    play();
+    EXPECT_EQ(audio.count("playEffect SE_Door.mp3"), 1);
+    SaveDataManager::setSettingTextSkip(1);
+    playLine();
+    EXPECT_EQ(windowText(), "二") << "the window still comes";
+    EXPECT_EQ(audio.count("playEffect SE_Bell.mp3"), 0);
+}
+
+TEST_F(GameLayerTest, ALineShownWhileAWindowIsOpenOnlySavesThePosition)
+{
+    writeAct1();
+    installChapter(20);
+    atActStart(1);
+    play();
+    ConversationLayer* open = window();
+    ASSERT_NE(open, nullptr);
+    gameLayer()->showMessage(2);
+    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 2);
+    EXPECT_EQ(window(), open);
+    EXPECT_EQ(windowText(), "一");
+}
+
+TEST_F(GameLayerTest, TheLastLineEndsTheConversationAndClearsIt)
+{
+    writeAct1();
+    installChapter(20);
+    atActStart(1);
+    play();
+    playLine();
+    playLine();
+    EXPECT_EQ(gameLayer()->getConversationId(), 10);
+    playLine();
+    // 10 leads to 20 at once.
+    EXPECT_EQ(gameLayer()->getConversationId(), 20);
+    EXPECT_EQ(windowText(), "四");
+}
+
+struct ActEndCase
+{
+    bool next;
+    int act;
+    int expectedAct;
+    int expectedConversation;
+};
+
+class ActEndTest : public GameLayerTest, public ::testing::WithParamInterface<ActEndCase>
+{
+};
+
+TEST_P(ActEndTest, TheActsEndMovesSlotZeroOnOrEndsTheRun)
+{
+    const ActEndCase c = GetParam();
+    writeAct1();
+    installChapter(20);
+    atActStart(1);
+    play();
+    playLine();
+    {
+        SaveDataManager::Batch batch;
+        SaveDataManager::setAct(0, c.act);
+        SaveDataManager::setActBranch(0, 2);
+        SaveDataManager::setActBranchRoute(0, "a");
+        for (int route = 1; route <= 3; ++route)
+            SaveDataManager::setAlternativePoint(0, route, 7 * route);
+    }
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "荷鲁斯", "一"));
+    const e2d::Value payload(e2d::ValueMap{{"next", e2d::Value(c.next)}});
+    postEvent("ActEnd", &payload);
+
+    EXPECT_EQ(SaveDataManager::getAct(0), c.expectedAct);
+    EXPECT_EQ(SaveDataManager::getConversationID(0), c.expectedConversation);
+    if (c.next)
+        EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 0);
+    EXPECT_EQ(SaveDataManager::getActBranch(0), c.next ? 2 : -1);
+    EXPECT_EQ(SaveDataManager::getActBranchRoute(0), c.next ? "a" : "");
+    for (int route = 1; route <= 3; ++route)
+        EXPECT_EQ(SaveDataManager::getAlternativePoint(0, route), c.next ? 7 * route : 0);
+    EXPECT_TRUE(scene()->isEnded());
+
+    EXPECT_TRUE(fileExists(home.backlogPath(0))) << "not within the frame of the act's end";
+    // The delay's first frame starts it; the next one ends it.
+    step(2);
+    EXPECT_FALSE(fileExists(home.backlogPath(0)));
+    step(10);
+    EXPECT_FALSE(fileExists(home.backlogPath(0))) << "nothing writes it back";
+}
+
+INSTANTIATE_TEST_SUITE_P(NextOrNot, ActEndTest,
+                         ::testing::Values(ActEndCase{true, 17, 18, -1},
+                                           ActEndCase{true, 1, 2, -1},
+                                           ActEndCase{false, 20, 0, 0}));
+
+TEST_F(GameLayerTest, TheNextActIsSavedWholeOrNotAtAll)
+{
+    writeAct1();
+    installChapter(20);
+    atActStart(1, 10, 2);
+    play();
+    advance(0.85f);
+    ASSERT_EQ(SaveDataManager::getConversationBranchID(0), 2);
+    const e2d::Value payload(e2d::ValueMap{{"next", e2d::Value(true)}});
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Rename);
+    postEvent("ActEnd", &payload);
+    home.restart();
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    EXPECT_EQ(SaveDataManager::getAct(0), 1);
+    EXPECT_EQ(SaveDataManager::getConversationID(0), 10);
+    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 2);
+}
+
+TEST_F(GameLayerTest, TheNextActIsSavedWhole)
+{
+    writeAct1();
+    installChapter(20);
+    atActStart(1, 10, 2);
+    play();
+    advance(0.85f);
+    const e2d::Value payload(e2d::ValueMap{{"next", e2d::Value(true)}});
+    postEvent("ActEnd", &payload);
+    home.restart();
+    EXPECT_EQ(SaveDataManager::getAct(0), 2);
+    EXPECT_EQ(SaveDataManager::getConversationID(0), -1);
+    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 0);
+}
+
+TEST_F(GameLayerTest, EventsWithoutOrWithAWrongPayloadAreIgnored)
+{
+    writeAct1();
+    installChapter(20);
+    atActStart(1);
+    play();
+    const e2d::Value wrong(42);
+    for (const char* name : {"ActEnd", "AlternativeQuestion", "AlternativeAnswerLog"})
+    {
+        postEvent(name, nullptr);
+        postEvent(name, &wrong);
+    }
+    EXPECT_EQ(SaveDataManager::getAct(0), 1);
+    EXPECT_FALSE(scene()->isEnded());
+    EXPECT_EQ(find<e2d::Node>("1/4"), nullptr);
+    EXPECT_EQ(backlogEntries().size(), 1u) << "the placeholder only";
+}
+
+TEST_F(GameLayerTest, AConversationWithoutLinesEndsOneFrameLaterWithOneLogLine)
+{
+    writeAct1();
+    for (int missing : {30, 40})
+    {
+        SCOPED_TRACE(missing);
+        installChapter(missing);
+        atActStart(1);
+        play();
+        playLine();
+        playLine();
+        LogLines log;
+        EventRecorder events({"ActEnd"});
+        playLine(); // 10 ends: the chapter starts `missing`, which has no line
+        EXPECT_EQ(window(), nullptr);
+        EXPECT_EQ(log.countContaining("conversation " + std::to_string(missing) + " has no lines"),
+                  1)
+            << log.joined();
+        EXPECT_EQ(events.events.size(), 0u) << "not within the same frame";
+        step();
+        EXPECT_EQ(events.count("ActEnd"), 1) << "the chapter heard of its end";
+    }
+}
+
+TEST_F(GameLayerTest, ASavedLinePastTheConversationsEndPlaysFromItsFirstLine)
+{
+    writeAct1();
+    installChapter(20);
+    atActStart(1, 10, 7);
+    LogLines log;
+    play();
+    advance(0.85f);
+    EXPECT_EQ(windowText(), "一");
+    EXPECT_EQ(gameLayer()->getMessageIndex(), 0);
+    EXPECT_EQ(log.countContaining("line 7 is outside conversation 10"), 1) << log.joined();
+}
+
+TEST_F(GameLayerTest, NamesWithMarkupSurviveALineTheBacklogAndAReload)
+{
+    writeAct1();
+    overlay.writePlist("plist/act1.plist",
+                       scenario({{10, {said("主人公", "*苗字* *名前*"), said("荷鲁斯", "二")}}}));
+    installChapter(20);
+    atActStart(1);
+    SaveDataManager::setPlayerLastName(0, "<&>");
+    SaveDataManager::setPlayerFirstName(0, "]]>");
+    play();
+    EXPECT_EQ(windowText(), "<&> ]]>");
+    playLine();
+    home.restart();
+    EXPECT_THAT(backlogEntries(), ElementsAre("1|10|0|0|]]>|<&> ]]>"));
+    EXPECT_EQ(SaveDataManager::getPlayerFirstName(0), "]]>");
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// The program itself, run as a player runs it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "support/FileHelpers.h"
+#include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace e2d_test;
+
+/** velmor on the generated pack, with a data folder of the test's own, offline. */
+class ExecutableTest : public ::testing::Test
+{
+protected:
+    ProgramRun velmor(const std::vector<std::string>& arguments,
+                      std::map<std::string, const char*> env = {},
+                      const std::function<void(pid_t)>& whileRunning = nullptr)
+    {
+        env.emplace("E2D_RESOURCES", VELMOR_PACK_DIR);
+        env.emplace("XDG_DATA_HOME", data.path().c_str());
+        env.emplace("VELMOR_CONFIG_HOST", nullptr);
+        env.emplace("DISPLAY", nullptr);
+        env.emplace("WAYLAND_DISPLAY", nullptr);
+        return runProgram(VELMOR_PROGRAM, arguments, env, whileRunning);
+    }
+
+    std::string dataFile(const std::string& name) const
+    {
+        return data.path() + "/velmor/" + name;
+    }
+
+    TempDir data;
+    TempDir out;
+};
+
+TEST_F(ExecutableTest, HelpListsTheOptions)
+{
+    const ProgramRun run = velmor({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* option : {"--headless", "--frames N", "--screenshot PATH",
+                               "--window-size WxH", "--console-port N",
+                               "--config-host HOST[:PORT]", "--help"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_NE(run.out.find("Usage: velmor"), std::string::npos) << run.out;
+}
+
+TEST_F(ExecutableTest, BadOptionsExitWithTwoAndOneLine)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--frame", "3"}, "velmor: unknown option '--frame'\n"},
+        {{"--config-host"}, "velmor: --config-host needs a value\n"},
+        {{"--config-host", "bad host"},
+         "velmor: --config-host needs HOST[:PORT] (a host name or an address in brackets, port 1 "
+         "to 65535), not 'bad host'\n"},
+        {{"--config-host=127.0.0.1:99999"},
+         "velmor: --config-host needs HOST[:PORT] (a host name or an address in brackets, port 1 "
+         "to 65535), not '127.0.0.1:99999'\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const ProgramRun run = velmor(c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST_F(ExecutableTest, WithoutAContentPackItSaysWhereItLookedAndExitsWithOne)
+{
+    TempDir empty;
+    const ProgramRun run = velmor({"--headless", "--frames", "1"},
+                                  {{"E2D_RESOURCES", empty.path().c_str()}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "velmor: no content pack at " + empty.path() + " (scripts/play builds one)\n");
+    EXPECT_EQ(run.out, "");
+    struct stat st;
+    EXPECT_NE(::stat(dataFile("analytics.jsonl").c_str(), &st), 0) << "nothing started";
+}
+
+TEST_F(ExecutableTest, AHeadlessRunDrawsTheTitleTheSameEveryTime)
+{
+    const std::string first = out.file("title.png");
+    const ProgramRun run = velmor({"--headless", "--frames", "90", "--screenshot", first});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(lines(run.out).back(),
+              "velmor: done, 90 frames drawn headless, screenshot written to " + first);
+    const Png png = readPng(first);
+    ASSERT_EQ(png.width, 480);
+    ASSERT_EQ(png.height, 852);
+    // The title screen: its sky, the name's badge and the ground.
+    const struct
+    {
+        int x;
+        int y;
+        std::array<std::uint8_t, 4> colour;
+    } points[] = {
+        {240, 100, {144, 176, 80, 255}},
+        {20, 300, {144, 176, 80, 255}},
+        {240, 520, {150, 30, 69, 255}},
+        {20, 840, {100, 123, 56, 255}},
+        {460, 840, {100, 123, 56, 255}},
+    };
+    for (const auto& p : points)
+    {
+        const std::array<std::uint8_t, 4> at = png.at(p.x, p.y);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(at[c], p.colour[c], 2) << "(" << p.x << ", " << p.y << ") channel " << c;
+    }
+
+    const std::string second = out.file("again.png");
+    ASSERT_EQ(velmor({"--headless", "--frames", "90", "--screenshot", second}).exitCode, 0);
+    const std::string a = readFile(first);
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == readFile(second)) << "the two screenshots differ";
+
+    // The shell's records of the two launches.
+    const std::string analytics = readFile(dataFile("analytics.jsonl"));
+    EXPECT_EQ(std::count(analytics.begin(), analytics.end(), '\n'), 2) << analytics;
+    const std::string store = readFile(dataFile("UserDefaults.plist"));
+    EXPECT_NE(store.find("<key>LaunchCount</key>\n\t<integer>2</integer>"), std::string::npos)
+        << store;
+}
+
+/** Waits (real time) until the file exists. */
+bool waitForFile(const std::string& path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    struct stat st;
+    while (::stat(path.c_str(), &st) != 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST_F(ExecutableTest, SigintAndSigtermCloseAsTheWindowDoes)
+{
+    for (int signal : {SIGTERM, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        std::remove(dataFile("analytics.jsonl").c_str());
+        bool started = false;
+        const ProgramRun run = velmor({"--headless", "--frames", "1000000"}, {}, [&](pid_t child) {
+            // The root view controller has started analytics: the launch road is done.
+            started = waitForFile(dataFile("analytics.jsonl"));
+            ::kill(child, signal);
+        });
+        EXPECT_TRUE(started);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        const std::vector<std::string> out = lines(run.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back().rfind("velmor: done, ", 0), 0u) << out.back();
+    }
+}
+
+TEST_F(ExecutableTest, TheConfigurationHostIsAskedOnlyWhenNamed)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.setReply(LocalHttpServer::answer(200, "{}"));
+    // END01 goes out three seconds (180 frames) after the launch; the run ends once all three
+    // were asked.
+    ProgramRun run = velmor({"--headless", "--frames", "1000000", "--config-host",
+                             server.hostOption()},
+                            {}, [&](pid_t child) {
+                                const auto deadline =
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                                while (server.requestLines().size() < 3 &&
+                                       std::chrono::steady_clock::now() < deadline)
+                                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                ::kill(child, SIGTERM);
+                            });
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    std::vector<std::string> asked = server.requestLines();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"GET /v1/value_of/QKV/END01 HTTP/1.1",
+                                                "GET /v1/value_of/QKV/POPNEW01 HTTP/1.1",
+                                                "GET /v1/value_of/QKV/SPL01 HTTP/1.1"}));
+
+    run = velmor({"--headless", "--frames", "200"});
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(server.requestLines().size(), 3u) << "offline by default";
+}
+
+} // namespace

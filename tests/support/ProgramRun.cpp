@@ -1,0 +1,104 @@
+#include "support/ProgramRun.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/FileHelpers.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace e2d_test {
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::map<std::string, const char*>& env,
+                      const std::function<void(pid_t child)>& whileRunning)
+{
+    TempDir output;
+    const std::string outPath = output.file("out");
+    const std::string errPath = output.file("err");
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+    {
+        const std::string entry = *e;
+        if (env.count(entry.substr(0, entry.find('='))) == 0)
+            environment.push_back(entry);
+    }
+    for (const auto& [name, value] : env)
+    {
+        if (value)
+            environment.push_back(name + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argvStrings = {program};
+    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    ProgramRun run;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid > 0 && whileRunning)
+        whileRunning(pid);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        const std::size_t end = text.find('\n', start);
+        result.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return result;
+}
+
+Png readPng(const std::string& path)
+{
+    Png png;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return png;
+    image.format = PNG_FORMAT_RGBA;
+    png.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return Png{};
+    }
+    png.width = static_cast<int>(image.width);
+    png.height = static_cast<int>(image.height);
+    return png;
+}
+
+} // namespace e2d_test
