@@ -22,6 +22,7 @@
 #include "story/GameScene.h"
 #include "story/LabelRPG.h"
 #include "story/StoryScenes.h"
+#include "text/Label.h"
 
 namespace e2d_test {
 
@@ -324,6 +325,23 @@ std::string GameWorld::sceneGraph() const
     return scene ? e2d::sceneGraphText(scene) : std::string("(no running scene)\n");
 }
 
+void GameWorld::layOutLabels() const
+{
+    std::vector<e2d::Node*> pending;
+    if (e2d::Scene* scene = runningScene())
+        pending.push_back(scene);
+    while (!pending.empty())
+    {
+        e2d::Node* node = pending.back();
+        pending.pop_back();
+        // Asking a label for its size lays it out.
+        if (auto* label = dynamic_cast<e2d::Label*>(node))
+            label->getContentSize();
+        for (e2d::Node* child : node->getChildren())
+            pending.push_back(child);
+    }
+}
+
 bool GameWorld::fail(std::string* failure, const std::string& reason) const
 {
     if (failure)
@@ -346,6 +364,26 @@ bool GameWorld::tap(const std::string& path, std::string* failure)
             return fail(failure, "\"" + path + "\": " + n->getDescription() + " is hidden");
     }
     // The node's box on the window, clipped to the window.
+    const e2d::Rect box = worldBox(node);
+    float minX = box.getMinX(), maxX = box.getMaxX(), minY = box.getMinY(), maxY = box.getMaxY();
+    const e2d::Vec2 origin = director()->getVisibleOrigin();
+    const e2d::Size visible = director()->getVisibleSize();
+    minX = std::max(minX, origin.x);
+    minY = std::max(minY, origin.y);
+    maxX = std::min(maxX, origin.x + visible.width);
+    maxY = std::min(maxY, origin.y + visible.height);
+    if (maxX <= minX || maxY <= minY)
+        return fail(failure, "\"" + path + "\": " + node->getDescription() +
+                                 " lies off the window");
+    tapAt((minX + maxX) * 0.5f, (minY + maxY) * 0.5f);
+    step();
+    return true;
+}
+
+e2d::Rect GameWorld::worldBox(e2d::Node* node)
+{
+    if (!node)
+        return e2d::Rect();
     const e2d::Size size = node->getContentSize();
     const e2d::Vec2 corners[] = {node->convertToWorldSpace(e2d::Vec2(0, 0)),
                                  node->convertToWorldSpace(e2d::Vec2(size.width, 0)),
@@ -359,18 +397,7 @@ bool GameWorld::tap(const std::string& path, std::string* failure)
         minY = std::min(minY, corner.y);
         maxY = std::max(maxY, corner.y);
     }
-    const e2d::Vec2 origin = director()->getVisibleOrigin();
-    const e2d::Size visible = director()->getVisibleSize();
-    minX = std::max(minX, origin.x);
-    minY = std::max(minY, origin.y);
-    maxX = std::min(maxX, origin.x + visible.width);
-    maxY = std::min(maxY, origin.y + visible.height);
-    if (maxX <= minX || maxY <= minY)
-        return fail(failure, "\"" + path + "\": " + node->getDescription() +
-                                 " lies off the window");
-    tapAt((minX + maxX) * 0.5f, (minY + maxY) * 0.5f);
-    step();
-    return true;
+    return e2d::Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
 e2d::Vec2 GameWorld::toViewPixels(const e2d::Vec2& point) const

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/frame/Clock.h"
+#include "core/math/Rect.h"
 #include "core/math/Size.h"
 #include "core/math/Vec2.h"
 
@@ -99,6 +100,9 @@ public:
     }
     /** The running scene's tree, as the debug console prints it. */
     std::string sceneGraph() const;
+    /** Lays out every label of the running scene whose text changed, as a drawn frame would:
+     *  frames stepped without drawing leave labels (and their descriptions) as they were. */
+    void layOutLabels() const;
 
     // ---- Input (design points from the bottom left) ----
     /** Presses and lifts a finger at the middle of the node's box on the window, when the node
@@ -106,6 +110,9 @@ public:
      *  false with the reason and the scene graph in `failure`. One frame passes after the tap. */
     bool tap(const std::string& path, std::string* failure = nullptr);
     void tapAt(float x, float y);
+    /** The node's box on the window in design points (its content's corners in world space),
+     *  not clipped to the window. */
+    static e2d::Rect worldBox(e2d::Node* node);
     void down(float x, float y, std::intptr_t id = 1);
     void move(float x, float y, std::intptr_t id = 1);
     void up(float x, float y, std::intptr_t id = 1);
