@@ -9,6 +9,7 @@
 #include "scene/SpriteFrameCache.h"
 #include "story/ConversationLayer.h"
 #include "story/GameLayerLink.h"
+#include "story/GameScene.h"
 #include "story/GameSceneLink.h"
 #include "story/NativeBridge.h"
 #include "story/SaveDataManager.h"
@@ -109,6 +110,7 @@ bool AppDelegate::setUpDisplayAndResources()
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
+    GameScene::registerStoryScenes();
     if (!setUpDisplayAndResources())
         return false;
 

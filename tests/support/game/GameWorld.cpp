@@ -154,7 +154,7 @@ void GameWorld::setUp(const Options& options)
         _error = "the display could not be set up";
         return;
     }
-    // As the program does before the launch.
+    // As the launch does first.
     GameScene::registerStoryScenes();
     e2d::setMessageBoxHandler([this](const char* message, const char* title) {
         _messageBoxes.emplace_back(message ? message : "", title ? title : "");
