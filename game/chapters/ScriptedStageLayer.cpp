@@ -5,6 +5,7 @@
 #include "core/actions/ActionInterval.h"
 #include "core/base/StringFormat.h"
 #include "core/base/__Dictionary.h"
+#include "core/events/EventDispatcher.h"
 #include "core/frame/Director.h"
 #include "scene/Sprite.h"
 #include "screens/CommonHelper.h"
@@ -28,6 +29,12 @@ constexpr float kSpotlightWideScale = 10.0f;
 constexpr float kFigureOffset = 0.35f;
 
 } // namespace
+
+ScriptedStageLayer::~ScriptedStageLayer()
+{
+    if (_eventDispatcher)
+        _eventDispatcher->removeEventListenersForTarget(this, false);
+}
 
 std::string ScriptedStageLayer::getDescription() const
 {
@@ -254,16 +261,19 @@ void ScriptedStageLayer::setCrowdLoop(const char* file, bool on)
 {
     if (!file)
         return;
-    const std::string name = file;
     // A sequence of one call: the sound changes at the next action step, not inside this call.
-    runAction(e2d::Sequence::create(e2d::CallFunc::create([name, on]() {
-                                        SoundManager* sound = SoundManager::getInstance();
-                                        if (on)
-                                            sound->playEffect(name.c_str(), true, 1.0f, 0.0f, 1.0f);
-                                        else
-                                            sound->stopEffect(name.c_str());
-                                    }),
-                                    nullptr));
+    // The file names are the tables' static texts.
+    runAction(e2d::Sequence::create(
+        e2d::CallFunc::create([this, file, on]() { crowdLoopStep(file, on); }), nullptr));
+}
+
+void ScriptedStageLayer::crowdLoopStep(const char* file, bool on)
+{
+    SoundManager* sound = SoundManager::getInstance();
+    if (on)
+        sound->playEffect(file, true, 1.0f, 0.0f, 1.0f);
+    else
+        sound->stopEffect(file);
 }
 
 void ScriptedStageLayer::showAlternative(int subIndex)

@@ -83,4 +83,24 @@ public:
 
 protected:
     ScriptedStageLayer() = default;
+    /** Every listener registered for the chapter node goes with it (its children's stay
+     *  theirs), before the chapter base's destruction. */
+    ~ScriptedStageLayer() override;
+
+    /** The second phase of a chapter class's `create`: initialised with the black-out layer
+     *  shown or hidden and autoreleased, or deleted and null when it cannot be. */
+    template <typename Chapter>
+    static Chapter* initChapter(Chapter* chapter, bool blackOutVisible)
+    {
+        if (chapter && chapter->init(blackOutVisible))
+        {
+            chapter->autorelease();
+            return chapter;
+        }
+        delete static_cast<ScriptedStageLayer*>(chapter);
+        return nullptr;
+    }
+
+    /** A crowd-loop step when its action runs: the looping effect starts or stops. */
+    virtual void crowdLoopStep(const char* file, bool on);
 };

@@ -55,6 +55,20 @@ AlertLayerEx* AlertLayerEx::create(const char* message, e2d::Ref* target, const 
     return create(message, target, image, callback, nullptr, nullptr);
 }
 
+AlertLayerEx* AlertLayerEx::showOnce(e2d::Node* parent, int tag, const char* message,
+                                     e2d::Ref* target, const char* firstImage,
+                                     e2d::SEL_MenuHandler firstCallback, const char* secondImage,
+                                     e2d::SEL_MenuHandler secondCallback)
+{
+    if (!parent || dynamic_cast<AlertLayerEx*>(parent->getChildByTag(tag)))
+        return nullptr;
+    AlertLayerEx* dialog =
+        create(message, target, firstImage, firstCallback, secondImage, secondCallback);
+    if (dialog)
+        parent->addChild(dialog, tag, tag);
+    return dialog;
+}
+
 bool AlertLayerEx::init()
 {
     if (!ModalLayer::init())

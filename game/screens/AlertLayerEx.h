@@ -44,6 +44,15 @@ public:
     static AlertLayerEx* create(const char* message, e2d::Ref* target, const char* image,
                                 e2d::SEL_MenuHandler callback);
 
+    /** The screens' way of asking: the dialog (one or two buttons, as `create`) is added to
+     *  the parent at the tag and z-order unless a dialog stands there already. The dialog, or
+     *  null when none was added. */
+    static AlertLayerEx* showOnce(e2d::Node* parent, int tag, const char* message,
+                                  e2d::Ref* target, const char* firstImage,
+                                  e2d::SEL_MenuHandler firstCallback,
+                                  const char* secondImage = nullptr,
+                                  e2d::SEL_MenuHandler secondCallback = nullptr);
+
     /** The dimming colour layer and a swallowing touch listener of the layer's own. */
     bool init() override;
     /** Claims every touch. */

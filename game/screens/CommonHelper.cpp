@@ -5,9 +5,11 @@
 #include "core/io/FileUtils.h"
 #include "scene/Animation.h"
 #include "scene/MenuItemSprite.h"
+#include "scene/ParticleSystemQuad.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "screens/AnimationHelper.h"
+#include "text/Label.h"
 
 const char* const CommonHelper::kSurnamePlaceholder = "*苗字*";
 const char* const CommonHelper::kGivenNamePlaceholder = "*名前*";
@@ -38,16 +40,71 @@ std::string CommonHelper::replaceNamePlaceholders(const std::string& text,
                       givenName);
 }
 
+namespace {
+
+CommonHelper::RequestObserver& requestObserver()
+{
+    static CommonHelper::RequestObserver observer;
+    return observer;
+}
+
+void noteRequest(const std::string& name)
+{
+    if (requestObserver())
+        requestObserver()(name);
+}
+
+} // namespace
+
+void CommonHelper::setRequestObserver(RequestObserver observer)
+{
+    requestObserver() = std::move(observer);
+}
+
+e2d::SpriteFrame* CommonHelper::findSpriteFrame(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    noteRequest(name);
+    return e2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+}
+
+e2d::ParticleSystemQuad* CommonHelper::createParticleByName(const std::string& file)
+{
+    noteRequest(file);
+    if (!e2d::FileUtils::getInstance()->isFileExist(file))
+    {
+        e2d::log("CommonHelper: no particle list \"%s\"; the effect is left out", file.c_str());
+        return nullptr;
+    }
+    e2d::ParticleSystemQuad* particles = e2d::ParticleSystemQuad::create(file);
+    if (!particles)
+        e2d::log("CommonHelper: the particle list \"%s\" cannot be read; the effect is left out",
+                 file.c_str());
+    return particles;
+}
+
 e2d::Sprite* CommonHelper::createSpriteByName(const std::string& name)
 {
     if (name.empty())
         return nullptr;
-    if (e2d::SpriteFrame* frame = e2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(name))
+    if (e2d::SpriteFrame* frame = findSpriteFrame(name))
         return e2d::Sprite::createWithSpriteFrame(frame);
     if (e2d::FileUtils::getInstance()->isFileExist(name))
         return e2d::Sprite::create(name);
     e2d::log("CommonHelper: no sprite frame or picture file is named \"%s\"", name.c_str());
     return nullptr;
+}
+
+e2d::Sprite* CommonHelper::createCentredSprite(const std::string& name, float x, float y)
+{
+    e2d::Sprite* sprite = createSpriteByName(name);
+    if (sprite)
+    {
+        sprite->setAnchorPoint(e2d::Vec2(0.5f, 0.5f));
+        sprite->setPosition(x, y);
+    }
+    return sprite;
 }
 
 e2d::MenuItemSprite* CommonHelper::createGreyPressButton(
@@ -62,6 +119,15 @@ e2d::MenuItemSprite* CommonHelper::createGreyPressButton(
     if (disabled)
         disabled->setColor(e2d::Color3B::GRAY);
     return e2d::MenuItemSprite::create(normal, selected, disabled, action);
+}
+
+e2d::Label* CommonHelper::createTTFLabel(const std::string& text, const std::string& fontFile,
+                                         float fontSize)
+{
+    e2d::Label* label = e2d::Label::createWithTTF(text, fontFile, fontSize);
+    if (!label)
+        e2d::log("CommonHelper: no label can be made with the font \"%s\"", fontFile.c_str());
+    return label;
 }
 
 void CommonHelper::runSingleFrameAnimation(e2d::Node* node, const char* frameName)

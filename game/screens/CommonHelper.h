@@ -4,11 +4,14 @@
 #include <string>
 
 namespace e2d {
+class Label;
 class Ref;
 class MenuItemSprite;
 class Node;
+class ParticleSystemQuad;
 class Ref;
 class Sprite;
+class SpriteFrame;
 } // namespace e2d
 
 /**
@@ -22,12 +25,30 @@ public:
     /** The sprite of the sprite frame of that name when a loaded sheet has one, else of the image
      *  file of that name when it exists, else null (one log line; none for an empty name). */
     static e2d::Sprite* createSpriteByName(const std::string& name);
+    /** createSpriteByName, anchored at its middle and standing at the point (null likewise). */
+    static e2d::Sprite* createCentredSprite(const std::string& name, float x, float y);
+    /** The sprite frame of that name in a loaded sheet, or null (no log line): for pictures that
+     *  go onto a sprite that stands, or into a mask. */
+    static e2d::SpriteFrame* findSpriteFrame(const std::string& name);
+    /** The particle system of the list file, or null with one log line when the file is missing
+     *  or cannot be read. */
+    static e2d::ParticleSystemQuad* createParticleByName(const std::string& file);
+
+    /** Hears the name of every picture and particle list asked for through the three above,
+     *  before it is looked up. */
+    using RequestObserver = std::function<void(const std::string& name)>;
+    /** Test seam: the one observer (an empty one removes it). */
+    static void setRequestObserver(RequestObserver observer);
     /** The screens' plain button: sprites of one picture (see createSpriteByName), the pressed
      *  one and (with `disabledImage`) the disabled one tinted grey (166, 166, 166). Null, with
      *  the sprite's log line, without the picture. */
     static e2d::MenuItemSprite* createGreyPressButton(const std::string& name,
                                                       const std::function<void(e2d::Ref*)>& action,
                                                       bool disabledImage = true);
+    /** A TrueType label with no fixed box; null, with one log line naming the font, when the
+     *  font cannot be loaded. */
+    static e2d::Label* createTTFLabel(const std::string& text, const std::string& fontFile,
+                                      float fontSize);
     /** From the next frame on the node (a sprite) shows the named frame: a one-frame animation
      *  of 1/60 s that keeps the frame when it ends. A null node or name, or a frame no loaded
      *  sheet has, changes nothing (the last with a log line). */

@@ -140,14 +140,14 @@ bool EnergyLayer::init(EnergyDelegate* delegate)
             }
             width += hearts->getContentSize().width;
             heartsHeight = hearts->getContentSize().height;
-            menu->addChild(hearts);
+            menu->addChild(hearts, 0, kTagHeartsButton);
         }
         if (item)
         {
             item->setSelectedColor(kGrey);
             item->setAnchorPoint(e2d::Vec2(0.5f, 0.5f));
             width += item->getContentSize().width;
-            menu->addChild(item);
+            menu->addChild(item, 0, kTagItemButton);
         }
         menu->setPosition(_rightEdge - 5.0f - width * 0.5f, top - heartsHeight * 0.5f);
         menu->alignItemsHorizontallyWithPadding(kButtonPadding);
@@ -169,7 +169,9 @@ bool EnergyLayer::init(EnergyDelegate* delegate)
         addChild(frame, kTagTimeFrame, kTagTimeFrame);
     }
 
-    schedule(E2D_SCHEDULE_SELECTOR(EnergyLayer::update), kRefreshInterval);
+    // Every frame: a timer of 1/60 s on a 60 Hz frame grid skips frames whose measured length
+    // falls a hair short, and a heart must show in the frame it arrives.
+    scheduleUpdate();
     return true;
 }
 

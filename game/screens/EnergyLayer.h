@@ -16,7 +16,7 @@ class EnergyDelegate;
  * The panel of hearts in the top right corner of the title menu, the play screen and the chapter
  * end: the hearts held against their maximum ("%d/%d", not capped), a time frame with the
  * countdown to the next heart that a tap on the hearts shows or hides, and an item button that
- * opens the item screen. It only reads the "hearts" timer, refreshing both labels every 1/60 s;
+ * opens the item screen. It only reads the "hearts" timer, refreshing both labels every frame;
  * a label is set only when its text changes. It slides out of the screen with the message
  * window and comes back with it.
  */
@@ -28,6 +28,8 @@ public:
     {
         kTagTapCatcher = 1,
         kTagMenu = 3,
+        kTagHeartsButton = 4,
+        kTagItemButton = 5,
         kTagCountLabel = 6,
         kTagTimeFrame = 7,
         kTagTimeLabel = 8,
@@ -38,7 +40,6 @@ public:
     static const char* const kItemButton;  // "main_btn_energy.png"
     static const char* const kFontFile;    // "Velmor_Basic.ttf"
     static constexpr float kFontSize = 14.0f;
-    static constexpr float kRefreshInterval = 1.0f / 60.0f;
     static constexpr float kSlideSeconds = 0.5f;
 
     /** Null only when the layer cannot be made; the owner may be null. */
@@ -59,7 +60,7 @@ public:
     /** The item button: the click, the common ad layout, then the item screen unless one is
      *  open. */
     void itemButtonTouched(e2d::Ref* sender);
-    /** Both labels from the "hearts" timer. */
+    /** Both labels from the "hearts" timer, every frame. */
     void update(float delta) override;
     /** Out (an easing slide up by a fifth of the panel's height, 0.5 s) or back (at once); the
      *  panel's buttons are off until the move has run. */

@@ -1,6 +1,12 @@
 #include "screens/ScreenLinks.h"
 
 #include "core/base/Log.h"
+#include "screens/GameSettingLayer.h"
+#include "screens/HelpLayer.h"
+#include "screens/ItemLayer.h"
+#include "screens/LoadingLayer.h"
+#include "screens/MedjedSprite.h"
+#include "screens/StoreLayer.h"
 
 namespace {
 
@@ -28,6 +34,23 @@ ScreenLinks::Links ScreenLinks::productLinks()
 {
     // Each screen built elsewhere sets its own entry here when it is written.
     Links product;
+    product.loading = [](LoadingDelegate* delegate) -> e2d::Node* {
+        return LoadingLayer::create(delegate);
+    };
+    product.mascot = [](const char* frameName, int mode) -> e2d::Sprite* {
+        return MedjedSprite::create(frameName, mode);
+    };
+    product.settings = []() -> e2d::Node* { return GameSettingLayer::create(); };
+    product.help = [](int closeSceneId) -> e2d::Node* {
+        return HelpLayer::createWithScene(closeSceneId);
+    };
+    product.itemScreen = [](ItemDelegate* delegate) -> e2d::Node* {
+        return ItemLayer::create(delegate);
+    };
+    product.storeQuery = [](e2d::Node* itemScreen) -> e2d::Node* {
+        auto* item = dynamic_cast<ItemLayer*>(itemScreen);
+        return item ? item->getStoreLayer() : nullptr;
+    };
     return product;
 }
 

@@ -7,9 +7,29 @@ const char* const ShareText::kHashtags = "\n#Velmor #Sunmir！";
 const char* const ShareText::kLink = "https://velmor.example.com/";
 const char* const ShareText::kImage = "share_image.jpg";
 
+namespace {
+
+std::string& currentLink()
+{
+    static std::string link = ShareText::kLink;
+    return link;
+}
+
+} // namespace
+
 std::string ShareText::message()
 {
-    return std::string(kLine) + kHashtags + "\n" + kLink;
+    return std::string(kLine) + kHashtags + "\n" + link();
+}
+
+const std::string& ShareText::link()
+{
+    return currentLink();
+}
+
+void ShareText::setLinkForTesting(const std::string& link)
+{
+    currentLink() = link.empty() ? std::string(kLink) : link;
 }
 
 std::string ShareText::imagePath()

@@ -15,8 +15,12 @@ public:
     static const char* const kLink;
     static const char* const kImage; // "share_image.jpg"
 
-    /** The line, the hashtags, then a new line and the link. */
+    /** The line, the hashtags, then a new line and the link, whatever their length. */
     static std::string message();
+    /** The link in use: kLink unless a test set another. */
+    static const std::string& link();
+    /** Test seam: another link (an empty one restores kLink). */
+    static void setLinkForTesting(const std::string& link);
     /** The full path of the share picture ("" when the pack has none). */
     static std::string imagePath();
 };

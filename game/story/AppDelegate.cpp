@@ -9,7 +9,6 @@
 #include "scene/SpriteFrameCache.h"
 #include "story/ConversationLayer.h"
 #include "story/GameLayerLink.h"
-#include "story/GameScene.h"
 #include "story/GameSceneLink.h"
 #include "story/NativeBridge.h"
 #include "story/SaveDataManager.h"
@@ -110,7 +109,6 @@ bool AppDelegate::setUpDisplayAndResources()
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
-    GameScene::registerStoryScenes();
     if (!setUpDisplayAndResources())
         return false;
 

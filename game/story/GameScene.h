@@ -39,7 +39,8 @@ public:
     using ChapterEndFactory = std::function<e2d::Scene*(bool gameOver)>;
 
     static GameScene* create(int mode);
-    /** Registers the title and the game scene with `StoryScenes`, as the launch does first. */
+    /** Registers the title and the game scene with `StoryScenes`; the program does it once
+     *  before the launch runs the title. */
     static void registerStoryScenes();
 
     bool init(int mode);

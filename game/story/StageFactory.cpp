@@ -3,6 +3,38 @@
 #include <cstring>
 #include <map>
 
+#include "chapters/Stage1Layer.h"
+#include "chapters/Stage2Layer.h"
+#include "chapters/Stage3Layer.h"
+#include "chapters/Stage4Layer.h"
+#include "chapters/Stage5Layer.h"
+#include "chapters/Stage6Layer.h"
+#include "chapters/Stage7Layer.h"
+#include "chapters/Stage8Layer.h"
+#include "chapters/Stage9Layer.h"
+#include "chapters/Stage10Layer.h"
+#include "chapters/Stage11Layer.h"
+#include "chapters/Stage12Layer.h"
+#include "chapters/Stage13Layer.h"
+#include "chapters/Stage14Layer.h"
+#include "chapters/Stage15Layer.h"
+#include "chapters/Stage16Layer.h"
+#include "chapters/Stage17Layer.h"
+#include "chapters/act_Anubis/Stage18Layer.h"
+#include "chapters/act_Anubis/Stage19aLayer.h"
+#include "chapters/act_Anubis/Stage19bLayer.h"
+#include "chapters/act_Anubis/Stage20aLayer.h"
+#include "chapters/act_Anubis/Stage21aLayer.h"
+#include "chapters/act_Horus/Stage18Layer.h"
+#include "chapters/act_Horus/Stage19aLayer.h"
+#include "chapters/act_Horus/Stage19bLayer.h"
+#include "chapters/act_Horus/Stage20aLayer.h"
+#include "chapters/act_Horus/Stage20bLayer.h"
+#include "chapters/act_Medjed/Stage18Layer.h"
+#include "chapters/act_Medjed/Stage19aLayer.h"
+#include "chapters/act_Medjed/Stage19bLayer.h"
+#include "chapters/act_Medjed/Stage20aLayer.h"
+#include "chapters/act_Medjed/Stage21aLayer.h"
 #include "core/base/Log.h"
 #include "story/LogText.h"
 #include "story/StageLayer.h"
@@ -12,43 +44,49 @@ namespace {
 struct StageEntry
 {
     const char* key;
-    /** The chapter class's `create`; the chapter classes fill these in. */
+    /** The chapter class's `create`. */
     StageLayer* (*create)(bool blackOutVisible);
 };
 
+template <typename Chapter>
+StageLayer* make(bool blackOutVisible)
+{
+    return Chapter::create(blackOutVisible);
+}
+
 const StageEntry kStages[] = {
-    {"Stage1Layer", nullptr},
-    {"Stage2Layer", nullptr},
-    {"Stage3Layer", nullptr},
-    {"Stage4Layer", nullptr},
-    {"Stage5Layer", nullptr},
-    {"Stage6Layer", nullptr},
-    {"Stage7Layer", nullptr},
-    {"Stage8Layer", nullptr},
-    {"Stage9Layer", nullptr},
-    {"Stage10Layer", nullptr},
-    {"Stage11Layer", nullptr},
-    {"Stage12Layer", nullptr},
-    {"Stage13Layer", nullptr},
-    {"Stage14Layer", nullptr},
-    {"Stage15Layer", nullptr},
-    {"Stage16Layer", nullptr},
-    {"Stage17Layer", nullptr},
-    {"act_Horus::Stage18Layer", nullptr},
-    {"act_Horus::Stage19aLayer", nullptr},
-    {"act_Horus::Stage19bLayer", nullptr},
-    {"act_Horus::Stage20aLayer", nullptr},
-    {"act_Horus::Stage20bLayer", nullptr},
-    {"act_Medjed::Stage18Layer", nullptr},
-    {"act_Medjed::Stage19aLayer", nullptr},
-    {"act_Medjed::Stage19bLayer", nullptr},
-    {"act_Medjed::Stage20aLayer", nullptr},
-    {"act_Medjed::Stage21aLayer", nullptr},
-    {"act_Anubis::Stage18Layer", nullptr},
-    {"act_Anubis::Stage19aLayer", nullptr},
-    {"act_Anubis::Stage19bLayer", nullptr},
-    {"act_Anubis::Stage20aLayer", nullptr},
-    {"act_Anubis::Stage21aLayer", nullptr},
+    {"Stage1Layer", &make<Stage1Layer>},
+    {"Stage2Layer", &make<Stage2Layer>},
+    {"Stage3Layer", &make<Stage3Layer>},
+    {"Stage4Layer", &make<Stage4Layer>},
+    {"Stage5Layer", &make<Stage5Layer>},
+    {"Stage6Layer", &make<Stage6Layer>},
+    {"Stage7Layer", &make<Stage7Layer>},
+    {"Stage8Layer", &make<Stage8Layer>},
+    {"Stage9Layer", &make<Stage9Layer>},
+    {"Stage10Layer", &make<Stage10Layer>},
+    {"Stage11Layer", &make<Stage11Layer>},
+    {"Stage12Layer", &make<Stage12Layer>},
+    {"Stage13Layer", &make<Stage13Layer>},
+    {"Stage14Layer", &make<Stage14Layer>},
+    {"Stage15Layer", &make<Stage15Layer>},
+    {"Stage16Layer", &make<Stage16Layer>},
+    {"Stage17Layer", &make<Stage17Layer>},
+    {"act_Horus::Stage18Layer", &make<act_Horus::Stage18Layer>},
+    {"act_Horus::Stage19aLayer", &make<act_Horus::Stage19aLayer>},
+    {"act_Horus::Stage19bLayer", &make<act_Horus::Stage19bLayer>},
+    {"act_Horus::Stage20aLayer", &make<act_Horus::Stage20aLayer>},
+    {"act_Horus::Stage20bLayer", &make<act_Horus::Stage20bLayer>},
+    {"act_Medjed::Stage18Layer", &make<act_Medjed::Stage18Layer>},
+    {"act_Medjed::Stage19aLayer", &make<act_Medjed::Stage19aLayer>},
+    {"act_Medjed::Stage19bLayer", &make<act_Medjed::Stage19bLayer>},
+    {"act_Medjed::Stage20aLayer", &make<act_Medjed::Stage20aLayer>},
+    {"act_Medjed::Stage21aLayer", &make<act_Medjed::Stage21aLayer>},
+    {"act_Anubis::Stage18Layer", &make<act_Anubis::Stage18Layer>},
+    {"act_Anubis::Stage19aLayer", &make<act_Anubis::Stage19aLayer>},
+    {"act_Anubis::Stage19bLayer", &make<act_Anubis::Stage19bLayer>},
+    {"act_Anubis::Stage20aLayer", &make<act_Anubis::Stage20aLayer>},
+    {"act_Anubis::Stage21aLayer", &make<act_Anubis::Stage21aLayer>},
 };
 constexpr int kStageCount = int(sizeof kStages / sizeof kStages[0]);
 

@@ -15,7 +15,6 @@
 #include "core/events/EventListenerCustom.h"
 #include "core/events/EventListenerTouchOneByOne.h"
 #include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
 #include "scene/ClippingNode.h"
 #include "scene/ParticleSystemQuad.h"
 #include "scene/Sprite.h"
@@ -365,7 +364,7 @@ void StageLayer::setBackImage(const std::string& name)
         hideCharacter();
         // A sheet's frame swaps onto the sprite that stands: no new sprite per change.
         auto* sprite = dynamic_cast<e2d::Sprite*>(old);
-        e2d::SpriteFrame* frame = e2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(name);
+        e2d::SpriteFrame* frame = CommonHelper::findSpriteFrame(name);
         if (sprite && frame)
         {
             sprite->setSpriteFrame(frame);
@@ -548,7 +547,7 @@ void StageLayer::hideStillImage(const e2d::Color3B& curtainColour, float fadeIn,
 void StageLayer::showStencilMask(const std::string& frameName, e2d::Action* stencilAction,
                                  e2d::Action* maskAction)
 {
-    e2d::SpriteFrame* frame = e2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(frameName);
+    e2d::SpriteFrame* frame = CommonHelper::findSpriteFrame(frameName);
     if (!frame)
     {
         e2d::log("StageLayer: no sprite frame is named \"%s\"; the stencil mask is left out",
@@ -589,18 +588,9 @@ void StageLayer::showHeartParticle(int number)
 
 void StageLayer::showParticle(const std::string& file, const e2d::Vec2& position)
 {
-    if (!e2d::FileUtils::getInstance()->isFileExist(file))
-    {
-        e2d::log("StageLayer: no particle list \"%s\"; the effect is left out", file.c_str());
-        return;
-    }
-    e2d::ParticleSystemQuad* particles = e2d::ParticleSystemQuad::create(file);
+    e2d::ParticleSystemQuad* particles = CommonHelper::createParticleByName(file);
     if (!particles)
-    {
-        e2d::log("StageLayer: the particle list \"%s\" cannot be read; the effect is left out",
-                 file.c_str());
         return;
-    }
     particles->setPosition(position);
     particles->setAutoRemoveOnFinish(true);
     addChild(particles, kTagParticle, kTagParticle);

@@ -19,6 +19,7 @@
 #include "core/io/UserDefault.h"
 #include "platform/GLView.h"
 #include "scene/SpriteFrameCache.h"
+#include "screens/TitleLayer.h"
 #include "story/AppDelegate.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
@@ -119,8 +120,6 @@ TEST_F(AppLaunchTest, TheFourSheetsAreCached)
 TEST_F(AppLaunchTest, TheLaunchPreloadsInTableOrderSetsTheVolumesAndRunsTheTitle)
 {
     RecordingAudio audio;
-    e2d::Scene* title = nullptr;
-    StoryScenes::setTitleSceneFactory([&title] { return title = e2d::Scene::create(); });
     SaveDataManager::setSettingVolumeBGM(0);
     SaveDataManager::setSettingVolumeSE(3);
 
@@ -139,10 +138,12 @@ TEST_F(AppLaunchTest, TheLaunchPreloadsInTableOrderSetsTheVolumesAndRunsTheTitle
     expected.push_back("setEffectsVolume 1");
     EXPECT_EQ(audio.calls(), expected);
 
-    ASSERT_NE(title, nullptr);
     stepFrames(2);
-    EXPECT_EQ(director()->getRunningScene(), title);
-    EXPECT_THAT(bridge.bridge().getCalls(), ElementsAre("cancelLocalNotification(\"hearts_max\")"));
+    EXPECT_NE(dynamic_cast<TitleLayer*>(director()->getRunningScene()), nullptr)
+        << "the launch runs the game's own title";
+    // The notification is cancelled by the launch, before the title reports its screen.
+    EXPECT_THAT(bridge.bridge().getCalls(),
+                ElementsAre("cancelLocalNotification(\"hearts_max\")", "setScene(1)"));
 }
 
 TEST_F(AppLaunchTest, VolumeStepsAndHandEditedOnes)
@@ -161,15 +162,26 @@ TEST_F(AppLaunchTest, VolumeStepsAndHandEditedOnes)
     }
 }
 
-TEST_F(AppLaunchTest, WithoutATitleSceneTheLaunchStillSucceedsAndChangesNoScene)
+TEST_F(AppLaunchTest, TheLaunchRegistersTheStoryScenesOverEarlierOnes)
 {
     RecordingAudio audio;
-    LogLines log;
+    bool stale = false;
+    StoryScenes::setTitleSceneFactory([&stale] {
+        stale = true;
+        return e2d::Scene::create();
+    });
     EXPECT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_FALSE(stale) << "the launch's own registration wins";
+    EXPECT_NE(dynamic_cast<TitleLayer*>(StoryScenes::createTitleScene()), nullptr);
+}
+
+TEST_F(AppLaunchTest, WithoutATitleFactoryNoSceneIsMadeAndTheLineSaysSo)
+{
+    LogLines log;
+    EXPECT_EQ(StoryScenes::createTitleScene(), nullptr);
     stepFrames(1);
     EXPECT_EQ(director()->getRunningScene(), nullptr);
     EXPECT_EQ(log.countContaining("StoryScenes: no title scene is registered"), 1) << log.joined();
-    EXPECT_THAT(bridge.bridge().getCalls(), ElementsAre("cancelLocalNotification(\"hearts_max\")"));
 }
 
 /** The launch with the real audio facade on a loopback output: the preloads decode the pack's

@@ -101,6 +101,20 @@ TEST_F(ConversationInteractionTest, ATapCompletesTheTypingTheNextAdvancesAndTheA
         << "the arrow advances once, like a tap";
 }
 
+TEST_F(ConversationInteractionTest, TapsOnTheWindowStopThereOthersGoOnBehindIt)
+{
+    std::vector<std::string> behind;
+    scene->addChild(TouchProbe::create("behind", &behind), 0);
+    play({{"一二三四五六七八九十", "", -1}});
+    tap(kOnWindowX, kOnWindowY);
+    EXPECT_TRUE(behind.empty()) << "the catcher takes the taps on the window";
+    EXPECT_TRUE(label()->isFinished()) << "after its listener has read them";
+    tap(160, 400);
+    tap(kBelowX, kBelowY);
+    EXPECT_THAT(behind, ElementsAre("behind began", "behind began"))
+        << "the window's listener reads a tap below it without swallowing it";
+}
+
 TEST_F(ConversationInteractionTest, AutoShowsTheArrowOneIntervalAfterTheLastCharacterAndAdvances15sLater)
 {
     SaveDataManager::setSettingTextAuto(1);

@@ -152,7 +152,7 @@ void GameWorld::setUp(const Options& options)
         _error = "the display could not be set up";
         return;
     }
-    // The launch registers the scenes before anything else.
+    // As the program does before the launch.
     GameScene::registerStoryScenes();
     e2d::setMessageBoxHandler([this](const char* message, const char* title) {
         _messageBoxes.emplace_back(message ? message : "", title ? title : "");
@@ -217,6 +217,18 @@ void GameWorld::runScene(e2d::Scene* scene)
 
 void GameWorld::step(int frames)
 {
+    stepFrames(frames, 0);
+}
+
+void GameWorld::advanceInFrames(float seconds, float frameSeconds)
+{
+    const std::int64_t micros = std::max<std::int64_t>(kTickMicroseconds,
+                                                       std::llround(double(frameSeconds) * 1e6));
+    stepFrames(std::max(1, int(std::ceil(double(seconds) * 1e6 / double(micros) - 1e-4))), micros);
+}
+
+void GameWorld::stepFrames(int frames, std::int64_t frameMicros)
+{
     e2d::Director* d = director();
     if (!d)
         return;
@@ -225,7 +237,10 @@ void GameWorld::step(int frames)
     {
         e2d::E2DDirectorCaller* caller = e2d::E2DDirectorCaller::peekDirectorCaller();
         const std::int64_t wait = caller ? caller->microsecondsUntilNextTick() : -1;
-        const std::int64_t micros = wait >= 0 ? wait : kTickMicroseconds;
+        // A frame longer than the tick is one stall of the pump: one update of that length.
+        const std::int64_t micros = frameMicros > 0 ? frameMicros
+                                    : wait >= 0     ? wait
+                                                    : kTickMicroseconds;
         _clock->advance(micros);
         _elapsed += double(micros) / 1e6;
         if (caller)

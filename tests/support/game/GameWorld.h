@@ -79,6 +79,9 @@ public:
     void step(int frames = 1);
     /** Whole frames until `seconds` have passed (at least one), not drawn. */
     void advance(float seconds);
+    /** Frames of `frameSeconds` (at least a tick's) until `seconds` have passed, not drawn:
+     *  one update each, for long walks that need the time to pass but not every tick of it. */
+    void advanceInFrames(float seconds, float frameSeconds);
     /** One frame, drawn: pixels read afterwards show it. */
     void drawFrame();
     /** Steps frames until `done` answers true (checked before each frame) or `limitSeconds`
@@ -129,6 +132,8 @@ public:
 
 private:
     void setUp(const Options& options);
+    /** Frames not drawn, each `frameMicros` long (0: up to the pump's next tick). */
+    void stepFrames(int frames, std::int64_t frameMicros);
     void touch(int phase, std::intptr_t id, float x, float y);
     bool fail(std::string* failure, const std::string& reason) const;
 

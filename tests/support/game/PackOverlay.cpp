@@ -16,7 +16,7 @@ namespace {
 bool linkedByFile(const fs::path& relative)
 {
     const std::string first = relative.begin() == relative.end() ? "" : relative.begin()->string();
-    return first == "plist" || first == "particle";
+    return first == "plist" || first == "particle" || first == "images";
 }
 
 void link(const fs::path& base, const fs::path& overlay, const fs::path& relative)
@@ -71,6 +71,24 @@ bool PackOverlay::remove(const std::string& relativePath)
     if (e2d::FileUtils* files = e2d::FileUtils::getInstance())
         files->purgeCachedEntries();
     return removed;
+}
+
+bool PackOverlay::removeFrames(const std::string& sheetPath, const std::vector<std::string>& frames)
+{
+    e2d::FileUtils* files = e2d::FileUtils::getInstance();
+    if (!files)
+        return false;
+    e2d::ValueMap sheet = files->getValueMapFromFile((fs::path(_dir.path()) / sheetPath).string());
+    auto list = sheet.find("frames");
+    if (list == sheet.end() || list->second.getType() != e2d::Value::Type::MAP)
+        return false;
+    e2d::ValueMap& byName = list->second.asValueMap();
+    for (const std::string& frame : frames)
+    {
+        if (byName.erase(frame) == 0)
+            return false;
+    }
+    return writePlist(sheetPath, e2d::Value(sheet));
 }
 
 } // namespace e2d_test

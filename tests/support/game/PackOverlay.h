@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/base/Value.h"
 #include "support/TempDir.h"
@@ -9,9 +10,9 @@ namespace e2d_test {
 
 /**
  * A content pack that is another pack with a few files changed: a temporary root whose entries
- * link to the base pack's, file by file under "plist/" and "particle/", so that a test can write
- * its own scenario, character table or choice list, or take a file away, without touching the
- * base. Plain class: no test framework is needed.
+ * link to the base pack's, file by file under "plist/", "particle/" and "images/", so that a test
+ * can write its own scenario, character table or choice list, take a file or a sheet's frame
+ * away, without touching the base. Plain class: no test framework is needed.
  */
 class PackOverlay
 {
@@ -29,6 +30,10 @@ public:
     bool writeFile(const std::string& relativePath, const std::string& bytes);
     /** Takes the file away; false when there was none. */
     bool remove(const std::string& relativePath);
+    /** Writes the sheet's frame list (e.g. "images/main_gameimage2.plist") again without the
+     *  named frames; its picture stays the base's. False when the list cannot be read, a name
+     *  is not in it, or it cannot be written. */
+    bool removeFrames(const std::string& sheetPath, const std::vector<std::string>& frames);
 
 private:
     TempDir _dir;

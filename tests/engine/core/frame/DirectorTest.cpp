@@ -250,6 +250,37 @@ TEST_F(DirectorFrameTest, FrameEventsSurroundUpdateVisitAndDraw)
                             "director_after_visit", "director_after_draw", "view.swap"}));
 }
 
+TEST_F(DirectorFrameTest, FramesWithoutDrawingUpdateAndSwitchScenesButShowNothing)
+{
+    RecordingView* view = new RecordingView(320, 568, &log);
+    director->setOpenGLView(view);
+    view->release();
+    recordUpdates(&log);
+    recordEvent("director_after_update", &log);
+    recordEvent("director_after_visit", &log);
+    recordEvent("director_after_draw", &log);
+    startAndSkip();
+    director->runWithScene(RecordingScene::create("A", &log));
+
+    director->setDrawingEnabled(false);
+    log.clear();
+    frame();
+    frame();
+    ASSERT_NE(director->getRunningScene(), nullptr) << "the scene switch still happens";
+    EXPECT_THAT(log, ::testing::Contains("A.onEnter"));
+    EXPECT_THAT(log, ::testing::Contains("update"));
+    for (const char* drawn : {"A.visit", "director_after_visit", "director_after_draw", "view.swap"})
+        EXPECT_THAT(log, ::testing::Not(::testing::Contains(drawn)));
+    const unsigned int frames = director->getTotalFrames();
+
+    director->setDrawingEnabled(true);
+    log.clear();
+    frame();
+    EXPECT_EQ(log, (CallLog{"view.poll", "update", "director_after_update", "A.visit",
+                            "director_after_visit", "director_after_draw", "view.swap"}));
+    EXPECT_EQ(director->getTotalFrames(), frames + 1);
+}
+
 // Scenes
 
 using DirectorSceneTest = DirectorFixture;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "chapters/ScriptedStageLayer.h"
+
+/**
+ * Act 5: one question at the end of 40, the act's end after 10000. Its script is its table;
+ * the chapter holds nothing of its own.
+ */
+class Stage5Layer : public ScriptedStageLayer
+{
+public:
+    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
+    static Stage5Layer* create(bool blackOutVisible);
+
+    const ChapterScript& script() const override;
+
+protected:
+    Stage5Layer() = default;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "chapters/ScriptedStageLayer.h"
+
+namespace act_Horus {
+
+/**
+ * Horus route, act 19 of letter "b": snow from the start until the end of 10. Its script is
+ * its table; the chapter holds nothing of its own.
+ */
+class Stage19bLayer : public ScriptedStageLayer
+{
+public:
+    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
+    static Stage19bLayer* create(bool blackOutVisible);
+
+    const ChapterScript& script() const override;
+
+protected:
+    Stage19bLayer() = default;
+};
+
+} // namespace act_Horus

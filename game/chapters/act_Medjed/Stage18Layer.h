@@ -1,0 +1,31 @@
+#pragma once
+
+#include "chapters/ScriptedStageLayer.h"
+
+namespace act_Medjed {
+
+/**
+ * Medjed route, act 18: the crowd's loop at the start, the branch letter from the Medjed
+ * points at the end of 10000. Its script is its table; the chapter holds nothing of its own.
+ */
+class Stage18Layer : public ScriptedStageLayer
+{
+public:
+    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
+    static Stage18Layer* create(bool blackOutVisible);
+
+    const ChapterScript& script() const override;
+
+    /** The crowd's loop "SE_People.mp3" stops. */
+    virtual void stopPeopleSE();
+    /** The crowd's loop "SE_People.mp3" starts (looping). */
+    virtual void playPeopleSE();
+
+protected:
+    Stage18Layer() = default;
+
+    /** The table's crowd loop steps call the two operations above. */
+    void crowdLoopStep(const char* file, bool on) override;
+};
+
+} // namespace act_Medjed

@@ -1,0 +1,163 @@
+#include "screens/ProfileLayer.h"
+
+#include <new>
+
+#include "core/base/StringFormat.h"
+#include "core/frame/Director.h"
+#include "scene/Menu.h"
+#include "scene/MenuItemSprite.h"
+#include "scene/Sprite.h"
+#include "screens/CommonHelper.h"
+#include "screens/ScreenMetrics.h"
+#include "screens/VisibleRect.h"
+#include "story/NativeBridge.h"
+#include "story/SoundManager.h"
+
+namespace {
+
+/** The arrows stand at this fraction of the frame's height. */
+constexpr float kArrowHeight = 0.4245283f;
+
+void playClick()
+{
+    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
+}
+
+std::string pictureName(int page)
+{
+    return e2d::StringUtils::format("main_profile_%d.png", page);
+}
+
+} // namespace
+
+ProfileLayer* ProfileLayer::create()
+{
+    auto* layer = new (std::nothrow) ProfileLayer();
+    if (layer && layer->init())
+    {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+bool ProfileLayer::init()
+{
+    if (!ModalLayer::init())
+        return false;
+    _page = 1;
+    const e2d::Size window = e2d::Director::getInstance()->getWinSize();
+    const e2d::Vec2 centre = VisibleRect::center();
+
+    if (e2d::Sprite* back =
+            CommonHelper::createCentredSprite("main_back_common.png", centre.x, centre.y))
+        addChild(back, kTagBackground, kTagBackground);
+    e2d::Rect frameBox(centre.x, centre.y, 0.0f, 0.0f);
+    if (e2d::Sprite* frame =
+            CommonHelper::createCentredSprite("main_frame_3.png", centre.x, centre.y))
+    {
+        addChild(frame, kTagFrame, kTagFrame);
+        frameBox = frame->getBoundingBox();
+    }
+    float titleY = (window.height + frameBox.getMaxY()) * 0.5f;
+    if (e2d::Sprite* plate =
+            CommonHelper::createCentredSprite("main_pagetitle_back.png", centre.x, titleY))
+    {
+        addChild(plate, kTagTitle, kTagTitle);
+        const e2d::Rect box = plate->getBoundingBox();
+        titleY = box.getMinY() + 0.5f * box.size.height;
+    }
+    if (e2d::Sprite* title =
+            CommonHelper::createCentredSprite("main_profile_title.png", centre.x, titleY))
+        addChild(title, kTagTitle, kTagTitle);
+    if (e2d::Sprite* picture =
+            CommonHelper::createCentredSprite(pictureName(1), centre.x, centre.y))
+        addChild(picture, kTagPicture, kTagPicture);
+
+    e2d::Menu* menu = e2d::Menu::create(nullptr);
+    if (!menu)
+        return true;
+    menu->setPosition(e2d::Vec2::ZERO);
+    const float arrowY = frameBox.getMinY() + kArrowHeight * frameBox.size.height;
+    struct Button
+    {
+        const char* picture;
+        void (ProfileLayer::*action)(e2d::Ref*);
+        int tag;
+    };
+    const Button buttons[] = {
+        {"main_profile_btn_left.png", &ProfileLayer::previousTouched, kTagLeft},
+        {"main_profile_btn_right.png", &ProfileLayer::nextTouched, kTagRight},
+        {"main_btn_back.png", &ProfileLayer::closeTouched, kTagBack},
+    };
+    for (const Button& button : buttons)
+    {
+        e2d::MenuItemSprite* item = CommonHelper::createGreyPressButton(
+            button.picture,
+            [this, action = button.action](e2d::Ref* sender) { (this->*action)(sender); });
+        if (!item)
+            continue;
+        const float width = item->getContentSize().width;
+        switch (button.tag)
+        {
+        case kTagLeft:
+            item->setPosition(width * 0.5f, arrowY);
+            item->setVisible(false);
+            break;
+        case kTagRight:
+            item->setPosition(window.width - width * 0.5f, arrowY);
+            break;
+        default:
+            // Halfway between the banner's top and the frame's bottom.
+            item->setPosition(centre.x,
+                              (frameBox.getMinY() + ScreenMetrics::getBannerHeight()) * 0.5f);
+            break;
+        }
+        menu->addChild(item, 0, button.tag);
+    }
+    addChild(menu, kTagMenu, kTagMenu);
+    return true;
+}
+
+std::string ProfileLayer::getDescription() const
+{
+    return e2d::StringUtils::format("<ProfileLayer | Tag = %d>", getTag());
+}
+
+void ProfileLayer::previousTouched(e2d::Ref*)
+{
+    playClick();
+    if (_page <= 1)
+        return;
+    --_page;
+    refreshPage();
+}
+
+void ProfileLayer::nextTouched(e2d::Ref*)
+{
+    playClick();
+    if (_page >= kPages)
+        return;
+    ++_page;
+    refreshPage();
+}
+
+void ProfileLayer::closeTouched(e2d::Ref*)
+{
+    playClick();
+    NativeBridge::setScene(NativeBridge::kSceneCommon);
+    close();
+}
+
+void ProfileLayer::refreshPage()
+{
+    auto* menu = dynamic_cast<e2d::Menu*>(getChildByTag(kTagMenu));
+    if (!menu)
+        return;
+    if (e2d::Node* left = menu->getChildByTag(kTagLeft))
+        left->setVisible(_page != 1);
+    if (e2d::Node* right = menu->getChildByTag(kTagRight))
+        right->setVisible(_page != kPages);
+    CommonHelper::runSingleFrameAnimation(getChildByTag(kTagPicture), pictureName(_page).c_str());
+}

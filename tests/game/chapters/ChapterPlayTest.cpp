@@ -1,0 +1,431 @@
+// Every chapter played through the real game scene on the pack the build made, with taps put in
+// through the view: from its start to its end once per answer (the two questions of a chapter
+// answered alike), the points seeded so that every decision outcome is played; then the records
+// the end leaves and the resources the play could not find. Also the two faults the chapters
+// mend: a quit between an answer and its delayed conversation, and an answer without a
+// conversation.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ChapterTestSupport.h"
+#include "ChapterWorld.h"
+#include "ContentTestSupport.h"
+#include "chapters/ChapterScripts.h"
+#include "core/base/Value.h"
+#include "scene/Scene.h"
+#include "screens/AlternativeLayer.h"
+#include "story/ConversationLayer.h"
+#include "story/GameLayer.h"
+#include "story/GameScene.h"
+#include "story/SaveDataManager.h"
+#include "story/StageLayer.h"
+#include "support/LogLines.h"
+#include "support/game/ScreenDoubles.h"
+
+namespace chapters_test {
+
+namespace {
+
+using Points = std::array<int, 3>; // Horus, Medjed, Anubis
+
+/** One play of a chapter: the answer given to every question (as far as it has that many), the
+ *  points slot 0 starts with and the ending expected. */
+struct PlayCase
+{
+    const ChapterScript* script;
+    int answer;
+    Points seed;
+    /** "act end", "good end" or "bad end"; for act 17's and 18's act ends with the route or
+     *  letter written. */
+    std::string ending;
+};
+
+std::string caseName(const testing::TestParamInfo<PlayCase>& info)
+{
+    std::string name;
+    for (const char* c = info.param.script->className; *c; ++c)
+    {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    }
+    name += "Answer" + std::to_string(info.param.answer);
+    for (char c : info.param.ending)
+    {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    }
+    return name;
+}
+
+/** The route whose affection a choice raises: 1 to 3, else 0. */
+int routeOf(const std::string& character)
+{
+    return StageLayer::routeOfCharacter(character);
+}
+
+/** What ends the chapter's paths, from the manifest: answers that lead to a bad end. */
+std::vector<PlayCase> playCases()
+{
+    std::vector<PlayCase> cases;
+    const Points none{};
+    for (const ChapterScript* script : allChapterScripts())
+    {
+        if (script->act == 17)
+        {
+            const int low = -1000;
+            const int high = 1000;
+            cases.push_back({script, 1, {low, low, high}, "act end route 3"});
+            cases.push_back({script, 2, {low, high, low}, "act end route 2"});
+            cases.push_back({script, 1, {high, low, low}, "act end route 1"});
+            cases.push_back({script, 2, {low, low, low}, "good end"});
+            cases.push_back({script, 3, none, "bad end"});
+            continue;
+        }
+        if (script->act == 18)
+        {
+            // The letter from the chapter's own route: each letter once, with each answer.
+            for (const char* letter : {"a", "b"})
+            {
+                const bool above = (script->route == 1) == (std::string(letter) == "b");
+                Points seed{};
+                seed[script->route - 1] = above ? 1000 : -1000;
+                cases.push_back({script, letter[0] == 'a' ? 1 : 2, seed,
+                                 std::string("act end letter ") + letter});
+            }
+            continue;
+        }
+        int answers = 1;
+        for (const AnswerRow& row : script->answers)
+            answers = std::max(answers, row.answer);
+        for (int answer = 1; answer <= answers; ++answer)
+        {
+            // The ending of the path from the manifest: follow the answer's conversations.
+            const auto story = conversationsOf(script->scenario);
+            int id = script->firstId;
+            std::string ending;
+            for (int guard = 0; guard < 100 && ending.empty(); ++guard)
+            {
+                const content::ConversationEnd& end = story.at(id)->end;
+                switch (end.kind)
+                {
+                case content::ConversationEnd::Kind::Next:
+                    id = end.next;
+                    break;
+                case content::ConversationEnd::Kind::Ask:
+                    id = end.answers[std::min<std::size_t>(answer, end.answers.size()) - 1];
+                    break;
+                case content::ConversationEnd::Kind::GoodEnd:
+                    ending = "good end";
+                    break;
+                case content::ConversationEnd::Kind::BadEnd:
+                    ending = "bad end";
+                    break;
+                default:
+                    ending = "act end";
+                    break;
+                }
+            }
+            cases.push_back({script, answer, none, ending});
+        }
+    }
+    return cases;
+}
+
+class ChapterPlay : public e2d_test::GameScreenFixture
+{
+protected:
+    e2d_test::GameWorld::Options options() const override
+    {
+        e2d_test::GameWorld::Options options;
+        options.resources = generatedPack();
+        return options;
+    }
+
+    void SetUp() override
+    {
+        GameScreenFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        events.reset(new ChapterEvents());
+        requests.reset(new RequestLog());
+        watch.reset(new e2d_test::ResourceWatch());
+    }
+
+    void TearDown() override
+    {
+        watch.reset();
+        requests.reset();
+        events.reset();
+        GameScreenFixture::TearDown();
+    }
+
+    void seed(const ChapterScript& script, const Points& points)
+    {
+        ASSERT_TRUE(SaveDataManager::writeNewGame("奈奈", "郁田"));
+        SaveDataManager::Batch batch;
+        SaveDataManager::setAct(0, script.act);
+        SaveDataManager::setActBranch(0, script.route);
+        SaveDataManager::setActBranchRoute(0, script.letter);
+        SaveDataManager::setConversationPosition(0, -1, 0);
+        for (int route = 1; route <= 3; ++route)
+            SaveDataManager::setAlternativePoint(0, route, points[route - 1]);
+        ASSERT_TRUE(batch.commit());
+    }
+
+    GameLayer* gameLayer() const { return find<GameLayer>("1"); }
+
+    /** Taps through lines and answers (each question with `answer`, as far as it has that many)
+     *  until the act ends; false with the reason when the play stops. */
+    bool playToTheEnd(int answer, std::string* failure)
+    {
+        for (int guard = 0; guard < 2000; ++guard)
+        {
+            if (!events->actEnds.empty())
+                return true;
+            if (find<ConversationLayer>("1/3"))
+            {
+                GameLayer* layer = gameLayer();
+                if (layer && (played.empty() || played.back() != layer->getConversationId()))
+                    played.push_back(layer->getConversationId());
+                if (!world().playLine(failure))
+                    return false;
+                continue;
+            }
+            if (find<AlternativeLayer>("1/4") && !events->questions.empty())
+            {
+                const ChapterEvents::Question& question = events->questions.back();
+                const int choices = choicesInPack(question.act, question.sub);
+                const int given = std::min(answer, choices);
+                for (const content::Choice& choice : content_test::manifests().choices)
+                {
+                    if (choice.key == "act" + std::to_string(question.act) &&
+                        choice.question == question.sub && choice.answer == given)
+                        booked[routeOf(choice.character)] += choice.point;
+                }
+                if (!world().answer(given, failure))
+                    return false;
+                continue;
+            }
+            const bool moved = world().advanceUntil(
+                [this]() {
+                    return !events->actEnds.empty() || find<ConversationLayer>("1/3") ||
+                           find<AlternativeLayer>("1/4");
+                },
+                6.0f);
+            if (!moved)
+            {
+                if (failure)
+                    *failure = "nothing follows after " +
+                               (played.empty() ? std::string("the start")
+                                               : std::to_string(played.back())) +
+                               "\n" + world().sceneGraph();
+                return false;
+            }
+        }
+        if (failure)
+            *failure = "the act does not end";
+        return false;
+    }
+
+    /** The stills asked for during the play. */
+    std::set<std::pair<int, int>> stillsShown() const
+    {
+        std::set<std::pair<int, int>> stills;
+        for (const std::string& name : requests->names)
+        {
+            int group = 0;
+            int number = 0;
+            if (std::sscanf(name.c_str(), "main_still_%d_%d.png", &group, &number) == 2)
+                stills.insert({group, number});
+        }
+        return stills;
+    }
+
+    e2d_test::ScreenDoubles doubles;
+    std::unique_ptr<ChapterEvents> events;
+    std::unique_ptr<RequestLog> requests;
+    std::unique_ptr<e2d_test::ResourceWatch> watch;
+    std::vector<int> played;
+    /** Points the play's answers add, by route (0: none). */
+    std::map<int, int> booked;
+};
+
+class ChapterPlayTest : public ChapterPlay, public testing::WithParamInterface<PlayCase>
+{
+};
+
+TEST_P(ChapterPlayTest, PlaysFromItsStartToItsEndAndLeavesTheRecords)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const PlayCase& c = GetParam();
+    const ChapterScript& script = *c.script;
+    seed(script, c.seed);
+    const int clears = SaveDataManager::getClearCount();
+    const int gameOvers = SaveDataManager::getGameOverCount();
+    world().runScene(GameScene::create(0));
+    ASSERT_NE(gameLayer(), nullptr);
+    ASSERT_STREQ(gameLayer()->getStageLayer()->getDescription().c_str(),
+                 (std::string("<") + script.className + " | Tag = 1>").c_str());
+
+    std::string failure;
+    ASSERT_TRUE(playToTheEnd(c.answer, &failure)) << failure;
+    ASSERT_EQ(events->actEnds.size(), 1u);
+    EXPECT_GT(played.size(), 1u);
+
+    // The records the end leaves.
+    std::string ending;
+    if (events->actEnds[0])
+    {
+        ending = "act end";
+        EXPECT_EQ(SaveDataManager::getAct(0), script.act + 1);
+        EXPECT_EQ(SaveDataManager::getConversationID(0), -1);
+        if (script.act == 17)
+            ending += " route " + std::to_string(SaveDataManager::getActBranch(0));
+        else
+            EXPECT_EQ(SaveDataManager::getActBranch(0), script.route);
+        if (script.act == 18)
+            ending += " letter " + SaveDataManager::getActBranchRoute(0);
+        else
+            EXPECT_EQ(SaveDataManager::getActBranchRoute(0), script.letter);
+        for (int route = 1; route <= 3; ++route)
+            EXPECT_EQ(SaveDataManager::getAlternativePoint(0, route), c.seed[route - 1] + booked[route])
+                << "route " << route;
+        EXPECT_EQ(SaveDataManager::getClearCount(), clears);
+        EXPECT_EQ(SaveDataManager::getGameOverCount(), gameOvers);
+    }
+    else
+    {
+        const bool good = SaveDataManager::getClearCount() == clears + 1;
+        const bool bad = SaveDataManager::getGameOverCount() == gameOvers + 1;
+        EXPECT_NE(good, bad);
+        ending = good ? "good end" : "bad end";
+        // The run is over: slot 0 starts afresh.
+        EXPECT_EQ(SaveDataManager::getAct(0), 0);
+        EXPECT_EQ(SaveDataManager::getActBranch(0), -1);
+        EXPECT_EQ(SaveDataManager::getActBranchRoute(0), "");
+        for (int route = 1; route <= 3; ++route)
+            EXPECT_EQ(SaveDataManager::getAlternativePoint(0, route), 0);
+    }
+    EXPECT_EQ(ending, c.ending);
+    for (const auto& still : stillsShown())
+        EXPECT_TRUE(SaveDataManager::getStillRemoval(still.first, still.second))
+            << still.first << "_" << still.second;
+    EXPECT_TRUE(watch->clean()) << watch->describe();
+    for (const std::string& name : requests->names)
+        EXPECT_TRUE(packHas(name)) << name;
+    std::printf("[ play     ] %s answer %d: %zu conversations, %.2f s\n", script.className,
+                c.answer, played.size(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllChapters, ChapterPlayTest, testing::ValuesIn(playCases()), caseName);
+
+// An answer whose conversation starts 1.25 s later saves that conversation as the position at
+// once: a quit during the wait resumes there, over the curtain's background, and the answer is
+// booked once.
+TEST_F(ChapterPlay, AQuitBetweenAnAnswerAndItsConversationResumesThereBookedOnce)
+{
+    struct Case
+    {
+        const ChapterScript* script;
+        int answer;
+        int resumed;
+        const char* back;
+        int route;
+    };
+    const Case cases[] = {
+        {&stage17Script(), 1, 1000, "main_back_2_2.png", 1},
+        {&act_Medjed::stage18Script(), 1, 1000, "main_back_8_1.png", 2},
+        {&act_Medjed::stage18Script(), 2, 2000, "main_back_8_1.png", 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.script->className) + " answer " + std::to_string(c.answer));
+        seed(*c.script, {});
+        events->clear();
+        booked.clear();
+        played.clear();
+        world().runScene(GameScene::create(0));
+        std::string failure;
+        // Up to the first question.
+        while (events->questions.empty())
+        {
+            if (find<ConversationLayer>("1/3"))
+                ASSERT_TRUE(world().playLine(&failure)) << failure;
+            else
+                ASSERT_TRUE(world().advanceUntil([this]() { return find<ConversationLayer>("1/3") != nullptr || !events->questions.empty(); }, 6.0f));
+        }
+        ASSERT_TRUE(world().advanceUntil([this]() { return find<AlternativeLayer>("1/4") != nullptr; }, 2.0f));
+        const int before = SaveDataManager::getAlternativePoint(0, c.route);
+        int point = 0;
+        for (const content::Choice& choice : content_test::manifests().choices)
+        {
+            if (choice.key == "act" + std::to_string(events->questions[0].act) &&
+                choice.question == 1 && choice.answer == c.answer)
+                point = choice.point;
+        }
+        ASSERT_TRUE(world().answer(c.answer, &failure)) << failure;
+        EXPECT_EQ(SaveDataManager::getConversationID(0), c.resumed);
+        EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 0);
+        advance(0.5f);
+        EXPECT_EQ(gameLayer()->getConversationId(), 0) << "its conversation has not started";
+
+        // The game goes, as when the player quits; the store is read again from its file.
+        world().runScene(e2d::Scene::create());
+        home.restart();
+        EXPECT_EQ(SaveDataManager::getAlternativePoint(0, c.route), before + point);
+        world().runScene(GameScene::create(0));
+        ASSERT_TRUE(world().advanceUntil([this]() { return find<ConversationLayer>("1/3") != nullptr; }, 2.0f));
+        EXPECT_EQ(gameLayer()->getConversationId(), c.resumed);
+        EXPECT_EQ(gameLayer()->getMessageIndex(), 0);
+        EXPECT_TRUE(events->questions.size() == 1) << "the question is not asked again";
+        EXPECT_EQ(SaveDataManager::getAlternativePoint(0, c.route), before + point)
+            << "booked once";
+        auto* stage = gameLayer()->getStageLayer();
+        ASSERT_NE(stage, nullptr);
+        // The stage under the message window and the hearts.
+        for (int tag : {GameLayer::kTagConversation, GameLayer::kTagEnergy})
+            gameLayer()->getChildByTag(tag)->setVisible(false);
+        EXPECT_EQ(pictureAt(world(), stage, kProbeX, kProbeY), c.back);
+
+    }
+    EXPECT_TRUE(watch->clean()) << watch->describe();
+}
+
+// An answer the chapter has no conversation for starts nothing, and says so once.
+TEST_F(ChapterPlay, AnAnswerWithoutAConversationStartsNothingAndSaysSo)
+{
+    seed(stage1Script(), {});
+    world().runScene(GameScene::create(0));
+    std::string failure;
+    while (events->questions.empty())
+    {
+        if (find<ConversationLayer>("1/3"))
+            ASSERT_TRUE(world().playLine(&failure)) << failure;
+        else
+            ASSERT_TRUE(world().advanceUntil([this]() { return find<ConversationLayer>("1/3") != nullptr || !events->questions.empty(); }, 6.0f));
+    }
+    ASSERT_TRUE(world().advanceUntil([this]() { return find<AlternativeLayer>("1/4") != nullptr; }, 2.0f));
+    watch.reset();
+    e2d_test::LogLines log;
+    // As a choice list with a third answer would post it.
+    postAnswer(1, 1, 3);
+    advance(5.0f);
+    EXPECT_EQ(gameLayer()->getConversationId(), 0);
+    EXPECT_EQ(find<ConversationLayer>("1/3"), nullptr);
+    EXPECT_EQ(log.countContaining("Stage1Layer: no conversation for answer 3 of question 1"), 1)
+        << log.joined();
+    // The real answer still works.
+    ASSERT_TRUE(world().answer(1, &failure)) << failure;
+    EXPECT_EQ(gameLayer()->getConversationId(), 1000);
+}
+
+} // namespace
+
+} // namespace chapters_test
