@@ -4,11 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/frame/Director.h"
 #include "scene/TransitionFade.h"
 #include "screens/ChapterEndLayer.h"
 #include "screens/LoadingLayer.h"
 #include "screens/TitleLayer.h"
+#include "screens/TitleMenuLayer.h"
 #include "story/StoryScenes.h"
 #include "story/TimersManager.h"
 #include "support/ResourceWatch.h"
@@ -25,6 +28,12 @@ struct FrameSize
     /** The product's screens where they exist (loading, mascot, ...), else only doubles. */
     bool productScreens = false;
 };
+
+// Test names and logs show the size, not the padding bytes of the struct.
+void PrintTo(const FrameSize& size, std::ostream* os)
+{
+    *os << size.width << "x" << size.height << (size.productScreens ? " with the product's screens" : "");
+}
 
 class CycleTest : public PlayFixture, public ::testing::WithParamInterface<FrameSize>
 {
@@ -74,7 +83,11 @@ TEST_P(CycleTest, TitleToTwoActsAndBackByTaps)
     ResourceWatch resources;
     world().runScene(TitleLayer::createScene());
     tap("2/1");
-    ASSERT_EQ(doubles.count("title menu"), 1);
+    if (GetParam().productScreens)
+        ASSERT_NE(find<TitleMenuLayer>(std::to_string(TitleLayer::kTagTitleMenu)), nullptr)
+            << world().sceneGraph();
+    else
+        ASSERT_EQ(doubles.count("title menu"), 1);
     // The title menu's continue: a game scene after a 0.8 s fade.
     world().director()->replaceScene(
         e2d::TransitionFade::create(0.8f, StoryScenes::createGameScene(0)));
