@@ -952,14 +952,12 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
         _shadowDirty = false;
     }
 
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    pushModelView();
     if (_textSprite != nullptr)
         drawTextSprite(renderer, flags);
     else if (_fontAtlas != nullptr)
         draw(renderer, _modelViewTransform, flags);
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    popModelView();
 }
 
 void Label::drawTextSprite(Renderer* renderer, uint32_t parentFlags)
