@@ -62,11 +62,7 @@ bool ClippingNode::init(Node* stencil)
 {
     if (!Node::init())
         return false;
-    if (stencil)
-        stencil->retain();
-    if (_stencil)
-        _stencil->release();
-    _stencil = stencil;
+    retainInto(_stencil, stencil);
     _alphaThreshold = 1.0f;
     _inverted = false;
     return true;
@@ -74,11 +70,7 @@ bool ClippingNode::init(Node* stencil)
 
 void ClippingNode::setStencil(Node* stencil)
 {
-    if (stencil)
-        stencil->retain();
-    if (_stencil)
-        _stencil->release();
-    _stencil = stencil;
+    retainInto(_stencil, stencil);
 }
 
 void ClippingNode::setAlphaThreshold(float alphaThreshold)

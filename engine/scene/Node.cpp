@@ -767,7 +767,7 @@ void Node::removeChild(Node* child, bool cleanup)
         detachFromList(_children, child, index, cleanup);
 }
 
-void Node::detachFromList(Vector<Node*>& list, Node* child, ptrdiff_t index, bool doCleanup)
+void Node::letGoOfChild(Node* child, bool doCleanup)
 {
     if (_running)
     {
@@ -777,6 +777,11 @@ void Node::detachFromList(Vector<Node*>& list, Node* child, ptrdiff_t index, boo
     if (doCleanup)
         child->cleanup();
     child->setParent(nullptr);
+}
+
+void Node::detachFromList(Vector<Node*>& list, Node* child, ptrdiff_t index, bool doCleanup)
+{
+    letGoOfChild(child, doCleanup);
 
     // The exit calls may have changed the list; erase the child where it is now.
     if (index >= list.size() || list.at(index) != child)
@@ -789,17 +794,7 @@ void Node::detachAllFromList(Vector<Node*>& list, bool doCleanup)
 {
     // By index: an exit call may add or remove children of this node.
     for (ptrdiff_t i = 0; i < list.size(); ++i)
-    {
-        Node* child = list.at(i);
-        if (_running)
-        {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (doCleanup)
-            child->cleanup();
-        child->setParent(nullptr);
-    }
+        letGoOfChild(list.at(i), doCleanup);
     list.clear();
 }
 
@@ -883,11 +878,7 @@ void Node::setUserData(void* userData)
 void Node::setUserObject(Ref* userObject)
 {
     // Retain first: the new object may be the old one.
-    if (userObject)
-        userObject->retain();
-    if (_userObject)
-        _userObject->release();
-    _userObject = userObject;
+    retainInto(_userObject, userObject);
 }
 
 // Lifecycle
@@ -1099,11 +1090,7 @@ void Node::setEventDispatcher(EventDispatcher* dispatcher)
         return;
     if (_eventDispatcher)
         _eventDispatcher->removeEventListenersForTarget(this, false);
-    if (dispatcher)
-        dispatcher->retain();
-    if (_eventDispatcher)
-        _eventDispatcher->release();
-    _eventDispatcher = dispatcher;
+    retainInto(_eventDispatcher, dispatcher);
 }
 
 void Node::setActionManager(ActionManager* actionManager)
@@ -1112,11 +1099,7 @@ void Node::setActionManager(ActionManager* actionManager)
         return;
     if (_actionManager)
         _actionManager->removeAllActionsFromTarget(this);
-    if (actionManager)
-        actionManager->retain();
-    if (_actionManager)
-        _actionManager->release();
-    _actionManager = actionManager;
+    retainInto(_actionManager, actionManager);
 }
 
 void Node::setScheduler(Scheduler* scheduler)
@@ -1125,11 +1108,7 @@ void Node::setScheduler(Scheduler* scheduler)
         return;
     if (_scheduler)
         _scheduler->unscheduleAllForTarget(this);
-    if (scheduler)
-        scheduler->retain();
-    if (_scheduler)
-        _scheduler->release();
-    _scheduler = scheduler;
+    retainInto(_scheduler, scheduler);
 }
 
 Action* Node::runAction(Action* action)

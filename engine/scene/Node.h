@@ -463,6 +463,9 @@ private:
     /** The add shared by the tag and the name overloads. */
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
                         bool setTag);
+    /** Exit calls while running, cleanup when asked, no parent: what every removal does to the
+     *  child before it leaves the list. */
+    void letGoOfChild(Node* child, bool doCleanup);
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;

@@ -132,11 +132,7 @@ void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas)
 {
     if (textureAtlas == _textureAtlas)
         return;
-    if (textureAtlas)
-        textureAtlas->retain();
-    if (_textureAtlas)
-        _textureAtlas->release();
-    _textureAtlas = textureAtlas;
+    retainInto(_textureAtlas, textureAtlas);
 }
 
 Texture2D* SpriteBatchNode::getTexture() const
