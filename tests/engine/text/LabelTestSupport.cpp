@@ -149,6 +149,20 @@ void LabelFixture::show(e2d::Node* node)
     _scene->addChild(node);
 }
 
+e2d::Label* LabelFixture::showTrueType(const std::string& text, TestFont font, float size,
+                                       float x, float y)
+{
+    const std::string path = testFontPath(font);
+    EXPECT_FALSE(path.empty()) << testFontPackage(font) << " is needed";
+    e2d::Label* label = e2d::Label::createWithTTF(text, path, size);
+    if (label == nullptr)
+        return nullptr;
+    label->setAnchorPoint(e2d::Vec2::ZERO);
+    label->setPosition(e2d::Vec2(x, y));
+    show(label);
+    return label;
+}
+
 std::string LabelFixture::writeBMFont(const BMFontDescription& font, const std::string& name)
 {
     const std::string path = dir.file(name + ".fnt");

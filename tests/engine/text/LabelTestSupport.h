@@ -11,6 +11,7 @@
 #include "support/BMFontWriter.h"
 #include "support/RenderFixture.h"
 #include "support/TempDir.h"
+#include "support/TestFonts.h"
 
 namespace e2d {
 class Label;
@@ -67,6 +68,10 @@ protected:
     e2d::Scene* scene() const { return _scene; }
     /** Adds the node to the running scene. */
     void show(e2d::Node* node);
+    /** Shows a TrueType label of the test font with its lower-left corner at the point (x, y);
+     *  null, with a failure when the font is missing, if it cannot be made. */
+    e2d::Label* showTrueType(const std::string& text, TestFont font, float size, float x,
+                             float y);
     void frame(int count = 1) { stepFrames(count); }
 
     /** Writes the font (.fnt and its page) under the temporary folder; its path. */
