@@ -153,9 +153,7 @@ TEST_F(ClippingNodeTest, TheStencilEntersAfterTheNodeAndLeavesBeforeIt)
     auto* child = e2d_test::RecordingNode::create("child", &log);
     ClippingNode* clip = ClippingNode::create(stencil);
     clip->addChild(child);
-    Scene* scene = Scene::create();
-    scene->addChild(clip);
-    show(scene);
+    showInScene(clip);
     std::vector<std::string> lifecycle;
     for (const std::string& entry : log)
         if (entry.find(":on") != std::string::npos)
