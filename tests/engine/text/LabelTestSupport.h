@@ -12,6 +12,7 @@
 #include "support/RenderFixture.h"
 #include "support/TempDir.h"
 #include "support/TestFonts.h"
+#include "support/Utf8.h"
 
 namespace e2d {
 class Label;
@@ -47,8 +48,6 @@ extern const char32_t* const kLayoutCJK;
 /** The index of `code` in a font's glyph table (its colour is glyphColour of it). */
 size_t glyphIndex(const BMFontDescription& font, char32_t code);
 
-/** UTF-8 of UTF-32 text. */
-std::string utf8Of(const std::u32string& text);
 
 /**
  * Label tests draw headless at 640 × 1136 pixels: a 320 × 568 point design (fixed height),
