@@ -6,11 +6,12 @@
 // whatever the store holds: a game in progress is continued, else a new one starts.
 //
 // Usage: e2d_autoplay [--seed N] [--epoch SECONDS] [--resources PACK] [--stop-after-act]
-//                     [--seconds LIMIT]
+//                     [--seconds LIMIT] [--new-game]
 //   --seed            the game's random numbers and the player's choices (runs repeat)
 //   --epoch           the calendar time the game sees (it stands still; hearts are topped up)
 //   --stop-after-act  exit 0 at the first chapter end (one act played)
 //   --seconds         exit 0 after that many seconds of game time
+//   --new-game        start with a new game even over a game in progress
 // On a normal exit it prints "autoplay: writes W new-games G slot-copies C saves S loads L
 // endings E": the atomic writes made, the points between the two files of a new game or a slot
 // copy that were passed, and what was played.
@@ -141,6 +142,7 @@ struct Options
     std::int64_t epoch = 1700000000;
     std::string resources;
     bool stopAfterAct = false;
+    bool newGame = false;
     double seconds = 0.0;
 };
 
@@ -160,6 +162,8 @@ bool parse(int argc, char** argv, Options* options)
             options->seconds = std::strtod(argv[++i], nullptr);
         else if (arg == "--stop-after-act")
             options->stopAfterAct = true;
+        else if (arg == "--new-game")
+            options->newGame = true;
         else
             return false;
     }
@@ -389,12 +393,13 @@ int Autoplay::run()
     if (timers->getSlots(TimersManager::kHearts) < kLowHearts)
         timers->addSlots(TimersManager::kHearts, kHearts - timers->getSlots(TimersManager::kHearts));
 
-    std::uniform_real_distribution<float> chunk(0.5f, 2.5f);
+    std::uniform_real_distribution<float> chunk(0.3f, 1.5f);
     bool stop = false;
     _world.runScene(TitleLayer::createScene());
     while (!stop)
     {
-        PlayBrain brain(brainOptions(SaveDataManager::getAct(0) == 0));
+        PlayBrain brain(brainOptions(SaveDataManager::getAct(0) == 0 || _options.newGame));
+        _options.newGame = false;
         BrainPlayer player(_world, brain);
         player.onFrame = [&] {
             if (!_world.findNode("NewGameLayer"))
@@ -463,7 +468,7 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, &options))
     {
         std::fprintf(stderr, "usage: e2d_autoplay [--seed N] [--epoch SECONDS] [--resources PACK] "
-                             "[--stop-after-act] [--seconds LIMIT]\n");
+                             "[--stop-after-act] [--seconds LIMIT] [--new-game]\n");
         return 2;
     }
     readKillPoints();
