@@ -209,6 +209,10 @@ private:
     bool lineOnShow() const;
     Checkpoint checkpoint();
     bool openMenu();
+    /** Opens the save or load screen from the menu and says yes to the slot's question; the
+     *  screen's path in `screen`. */
+    bool copyThroughScreen(int button, int screenTag, int slot, std::string* screen);
+    static std::string rowsOf(const std::string& screen);
     bool save(int slot);
     bool load(int slot);
     bool closeMenu();
@@ -302,48 +306,48 @@ bool Autoplay::closeMenu()
            waitGone(menu);
 }
 
-bool Autoplay::save(int slot)
+bool Autoplay::copyThroughScreen(int button, int screenTag, int slot, std::string* screen)
 {
     const std::string menu = std::to_string(GameScene::kTagGameMenu);
-    const std::string screen = menu + "/" + std::to_string(GameMenuLayer::kTagSaveScreen);
-    if (!tapAndWait(menu + "/" + std::to_string(GameMenuLayer::kTagMenu) + "/" +
-                        std::to_string(GameMenuLayer::kTagSave),
-                    screen))
+    *screen = menu + "/" + std::to_string(screenTag);
+    if (!tapAndWait(menu + "/" + std::to_string(GameMenuLayer::kTagMenu) + "/" + std::to_string(button),
+                    *screen))
         return false;
-    const std::string rows = screen + "/" + std::to_string(SaveLoadLayer::kTagMenu) + "/";
-    const std::string dialog = screen + "/" + std::to_string(SaveLoadLayer::kTagDialog);
-    if (!tapAndWait(rows + std::to_string(slot + SaveLoadLayer::kRowTagOffset), dialog))
+    const std::string dialog = *screen + "/" + std::to_string(SaveLoadLayer::kTagDialog);
+    if (!tapAndWait(rowsOf(*screen) + std::to_string(slot + SaveLoadLayer::kRowTagOffset), dialog))
         return false;
     _world.advance(0.5f);
+    // The copy runs within the tap's frame.
     s_armed = Between::Copy;
     _world.tapAt(tapTable::kDialogYes.x, tapTable::kDialogYes.y);
     _world.step(1);
     s_armed = Between::None;
-    if (!waitGone(dialog))
+    return true;
+}
+
+std::string Autoplay::rowsOf(const std::string& screen)
+{
+    return screen + "/" + std::to_string(SaveLoadLayer::kTagMenu) + "/";
+}
+
+bool Autoplay::save(int slot)
+{
+    std::string screen;
+    if (!copyThroughScreen(GameMenuLayer::kTagSave, GameMenuLayer::kTagSaveScreen, slot, &screen) ||
+        !waitGone(screen + "/" + std::to_string(SaveLoadLayer::kTagDialog)))
         return false;
     _lastSaved = slot;
-    return tapAndWait(rows + std::to_string(SaveLoadLayer::kTagBack), "") && waitGone(screen) &&
-           closeMenu();
+    return tapAndWait(rowsOf(screen) + std::to_string(SaveLoadLayer::kTagBack), "") &&
+           waitGone(screen) && closeMenu();
 }
 
 bool Autoplay::load(int slot)
 {
-    const std::string menu = std::to_string(GameScene::kTagGameMenu);
-    const std::string screen = menu + "/" + std::to_string(GameMenuLayer::kTagLoadScreen);
-    if (!tapAndWait(menu + "/" + std::to_string(GameMenuLayer::kTagMenu) + "/" +
-                        std::to_string(GameMenuLayer::kTagLoad),
-                    screen))
+    std::string screen;
+    if (!copyThroughScreen(GameMenuLayer::kTagLoad, GameMenuLayer::kTagLoadScreen, slot, &screen))
         return false;
-    const std::string rows = screen + "/" + std::to_string(SaveLoadLayer::kTagMenu) + "/";
-    const std::string dialog = screen + "/" + std::to_string(SaveLoadLayer::kTagDialog);
-    if (!tapAndWait(rows + std::to_string(slot + SaveLoadLayer::kRowTagOffset), dialog))
-        return false;
-    _world.advance(0.5f);
-    s_armed = Between::Copy;
-    _world.tapAt(tapTable::kDialogYes.x, tapTable::kDialogYes.y);
-    _world.step(1);
-    s_armed = Between::None;
     // The fade ends in a new game scene without the menu.
+    const std::string menu = std::to_string(GameScene::kTagGameMenu);
     return _world.advanceUntil(
                [&] {
                    return dynamic_cast<GameScene*>(_world.runningScene()) && !_world.findNode(menu);

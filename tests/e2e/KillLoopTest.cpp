@@ -223,6 +223,25 @@ protected:
         copyFolder(home.dataFolder(), folder);
     }
 
+    /** The autoplay's arguments for the act of the fixed kill points. */
+    static const std::vector<std::string>& oneActArguments()
+    {
+        static const std::vector<std::string> arguments = {"--seed", "11", "--epoch",
+                                                           std::to_string(kEpoch), "--stop-after-act"};
+        return arguments;
+    }
+
+    /** Seeds `start` before act 2 and plays that act once, unkilled, from a copy of it: `count`
+     *  tells its writes and copies, which every run from the same start repeats. */
+    void playOneAct(AutoplayRun* count)
+    {
+        seedAtAct("bad-act6", 2, start);
+        ASSERT_FALSE(HasFatalFailure());
+        copyFolder(start, killFolder());
+        *count = runAutoplay(oneActArguments(), {}, -1);
+        ASSERT_TRUE(count->exitedCleanly()) << count->describe();
+    }
+
     static void topUpHearts()
     {
         TimersManager* timers = TimersManager::getInstance();
@@ -366,6 +385,9 @@ protected:
 
     TempDir killHome;
     TempDir output;
+    /** The folder the fixed kill points start from. */
+    TempDir seedHome;
+    std::string start = seedHome.file("velmor");
     std::string cacheHome = output.file("cache");
     std::set<std::string> temporaries;
     bool storeSeen = false;
@@ -418,15 +440,10 @@ class WriteKillTest : public KillLoopTest, public ::testing::WithParamInterface<
 TEST_P(WriteKillTest, KilledBetweenTheSyncAndTheRenameOfEachWriteOfAnAct)
 {
     const int shard = GetParam();
-    TempDir seed;
-    const std::string start = seed.file("velmor");
-    seedAtAct("bad-act6", 2, start);
+    AutoplayRun count;
+    playOneAct(&count);
     ASSERT_FALSE(HasFatalFailure());
-    const std::vector<std::string> arguments = {"--seed", "11", "--epoch", std::to_string(kEpoch),
-                                                "--stop-after-act"};
-    copyFolder(start, killFolder());
-    const AutoplayRun count = runAutoplay(arguments, {}, -1);
-    ASSERT_TRUE(count.exitedCleanly()) << count.describe();
+    const std::vector<std::string>& arguments = oneActArguments();
     const long writes = count.summary("writes");
     ASSERT_GT(writes, 10) << count.out;
     EXPECT_GT(count.summary("slot-copies"), 0) << "the act has saves or loads";
@@ -455,9 +472,7 @@ INSTANTIATE_TEST_SUITE_P(Shards, WriteKillTest, ::testing::Range(0, kWriteShards
  *  what is left. */
 TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfANewGame)
 {
-    TempDir seed;
-    const std::string inProgress = seed.file("velmor");
-    seedAtAct("bad-act6", 3, inProgress);
+    seedAtAct("bad-act6", 3, start);
     ASSERT_FALSE(HasFatalFailure());
     for (bool overAGame : {false, true})
     {
@@ -465,12 +480,12 @@ TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfANewGame)
         std::vector<std::string> arguments = {"--seed", "5", "--epoch", std::to_string(kEpoch)};
         if (overAGame)
         {
-            copyFolder(inProgress, killFolder());
+            copyFolder(start, killFolder());
             arguments.push_back("--new-game");
         }
         else
         {
-            copyFolder(seed.file("none"), killFolder());
+            copyFolder(seedHome.file("none"), killFolder());
         }
         storeSeen = false;
         const AutoplayRun run = runAutoplay(arguments, {{"E2D_KILL_BETWEEN", "newgame:1"}}, -1);
@@ -493,15 +508,10 @@ TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfANewGame)
  *  slots 1 to 3 and loads into slot 0), each from the same start; then the play goes on. */
 TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfASlotCopy)
 {
-    TempDir seed;
-    const std::string start = seed.file("velmor");
-    seedAtAct("bad-act6", 2, start);
+    AutoplayRun count;
+    playOneAct(&count);
     ASSERT_FALSE(HasFatalFailure());
-    const std::vector<std::string> arguments = {"--seed", "11", "--epoch", std::to_string(kEpoch),
-                                                "--stop-after-act"};
-    copyFolder(start, killFolder());
-    const AutoplayRun count = runAutoplay(arguments, {}, -1);
-    ASSERT_TRUE(count.exitedCleanly()) << count.describe();
+    const std::vector<std::string>& arguments = oneActArguments();
     const long copies = count.summary("slot-copies");
     ASSERT_GT(count.summary("loads"), 0) << count.out;
     for (long n = 1; n <= copies && !HasFatalFailure(); ++n)
