@@ -221,6 +221,7 @@ private:
     bool waitGone(const std::string& path);
     bool fail(const std::string& what);
     PlayBrain::Options brainOptions(bool newGame);
+    static void topUpHearts();
 
     GameWorld& _world;
     RecordingAudio& _audio;
@@ -375,6 +376,14 @@ Autoplay::Checkpoint Autoplay::checkpoint()
     return save(1 + static_cast<int>(_random() % 3)) ? Checkpoint::Saved : Checkpoint::Failed;
 }
 
+void Autoplay::topUpHearts()
+{
+    TimersManager* timers = TimersManager::getInstance();
+    const int hearts = timers->getSlots(TimersManager::kHearts);
+    if (hearts < kLowHearts)
+        timers->addSlots(TimersManager::kHearts, kHearts - hearts);
+}
+
 PlayBrain::Options Autoplay::brainOptions(bool newGame)
 {
     PlayBrain::Options options;
@@ -393,9 +402,7 @@ int Autoplay::run()
     if (!loadAnswerPlans(&_plans, &error))
         std::fprintf(stderr, "autoplay: no answer plans (%s); the first answer throughout\n",
                      error.c_str());
-    TimersManager* timers = TimersManager::getInstance();
-    if (timers->getSlots(TimersManager::kHearts) < kLowHearts)
-        timers->addSlots(TimersManager::kHearts, kHearts - timers->getSlots(TimersManager::kHearts));
+    topUpHearts();
 
     std::uniform_real_distribution<float> chunk(0.3f, 1.5f);
     bool stop = false;
@@ -445,19 +452,20 @@ int Autoplay::run()
                 continue;
             }
             span = chunk(_random);
+            // The calls are not looked at: they would only grow.
+            _audio.clear();
             const Checkpoint done = checkpoint();
             if (done == Checkpoint::Failed)
                 return 1;
+            if (done == Checkpoint::Saved)
+                ++_saves;
             if (done == Checkpoint::Loaded)
             {
                 ++_loads;
                 break; // a new brain for the game as loaded
             }
-            ++_saves;
-            _audio.clear();
         }
-        if (timers->getSlots(TimersManager::kHearts) < kLowHearts)
-            timers->addSlots(TimersManager::kHearts, kHearts - timers->getSlots(TimersManager::kHearts));
+        topUpHearts();
     }
     std::printf("autoplay: writes %ld new-games %d slot-copies %d saves %d loads %d endings %d\n",
                 s_writes, s_newGamesPassed, s_copiesPassed, _saves, _loads, _endings);

@@ -54,6 +54,7 @@ constexpr int kDefaultRandomKills = 100;
 constexpr int kRandomShards = 4;
 /** Shards of the kills at every write of one act. */
 constexpr int kWriteShards = 4;
+constexpr int kHearts = 40;
 /** The calendar time the plays start from. */
 constexpr std::int64_t kEpoch = 1700000000;
 /** Virtual seconds within which a continued game must show something. */
@@ -159,7 +160,7 @@ protected:
     /** Starts the autoplay on killHome; with `killAfterMs` >= 0 it is killed that long after
      *  its start, else it runs until it ends by itself (a hang guard kills it). */
     AutoplayRun runAutoplay(const std::vector<std::string>& arguments,
-                    const std::map<std::string, const char*>& kill, int killAfterMs)
+                            const std::map<std::string, const char*>& kill, int killAfterMs)
     {
         fs::create_directories(cacheHome);
         std::map<std::string, const char*> env = {
@@ -242,10 +243,11 @@ protected:
         ASSERT_TRUE(count->exitedCleanly()) << count->describe();
     }
 
+    /** Hearts enough that no start waits for them. */
     static void topUpHearts()
     {
         TimersManager* timers = TimersManager::getInstance();
-        timers->addSlots(TimersManager::kHearts, 40 - timers->getSlots(TimersManager::kHearts));
+        timers->addSlots(TimersManager::kHearts, kHearts - timers->getSlots(TimersManager::kHearts));
     }
 
     /** Everything a kill must leave whole (see the file's comment); the number of temporary
@@ -424,6 +426,7 @@ TEST_P(RandomKillTest, KilledAtRandomInstantsAndRestartedFromWhatIsLeft)
                       ? 1
                       : 0;
     }
+    EXPECT_TRUE(storeSeen) << "no run got as far as its first write";
     std::printf("random kills: %d, inside a write: %d\n", kills, inside);
     RecordProperty("kills", kills);
     RecordProperty("inside_a_write", inside);
