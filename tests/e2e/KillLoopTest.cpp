@@ -534,4 +534,23 @@ TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfASlotCopy)
     std::printf("kills between the files of a slot copy: %ld\n", copies);
 }
 
+/** The kill points belong to the test program: the game itself writes its store with them set
+ *  and goes on. */
+TEST(KillPoints, TheGameIgnoresThem)
+{
+    TempDir data;
+    const ProgramRun run =
+        runProgram(VELMOR_PROGRAM, {"--headless", "--frames", "30"},
+                   {{"E2D_RESOURCES", GameScreenFixture::generatedPack().c_str()},
+                    {"XDG_DATA_HOME", data.path().c_str()},
+                    {"XDG_CACHE_HOME", data.file("cache").c_str()},
+                    {"E2D_KILL_AT_WRITE", "1"},
+                    {"E2D_KILL_BETWEEN", "newgame:1"},
+                    {"DISPLAY", nullptr},
+                    {"WAYLAND_DISPLAY", nullptr}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::exists(data.file(std::string("velmor/") + kStore))) << "the store was written";
+    EXPECT_EQ(run.err.find("killed"), std::string::npos);
+}
+
 } // namespace
