@@ -34,10 +34,6 @@ const char* const kLockImage = "main_album_still_lock.png";
 /** The second still of both pairs. */
 constexpr int kSecondStill = 7;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
 
 std::string thumbnailName(int page, int slot)
 {
@@ -264,7 +260,7 @@ void AlbumLayer::updatePage()
 
 void AlbumLayer::prevPageTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (_page < 2)
         return;
     --_page;
@@ -273,7 +269,7 @@ void AlbumLayer::prevPageTouched(e2d::Ref*)
 
 void AlbumLayer::nextPageTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (_page > kPages - 1)
         return;
     ++_page;
@@ -282,7 +278,7 @@ void AlbumLayer::nextPageTouched(e2d::Ref*)
 
 void AlbumLayer::backTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     close();
 }
@@ -327,7 +323,7 @@ void AlbumLayer::thumbnailTouched(e2d::Ref* sender)
     auto* thumbnail = dynamic_cast<e2d::Node*>(sender);
     if (!thumbnail || dynamic_cast<e2d::Menu*>(getChildByTag(kTagStill)))
         return;
-    playClick();
+    SoundManager::getInstance()->playClick();
     const int slot = thumbnail->getTag() - (kTagThumbnail - 1);
     const bool pair = hasSecondStill(_page, slot);
     // A still that cannot be drawn opens nothing: its size would scale the growth.
@@ -373,7 +369,7 @@ void AlbumLayer::changeImage(e2d::Ref* sender)
         closeStill(sender);
         return;
     }
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (auto* first = dynamic_cast<e2d::Menu*>(getChildByTag(kTagStill)))
     {
         first->setEnabled(false);
@@ -391,7 +387,7 @@ void AlbumLayer::changeImage(e2d::Ref* sender)
 
 void AlbumLayer::closeStill(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (e2d::Node* curtain = getChildByTag(kTagCurtain))
         curtain->runAction(e2d::Sequence::createWithTwoActions(e2d::FadeOut::create(kGrowSeconds),

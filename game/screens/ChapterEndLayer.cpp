@@ -49,10 +49,6 @@ const char* const kYes = "main_btn_yes.png";
 const char* const kNo = "main_btn_no.png";
 const char* const kClose = "main_btn_close.png";
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
 
 /** A review is asked for at the end of a run until the review sheet has been seen. */
 bool reviewDue()
@@ -166,14 +162,7 @@ void ChapterEndLayer::showDialog(const char* message, const char* firstImage,
                                  e2d::SEL_MenuHandler first, const char* secondImage,
                                  e2d::SEL_MenuHandler second)
 {
-    if (dynamic_cast<AlertLayerEx*>(getChildByTag(kTagDialog)))
-        return;
-    AlertLayerEx* dialog = secondImage
-                               ? AlertLayerEx::create(message, this, firstImage, first, secondImage,
-                                                      second)
-                               : AlertLayerEx::create(message, this, firstImage, first);
-    if (dialog)
-        addChild(dialog, kTagDialog, kTagDialog);
+    AlertLayerEx::showOnce(this, kTagDialog, message, this, firstImage, first, secondImage, second);
 }
 
 void ChapterEndLayer::offerShare()
@@ -257,7 +246,7 @@ void ChapterEndLayer::energyItemClosed()
 void ChapterEndLayer::confirmNextStory(e2d::Ref*)
 {
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    playClick();
+    SoundManager::getInstance()->playClick();
     TimersManager* timers = TimersManager::getInstance();
     if (timers->hasSlot(TimersManager::kHearts))
         showDialog(kNextStoryQuestion, kYes, E2D_MENU_SELECTOR(ChapterEndLayer::nextStoryTouched),
@@ -277,7 +266,7 @@ void ChapterEndLayer::titleBackTouched(e2d::Ref*)
 void ChapterEndLayer::backToTitle()
 {
     SoundManager::getInstance()->stopBackgroundMusic();
-    playClick();
+    SoundManager::getInstance()->playClick();
     e2d::Scene* title = TitleLayer::createScene();
     if (!title)
         return;

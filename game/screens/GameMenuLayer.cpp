@@ -23,11 +23,6 @@ namespace {
 constexpr int kDimOpacity = 128;
 constexpr float kButtonGap = 5.0f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
 } // namespace
 
 GameMenuLayer::GameMenuLayer()
@@ -163,7 +158,7 @@ void GameMenuLayer::saveCompleted()
 
 void GameMenuLayer::saveTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (SaveLoadLayer* screen = SaveLoadLayer::create(true))
         addChild(screen, kTagSaveScreen, kTagSaveScreen);
@@ -171,7 +166,7 @@ void GameMenuLayer::saveTouched(e2d::Ref*)
 
 void GameMenuLayer::loadTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (SaveLoadLayer* screen = SaveLoadLayer::create(false))
         addChild(screen, kTagLoadScreen, kTagLoadScreen);
@@ -179,14 +174,14 @@ void GameMenuLayer::loadTouched(e2d::Ref*)
 
 void GameMenuLayer::helpTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (e2d::Node* screen = ScreenLinks::createHelp(NativeBridge::kSceneFullScreen))
         addChild(screen, kTagHelpScreen, kTagHelpScreen);
 }
 
 void GameMenuLayer::settingTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (e2d::Node* screen = ScreenLinks::createSettings())
         addChild(screen, kTagSettingScreen, kTagSettingScreen);

@@ -75,7 +75,7 @@ std::string HelpLayer::getDescription() const
 
 void HelpLayer::closeTouched(e2d::Ref*)
 {
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
+    SoundManager::getInstance()->playClick();
     if (e2d::Director::getInstance()->isPaused())
     {
         // No action runs while the shell covers the game: the layer goes at once.

@@ -57,10 +57,6 @@ constexpr float kButtonGap = 5.0f;
 /** The slot whose backlog nothing writes: opened, it is a fresh backlog. */
 constexpr int kFreshBacklogSlot = 5;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
 
 /** Bytes of the character whose lead byte is `lead`, before the end is taken into account. */
 size_t characterBytes(unsigned char lead)
@@ -284,14 +280,7 @@ void NewGameLayer::showDialog(const char* message, const char* firstImage,
                               e2d::SEL_MenuHandler first, const char* secondImage,
                               e2d::SEL_MenuHandler second)
 {
-    if (dynamic_cast<AlertLayerEx*>(getChildByTag(kTagDialog)))
-        return;
-    AlertLayerEx* dialog = secondImage
-                               ? AlertLayerEx::create(message, this, firstImage, first, secondImage,
-                                                      second)
-                               : AlertLayerEx::create(message, this, firstImage, first);
-    if (dialog)
-        addChild(dialog, kTagDialog, kTagDialog);
+    AlertLayerEx::showOnce(this, kTagDialog, message, this, firstImage, first, secondImage, second);
 }
 
 void NewGameLayer::loadingCompleted()
@@ -307,7 +296,7 @@ void NewGameLayer::loadingCompleted()
 
 void NewGameLayer::backTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (e2d::Director::getInstance()->isPaused())
         NativeBridge::setScene(NativeBridge::kSceneFullScreen);
     close();
@@ -315,7 +304,7 @@ void NewGameLayer::backTouched(e2d::Ref*)
 
 void NewGameLayer::decideTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     EditBox* lastNameBox = getLastNameBox();
     EditBox* firstNameBox = getFirstNameBox();
     const std::string lastName = lastNameBox ? lastNameBox->getText() : "";

@@ -18,10 +18,6 @@ namespace {
 /** The arrows stand at this fraction of the frame's height. */
 constexpr float kArrowHeight = 0.4245283f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
 
 std::string pictureName(int page)
 {
@@ -127,7 +123,7 @@ std::string ProfileLayer::getDescription() const
 
 void ProfileLayer::previousTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (_page <= 1)
         return;
     --_page;
@@ -136,7 +132,7 @@ void ProfileLayer::previousTouched(e2d::Ref*)
 
 void ProfileLayer::nextTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (_page >= kPages)
         return;
     ++_page;
@@ -145,7 +141,7 @@ void ProfileLayer::nextTouched(e2d::Ref*)
 
 void ProfileLayer::closeTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     close();
 }

@@ -39,7 +39,6 @@ const char* const kFontFile = "dfleigasostdw9.ttf";
 constexpr float kFontSize = 16.0f;
 const char* const kRowFrame = "main_savedata_frame.png";
 const char* const kBackFrame = "main_btn_back.png";
-const char* const kClickSound = "SE_Enter.mp3";
 
 // Places inside a row, as shares of its width and height.
 constexpr float kNumberX = 0.12962963f;
@@ -48,10 +47,6 @@ constexpr float kTextX = 0.5f;
 constexpr float kChapterY = 0.6388889f;
 constexpr float kDateY = 0.3611111f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f);
-}
 
 std::string iconFrame(int slot)
 {
@@ -247,7 +242,7 @@ void SaveLoadLayer::slotTouched(e2d::Ref* sender)
 {
     auto* row = dynamic_cast<e2d::Node*>(sender);
     if (sender)
-        playClick();
+        SoundManager::getInstance()->playClick();
     // One question at a time, and the slot it asks about stays the one it names.
     if (getChildByTag(kTagDialog))
         return;
@@ -321,7 +316,7 @@ void SaveLoadLayer::loadConfirmed(e2d::Ref* /*sender*/)
 
 void SaveLoadLayer::closeTouched(e2d::Ref* /*sender*/)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     closeLayer();
 }
 

@@ -38,11 +38,6 @@ namespace {
 const char* const kClose = "main_btn_close.png";
 constexpr float kFreeSize = 15.0f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
 } // namespace
 
 StoreLayer* StoreLayer::create()
@@ -157,7 +152,7 @@ void StoreLayer::showDialog(const char* message, const char* firstImage, e2d::SE
 
 void StoreLayer::rewardMovieTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (!TimersManager::getInstance()->hasSlot(TimersManager::kRewardMovie))
         showDialog(kDailyLimit, kClose, E2D_MENU_SELECTOR(StoreLayer::alertClosed));
     else
@@ -239,7 +234,7 @@ void StoreLayer::grantRewardVideoHeart()
 
 void StoreLayer::closeTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     close();
 }

@@ -55,11 +55,6 @@ constexpr float kSmallMenuInset = 10.0f;
 constexpr float kSmallMenuTopGap = 10.0f;
 constexpr float kSmallMenuTopGapTablet = 5.0f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
 } // namespace
 
 TitleMenuLayer::TitleMenuLayer()
@@ -258,14 +253,7 @@ void TitleMenuLayer::showDialog(const char* message, const char* firstImage,
                                 e2d::SEL_MenuHandler first, const char* secondImage,
                                 e2d::SEL_MenuHandler second)
 {
-    if (dynamic_cast<AlertLayerEx*>(getChildByTag(kTagDialog)))
-        return;
-    AlertLayerEx* dialog = secondImage
-                               ? AlertLayerEx::create(message, this, firstImage, first, secondImage,
-                                                      second)
-                               : AlertLayerEx::create(message, this, firstImage, first);
-    if (dialog)
-        addChild(dialog, kTagDialog, kTagDialog);
+    AlertLayerEx::showOnce(this, kTagDialog, message, this, firstImage, first, secondImage, second);
 }
 
 void TitleMenuLayer::openScreen(e2d::Node* screen, int tag)
@@ -296,21 +284,21 @@ int TitleMenuLayer::getSaveLoadCloseSceneId() const
 
 void TitleMenuLayer::backTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneTitle);
     close();
 }
 
 void TitleMenuLayer::newGameTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     openScreen(NewGameLayer::create(), kTagNewGameScreen);
 }
 
 void TitleMenuLayer::continueTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (SaveDataManager::getConversationID(0) != -1)
     {
         // In the middle of an act: no heart, nothing written.
@@ -326,34 +314,34 @@ void TitleMenuLayer::continueTouched(e2d::Ref*)
 
 void TitleMenuLayer::loadTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     openScreen(SaveLoadLayer::create(false), kTagLoadScreen);
 }
 
 void TitleMenuLayer::profileTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     openScreen(ScreenLinks::createProfile(), kTagProfileScreen);
 }
 
 void TitleMenuLayer::albumTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     openScreen(ScreenLinks::createAlbum(), kTagAlbumScreen);
 }
 
 void TitleMenuLayer::settingTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     openScreen(ScreenLinks::createSettings(), kTagSettingScreen);
 }
 
 void TitleMenuLayer::helpTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     openScreen(ScreenLinks::createHelp(NativeBridge::kSceneCommon), kTagHelpScreen);
 }
 

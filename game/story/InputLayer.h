@@ -86,6 +86,11 @@ private:
     bool isInputAllowed() const;
     void updateTouchArea(const e2d::Vec2& position, bool touching);
     void updateMove(const e2d::Vec2& position);
+    /** What a touch's start, move and end tell the delegate and do to the touch area (a move
+     *  also reports how far it went). */
+    void reportBegan(const e2d::Vec2& position);
+    void reportMoved(const e2d::Vec2& position);
+    void reportEnded(const e2d::Vec2& position);
     /** The first finished touch: nothing passes before it; it starts play. */
     void firstTouchEnded();
 
