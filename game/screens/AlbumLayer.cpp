@@ -107,28 +107,11 @@ bool AlbumLayer::init()
     _page = 1;
     _gridLeftX = 0.0f;
     _pairLeftX = 0.0f;
-    const e2d::Size window = e2d::Director::getInstance()->getWinSize();
     const e2d::Vec2 centre = VisibleRect::center();
-
-    if (e2d::Sprite* back =
-            CommonHelper::createCentredSprite("main_back_common.png", centre.x, centre.y))
-        addChild(back, kTagBackground, kTagBackground);
-
-    e2d::Rect frameBox(centre.x, centre.y, 0.0f, 0.0f);
-    if (e2d::Sprite* frame =
-            CommonHelper::createCentredSprite("main_frame_3.png", centre.x, centre.y))
-    {
-        addChild(frame, kTagFrame, kTagFrame);
-        frameBox = frame->getBoundingBox();
-    }
-    const float plateY = (window.height + frameBox.getMaxY()) * 0.5f;
-    e2d::Rect plateBox(centre.x, plateY, 0.0f, 0.0f);
-    if (e2d::Sprite* plate =
-            CommonHelper::createCentredSprite("main_pagetitle_back.png", centre.x, plateY))
-    {
-        addChild(plate, kTagTitle, kTagTitle);
-        plateBox = plate->getBoundingBox();
-    }
+    const CommonHelper::PageFrame page =
+        CommonHelper::addPageFrame(this, kTagBackground, kTagFrame, kTagTitle);
+    const e2d::Rect& frameBox = page.frame;
+    const e2d::Rect& plateBox = page.plate;
     if (e2d::Sprite* title = CommonHelper::createCentredSprite(
             "main_album_title.png", centre.x,
             plateBox.getMinY() + plateBox.size.height * 74.0f / 117.0f))

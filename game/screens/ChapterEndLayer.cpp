@@ -7,7 +7,6 @@
 #include "core/events/EventDispatcher.h"
 #include "core/events/EventListenerCustom.h"
 #include "core/frame/Director.h"
-#include "platform/Device.h"
 #include "scene/Menu.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
@@ -20,8 +19,8 @@
 #include "screens/ScreenLinks.h"
 #include "screens/ScreenMetrics.h"
 #include "screens/ShareText.h"
+#include "screens/StoryStart.h"
 #include "screens/TitleLayer.h"
-#include "story/GameScene.h"
 #include "story/NativeBridge.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
@@ -229,13 +228,8 @@ void ChapterEndLayer::onExit()
 
 void ChapterEndLayer::loadingCompleted()
 {
-    e2d::Director* director = e2d::Director::getInstance();
-    director->getEventDispatcher()->removeAllEventListeners();
-    GameScene* game = GameScene::create(0);
-    if (!game)
-        return;
-    if (e2d::Scene* fade = e2d::TransitionFade::create(kFadeSeconds, game))
-        director->replaceScene(fade);
+    e2d::Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    StoryStart::fadeIntoGame(kFadeSeconds);
 }
 
 void ChapterEndLayer::energyItemClosed()
@@ -276,25 +270,8 @@ void ChapterEndLayer::backToTitle()
 
 void ChapterEndLayer::nextStoryTouched(e2d::Ref*)
 {
-    TimersManager* timers = TimersManager::getInstance();
-    if (!timers->hasSlot(TimersManager::kHearts))
-    {
-        e2d::MessageBox(kWaitMessage, kNoHearts);
-        NativeBridge::setScene(NativeBridge::kSceneChapterEnd);
-        return;
-    }
-    {
-        // The heart and the start of the next act belong together.
-        SaveDataManager::Batch batch;
-        timers->useSlot(TimersManager::kHearts);
-        SaveDataManager::setConversationID(0, 0);
-    }
-    SoundManager::getInstance()->stopBackgroundMusic();
-    if (e2d::Node* loading = ScreenLinks::createLoading(this))
-    {
-        NativeBridge::setScene(NativeBridge::kSceneLoading);
-        addChild(loading, kZLoading);
-    }
+    StoryStart::startNextAct(this, this, kZLoading, NativeBridge::kSceneChapterEnd, kWaitMessage,
+                             kNoHearts);
 }
 
 void ChapterEndLayer::shareTouched(e2d::Ref*)

@@ -14,15 +14,13 @@
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
-#include "scene/TransitionFade.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/BackMarginLayer.h"
 #include "screens/CommonHelper.h"
-#include "screens/ScreenLinks.h"
 #include "screens/ScreenMetrics.h"
+#include "screens/StoryStart.h"
 #include "screens/VisibleRect.h"
 #include "story/ConversationLogPlist.h"
-#include "story/GameScene.h"
 #include "story/NativeBridge.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
@@ -285,13 +283,8 @@ void NewGameLayer::showDialog(const char* message, const char* firstImage,
 
 void NewGameLayer::loadingCompleted()
 {
-    e2d::Director* director = e2d::Director::getInstance();
-    director->getEventDispatcher()->removeAllEventListeners();
-    GameScene* game = GameScene::create(0);
-    if (!game)
-        return;
-    if (e2d::Scene* fade = e2d::TransitionFade::create(kFadeSeconds, game))
-        director->replaceScene(fade);
+    e2d::Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    StoryStart::fadeIntoGame(kFadeSeconds);
 }
 
 void NewGameLayer::backTouched(e2d::Ref*)
@@ -325,14 +318,8 @@ void NewGameLayer::decideTouched(e2d::Ref*)
                    E2D_MENU_SELECTOR(NewGameLayer::alertClosed));
         return;
     }
-    if (!startNewGame(lastName, firstName))
-        return;
-    SoundManager::getInstance()->stopBackgroundMusic();
-    if (e2d::Node* loading = ScreenLinks::createLoading(this))
-    {
-        NativeBridge::setScene(NativeBridge::kSceneLoading);
-        addChild(loading, kZLoading);
-    }
+    if (startNewGame(lastName, firstName))
+        StoryStart::openLoading(this, this, kZLoading);
 }
 
 bool NewGameLayer::startNewGame(const std::string& lastName, const std::string& firstName)

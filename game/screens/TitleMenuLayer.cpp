@@ -7,13 +7,11 @@
 #include "core/events/EventDispatcher.h"
 #include "core/events/EventListenerCustom.h"
 #include "core/frame/Director.h"
-#include "platform/Device.h"
 #include "scene/LayerColor.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
-#include "scene/TransitionFade.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/BackMarginLayer.h"
 #include "screens/CommonHelper.h"
@@ -24,8 +22,8 @@
 #include "screens/ScreenLinks.h"
 #include "screens/ScreenMetrics.h"
 #include "screens/ShareText.h"
+#include "screens/StoryStart.h"
 #include "screens/VisibleRect.h"
-#include "story/GameScene.h"
 #include "story/NativeBridge.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
@@ -270,11 +268,7 @@ void TitleMenuLayer::energyItemClosed()
 void TitleMenuLayer::loadingCompleted()
 {
     _eventDispatcher->removeEventListenersForTarget(this, false);
-    GameScene* game = GameScene::create(0);
-    if (!game)
-        return;
-    if (e2d::Scene* fade = e2d::TransitionFade::create(kFadeSeconds, game))
-        e2d::Director::getInstance()->replaceScene(fade);
+    StoryStart::fadeIntoGame(kFadeSeconds);
 }
 
 int TitleMenuLayer::getSaveLoadCloseSceneId() const
@@ -302,11 +296,7 @@ void TitleMenuLayer::continueTouched(e2d::Ref*)
     if (SaveDataManager::getConversationID(0) != -1)
     {
         // In the middle of an act: no heart, nothing written.
-        GameScene* game = GameScene::create(0);
-        if (!game)
-            return;
-        if (e2d::Scene* fade = e2d::TransitionFade::create(kFadeSeconds, game))
-            e2d::Director::getInstance()->replaceScene(fade);
+        StoryStart::fadeIntoGame(kFadeSeconds);
         return;
     }
     confirmNextStory();
@@ -360,25 +350,8 @@ void TitleMenuLayer::confirmNextStory()
 
 void TitleMenuLayer::nextStoryTouched(e2d::Ref*)
 {
-    TimersManager* timers = TimersManager::getInstance();
-    if (!timers->hasSlot(TimersManager::kHearts))
-    {
-        e2d::MessageBox(kWaitMessage, kNoHearts);
-        NativeBridge::setScene(NativeBridge::kSceneTitle);
-        return;
-    }
-    {
-        // The heart and the start of the next act belong together.
-        SaveDataManager::Batch batch;
-        timers->useSlot(TimersManager::kHearts);
-        SaveDataManager::setConversationID(0, 0);
-    }
-    SoundManager::getInstance()->stopBackgroundMusic();
-    if (e2d::Node* loading = ScreenLinks::createLoading(this))
-    {
-        NativeBridge::setScene(NativeBridge::kSceneLoading);
-        addChild(loading, kZLoading);
-    }
+    StoryStart::startNextAct(this, this, kZLoading, NativeBridge::kSceneTitle, kWaitMessage,
+                             kNoHearts);
 }
 
 void TitleMenuLayer::shareTouched(e2d::Ref*)
