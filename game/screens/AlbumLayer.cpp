@@ -34,7 +34,6 @@ const char* const kLockImage = "main_album_still_lock.png";
 /** The second still of both pairs. */
 constexpr int kSecondStill = 7;
 
-
 std::string thumbnailName(int page, int slot)
 {
     return e2d::StringUtils::format("main_thumbnail_%d_%d.png", page, slot);
@@ -86,18 +85,6 @@ bool AlbumLayer::hasSecondStill(int page, int slot)
 std::string AlbumLayer::stillName(int page, int index)
 {
     return e2d::StringUtils::format("main_still_%d_%d.png", page, index);
-}
-
-AlbumLayer* AlbumLayer::create()
-{
-    auto* layer = new (std::nothrow) AlbumLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
 }
 
 bool AlbumLayer::init()

@@ -42,7 +42,6 @@ const char* const kValueWords[GameSettingLayer::kRows][GameSettingLayer::kSteps]
 const int kLowest[GameSettingLayer::kRows] = {0, 0, 1, 0, 0};
 const int kHighest[GameSettingLayer::kRows] = {3, 3, 3, 1, 1};
 
-
 bool validRow(int row)
 {
     return row >= 0 && row < GameSettingLayer::kRows;
@@ -95,18 +94,6 @@ std::string GameSettingLayer::stepImageName(int row, int step, bool on)
 {
     return e2d::StringUtils::format("main_setting_%s_%s.png", valueWord(row, step),
                                     on ? "on" : "off");
-}
-
-GameSettingLayer* GameSettingLayer::create()
-{
-    auto* layer = new (std::nothrow) GameSettingLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
 }
 
 e2d::Node* GameSettingLayer::makeStepImage(int row, int step, bool on)

@@ -16,18 +16,6 @@
 #include "story/ScopedRetain.h"
 #include "story/SoundManager.h"
 
-HelpLayer* HelpLayer::create()
-{
-    auto* layer = new (std::nothrow) HelpLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 HelpLayer* HelpLayer::createWithScene(int sceneIdOnClose)
 {
     HelpLayer* layer = create();

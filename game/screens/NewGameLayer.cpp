@@ -55,7 +55,6 @@ constexpr float kButtonGap = 5.0f;
 /** The slot whose backlog nothing writes: opened, it is a fresh backlog. */
 constexpr int kFreshBacklogSlot = 5;
 
-
 /** Bytes of the character whose lead byte is `lead`, before the end is taken into account. */
 size_t characterBytes(unsigned char lead)
 {
@@ -109,18 +108,6 @@ NewGameLayer::~NewGameLayer()
 {
     // No frame has this name: the cache only forgets which sheets it read.
     e2d::SpriteFrameCache::getInstance()->removeSpriteFrameByName(kLoadingSheet);
-}
-
-NewGameLayer* NewGameLayer::create()
-{
-    auto* layer = new (std::nothrow) NewGameLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
 }
 
 size_t NewGameLayer::truncatedSize(const char* text, size_t size, int n)

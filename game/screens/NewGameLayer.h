@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "extension/EditBox.h"
 #include "screens/LoadingDelegate.h"
 #include "screens/ModalLayer.h"
@@ -54,7 +56,7 @@ public:
     static constexpr float kBackTitleDelay = 0.2f;
 
     /** Null only when the layer cannot be made. */
-    static NewGameLayer* create();
+    E2D_CREATE_FUNC(NewGameLayer)
 
     bool init() override;
     std::string getDescription() const override;

@@ -18,25 +18,12 @@ namespace {
 /** The arrows stand at this fraction of the frame's height. */
 constexpr float kArrowHeight = 0.4245283f;
 
-
 std::string pictureName(int page)
 {
     return e2d::StringUtils::format("main_profile_%d.png", page);
 }
 
 } // namespace
-
-ProfileLayer* ProfileLayer::create()
-{
-    auto* layer = new (std::nothrow) ProfileLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
 
 bool ProfileLayer::init()
 {

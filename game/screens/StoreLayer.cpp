@@ -40,18 +40,6 @@ constexpr float kFreeSize = 15.0f;
 
 } // namespace
 
-StoreLayer* StoreLayer::create()
-{
-    auto* layer = new (std::nothrow) StoreLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 bool StoreLayer::init()
 {
     if (!ModalLayer::init())

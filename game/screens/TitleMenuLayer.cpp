@@ -66,18 +66,6 @@ TitleMenuLayer::~TitleMenuLayer()
     e2d::SpriteFrameCache::getInstance()->removeSpriteFrameByName(kLoadingSheet);
 }
 
-TitleMenuLayer* TitleMenuLayer::create()
-{
-    auto* layer = new (std::nothrow) TitleMenuLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 bool TitleMenuLayer::canContinue()
 {
     return SaveDataManager::getAct(0) != 0;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "core/math/Size.h"
 #include "core/math/Vec2.h"
 #include "screens/EnergyDelegate.h"
@@ -59,7 +61,7 @@ public:
     static constexpr int kDimOpacity = 200;
 
     /** Null only when the layer cannot be made. */
-    static TitleMenuLayer* create();
+    E2D_CREATE_FUNC(TitleMenuLayer)
 
     bool init() override;
     std::string getDescription() const override;

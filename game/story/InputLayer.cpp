@@ -109,18 +109,6 @@ InputLayer::~InputLayer()
     }
 }
 
-InputLayer* InputLayer::create()
-{
-    auto* layer = new (std::nothrow) InputLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 bool InputLayer::init()
 {
     if (!e2d::Layer::init())

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/base/Macros.h"
 #include "core/math/Color.h"
 #include "core/math/Vec2.h"
 #include "scene/Layer.h"
@@ -49,7 +51,7 @@ public:
         kAreaRight = 4,
     };
 
-    static InputLayer* create();
+    E2D_CREATE_FUNC(InputLayer)
 
     /** One touch at a time, input on, waiting for the first touch. */
     bool init() override;
