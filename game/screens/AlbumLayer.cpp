@@ -198,10 +198,7 @@ void AlbumLayer::updatePage()
     auto* menu = dynamic_cast<e2d::Menu*>(getChildByTag(kTagMenu));
     if (!menu)
         return;
-    if (e2d::Node* left = menu->getChildByTag(kTagLeft))
-        left->setVisible(_page != 1);
-    if (e2d::Node* right = menu->getChildByTag(kTagRight))
-        right->setVisible(_page != kPages);
+    CommonHelper::showPageArrows(menu, kTagLeft, kTagRight, _page, kPages);
     CommonHelper::runSingleFrameAnimation(
         getChildByTag(kTagPageName),
         e2d::StringUtils::format("main_album_name_%s.png", pageWord(_page)).c_str());

@@ -40,6 +40,15 @@ CommonHelper::PageFrame CommonHelper::addPageFrame(e2d::Node* screen, int backTa
     return boxes;
 }
 
+void CommonHelper::showPageArrows(e2d::Node* menu, int leftTag, int rightTag, int page,
+                                  int pages)
+{
+    if (e2d::Node* left = menu->getChildByTag(leftTag))
+        left->setVisible(page != 1);
+    if (e2d::Node* right = menu->getChildByTag(rightTag))
+        right->setVisible(page != pages);
+}
+
 std::string CommonHelper::replaceAll(const std::string& text, const std::string& pattern,
                                      const std::string& replacement)
 {

@@ -82,6 +82,9 @@ public:
      *  z-order: the common background and the large frame at the window's middle, the title
      *  plate midway between the frame's top and the window's. A missing picture is left out. */
     static PageFrame addPageFrame(e2d::Node* screen, int backTag, int frameTag, int plateTag);
+    /** The page arrows of a menu: the left one hidden on the first page, the right one on the
+     *  last; a missing arrow is passed over. */
+    static void showPageArrows(e2d::Node* menu, int leftTag, int rightTag, int page, int pages);
 
     /** The surname placeholder and the given-name placeholder of the scenario texts. */
     static const char* const kSurnamePlaceholder;   // "*苗字*"

@@ -123,9 +123,6 @@ void ProfileLayer::refreshPage()
     auto* menu = dynamic_cast<e2d::Menu*>(getChildByTag(kTagMenu));
     if (!menu)
         return;
-    if (e2d::Node* left = menu->getChildByTag(kTagLeft))
-        left->setVisible(_page != 1);
-    if (e2d::Node* right = menu->getChildByTag(kTagRight))
-        right->setVisible(_page != kPages);
+    CommonHelper::showPageArrows(menu, kTagLeft, kTagRight, _page, kPages);
     CommonHelper::runSingleFrameAnimation(getChildByTag(kTagPicture), pictureName(_page).c_str());
 }
