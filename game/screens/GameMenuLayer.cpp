@@ -6,7 +6,6 @@
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
-#include "scene/SpriteFrameCache.h"
 #include "screens/CommonHelper.h"
 #include "screens/GameMenuDelegate.h"
 #include "screens/SaveLoadLayer.h"
@@ -24,17 +23,6 @@ constexpr int kDimOpacity = 128;
 constexpr float kButtonGap = 5.0f;
 
 } // namespace
-
-GameMenuLayer::GameMenuLayer()
-{
-    e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kLoadingSheet);
-}
-
-GameMenuLayer::~GameMenuLayer()
-{
-    // No frame has this name: the cache only forgets which sheets it read.
-    e2d::SpriteFrameCache::getInstance()->removeSpriteFrameByName(kLoadingSheet);
-}
 
 GameMenuLayer* GameMenuLayer::create(GameMenuDelegate* delegate)
 {

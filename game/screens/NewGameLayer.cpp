@@ -13,7 +13,6 @@
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
-#include "scene/SpriteFrameCache.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/BackMarginLayer.h"
 #include "screens/CommonHelper.h"
@@ -98,17 +97,6 @@ void placeAtLeft(e2d::Node* node, float left, float y)
 }
 
 } // namespace
-
-NewGameLayer::NewGameLayer()
-{
-    e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kLoadingSheet);
-}
-
-NewGameLayer::~NewGameLayer()
-{
-    // No frame has this name: the cache only forgets which sheets it read.
-    e2d::SpriteFrameCache::getInstance()->removeSpriteFrameByName(kLoadingSheet);
-}
 
 size_t NewGameLayer::truncatedSize(const char* text, size_t size, int n)
 {

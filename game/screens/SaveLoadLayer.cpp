@@ -12,7 +12,6 @@
 #include "scene/MenuItemSprite.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-#include "scene/SpriteFrameCache.h"
 #include "scene/TransitionFade.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/CommonHelper.h"
@@ -47,7 +46,6 @@ constexpr float kTextX = 0.5f;
 constexpr float kChapterY = 0.6388889f;
 constexpr float kDateY = 0.3611111f;
 
-
 std::string iconFrame(int slot)
 {
     return std::string("main_savedata_icon_") +
@@ -69,18 +67,6 @@ e2d::Label* rowLabel(const std::string& text, float x, float y)
 }
 
 } // namespace
-
-SaveLoadLayer::SaveLoadLayer()
-{
-    e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kLoadingSheet);
-}
-
-SaveLoadLayer::~SaveLoadLayer()
-{
-    // No frame has this name: the call only makes the cache forget which sheets it loaded, so
-    // the next screen reads its sheet again.
-    e2d::SpriteFrameCache::getInstance()->removeSpriteFrameByName(kLoadingSheet);
-}
 
 SaveLoadLayer* SaveLoadLayer::create(bool saveMode)
 {

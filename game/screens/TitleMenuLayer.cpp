@@ -11,7 +11,6 @@
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
-#include "scene/SpriteFrameCache.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/BackMarginLayer.h"
 #include "screens/CommonHelper.h"
@@ -54,17 +53,6 @@ constexpr float kSmallMenuTopGap = 10.0f;
 constexpr float kSmallMenuTopGapTablet = 5.0f;
 
 } // namespace
-
-TitleMenuLayer::TitleMenuLayer()
-{
-    e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kLoadingSheet);
-}
-
-TitleMenuLayer::~TitleMenuLayer()
-{
-    // No frame has this name: the cache only forgets which sheets it read.
-    e2d::SpriteFrameCache::getInstance()->removeSpriteFrameByName(kLoadingSheet);
-}
 
 bool TitleMenuLayer::canContinue()
 {

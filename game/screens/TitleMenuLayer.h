@@ -9,6 +9,7 @@
 #include "screens/EnergyDelegate.h"
 #include "screens/LoadingDelegate.h"
 #include "screens/ModalLayer.h"
+#include "screens/ScopedSheet.h"
 #include "story/SaveLoadParent.h"
 
 /**
@@ -101,10 +102,8 @@ public:
     float getLeftEdge() const { return _leftEdge; }
 
 protected:
-    /** Loads the loading screen's sheet. */
-    TitleMenuLayer();
-    /** Makes the cache forget which sheets it read. */
-    ~TitleMenuLayer() override;
+    TitleMenuLayer() = default;
+    ~TitleMenuLayer() override = default;
 
 private:
     /** The dialog at tag 27 unless one stands there. */
@@ -118,4 +117,6 @@ private:
     e2d::Size _visibleSize;
     e2d::Vec2 _centre;
     float _leftEdge = 0.0f;
+    /** The loading screen's sheet, read while the layer lives. */
+    ScopedSheet _loadingSheet{kLoadingSheet};
 };
