@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <png.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,44 @@ extern char** environ;
 
 namespace e2d_test {
 
+namespace {
+
+/** The argument and environment vectors of a child: the strings, and the pointers to them. */
+struct ChildCommand
+{
+    std::vector<std::string> environment;
+    std::vector<std::string> arguments;
+    std::vector<char*> envp;
+    std::vector<char*> argv;
+
+    ChildCommand(const std::string& program, const std::vector<std::string>& args,
+                 const std::map<std::string, const char*>& env)
+    {
+        for (char** e = environ; *e; ++e)
+        {
+            const std::string entry = *e;
+            if (env.count(entry.substr(0, entry.find('='))) == 0)
+                environment.push_back(entry);
+        }
+        for (const auto& [name, value] : env)
+        {
+            if (value)
+                environment.push_back(name + "=" + value);
+        }
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        arguments = {program};
+        arguments.insert(arguments.end(), args.begin(), args.end());
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+};
+
+} // namespace
+
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::map<std::string, const char*>& env,
                       const std::function<void(pid_t child)>& whileRunning)
@@ -20,30 +59,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     TempDir output;
     const std::string outPath = output.file("out");
     const std::string errPath = output.file("err");
-
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-    {
-        const std::string entry = *e;
-        if (env.count(entry.substr(0, entry.find('='))) == 0)
-            environment.push_back(entry);
-    }
-    for (const auto& [name, value] : env)
-    {
-        if (value)
-            environment.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> argvStrings = {program};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    ChildCommand command(program, arguments, env);
 
     ProgramRun run;
     const pid_t pid = fork();
@@ -53,7 +69,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        execve(argv[0], argv.data(), envp.data());
+        execve(command.argv[0], command.argv.data(), command.envp.data());
         _exit(127);
     }
     if (pid > 0 && whileRunning)
@@ -64,6 +80,23 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     run.out = readFile(outPath);
     run.err = readFile(errPath);
     return run;
+}
+
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, const char*>& env, const std::string& outPath,
+                   const std::string& errPath)
+{
+    ChildCommand command(program, arguments, env);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int err = posix_spawn(&pid, command.argv[0], &actions, nullptr, command.argv.data(),
+                                command.envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : -1;
 }
 
 std::vector<std::string> lines(const std::string& text)
