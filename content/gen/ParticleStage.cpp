@@ -4,6 +4,7 @@
 #include "Canvas.h"
 #include "PackLayout.h"
 #include "Stages.h"
+#include "core/base/Base64.h"
 #include "core/base/Value.h"
 #include "core/io/Plist.h"
 #include "platform/linux/PngWriter.h"
@@ -14,24 +15,6 @@ namespace {
 
 using e2d::Value;
 using e2d::ValueMap;
-
-std::string base64(const std::vector<std::uint8_t>& bytes)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3)
-    {
-        const std::uint32_t a = bytes[i];
-        const std::uint32_t b = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-        const std::uint32_t c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
-        const std::uint32_t group = (a << 16) | (b << 8) | c;
-        out += alphabet[(group >> 18) & 63];
-        out += alphabet[(group >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
-    }
-    return out;
-}
 
 /** One gzip stream; zlib writes a zero time stamp unless told otherwise. */
 std::vector<std::uint8_t> gzip(const std::vector<std::uint8_t>& bytes)
@@ -173,7 +156,7 @@ bool writeParticles(const StageInput& in, PackWriter& out)
                 return false;
             }
             m["textureFileName"] = Value(std::string());
-            m["textureImageData"] = Value(base64(packed));
+            m["textureImageData"] = Value(e2d::base64Encode(packed.data(), packed.size()));
         }
         const std::string xml = e2d::plist::writeXml(Value(m));
         if (!out.write(content::layout::particle(p.file), xml))

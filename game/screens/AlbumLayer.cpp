@@ -34,11 +34,6 @@ const char* const kLockImage = "main_album_still_lock.png";
 /** The second still of both pairs. */
 constexpr int kSecondStill = 7;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
 std::string thumbnailName(int page, int slot)
 {
     return e2d::StringUtils::format("main_thumbnail_%d_%d.png", page, slot);
@@ -92,18 +87,6 @@ std::string AlbumLayer::stillName(int page, int index)
     return e2d::StringUtils::format("main_still_%d_%d.png", page, index);
 }
 
-AlbumLayer* AlbumLayer::create()
-{
-    auto* layer = new (std::nothrow) AlbumLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 bool AlbumLayer::init()
 {
     if (!ModalLayer::init())
@@ -111,28 +94,11 @@ bool AlbumLayer::init()
     _page = 1;
     _gridLeftX = 0.0f;
     _pairLeftX = 0.0f;
-    const e2d::Size window = e2d::Director::getInstance()->getWinSize();
     const e2d::Vec2 centre = VisibleRect::center();
-
-    if (e2d::Sprite* back =
-            CommonHelper::createCentredSprite("main_back_common.png", centre.x, centre.y))
-        addChild(back, kTagBackground, kTagBackground);
-
-    e2d::Rect frameBox(centre.x, centre.y, 0.0f, 0.0f);
-    if (e2d::Sprite* frame =
-            CommonHelper::createCentredSprite("main_frame_3.png", centre.x, centre.y))
-    {
-        addChild(frame, kTagFrame, kTagFrame);
-        frameBox = frame->getBoundingBox();
-    }
-    const float plateY = (window.height + frameBox.getMaxY()) * 0.5f;
-    e2d::Rect plateBox(centre.x, plateY, 0.0f, 0.0f);
-    if (e2d::Sprite* plate =
-            CommonHelper::createCentredSprite("main_pagetitle_back.png", centre.x, plateY))
-    {
-        addChild(plate, kTagTitle, kTagTitle);
-        plateBox = plate->getBoundingBox();
-    }
+    const CommonHelper::PageFrame page =
+        CommonHelper::addPageFrame(this, kTagBackground, kTagFrame, kTagTitle);
+    const e2d::Rect& frameBox = page.frame;
+    const e2d::Rect& plateBox = page.plate;
     if (e2d::Sprite* title = CommonHelper::createCentredSprite(
             "main_album_title.png", centre.x,
             plateBox.getMinY() + plateBox.size.height * 74.0f / 117.0f))
@@ -232,10 +198,7 @@ void AlbumLayer::updatePage()
     auto* menu = dynamic_cast<e2d::Menu*>(getChildByTag(kTagMenu));
     if (!menu)
         return;
-    if (e2d::Node* left = menu->getChildByTag(kTagLeft))
-        left->setVisible(_page != 1);
-    if (e2d::Node* right = menu->getChildByTag(kTagRight))
-        right->setVisible(_page != kPages);
+    CommonHelper::showPageArrows(menu, kTagLeft, kTagRight, _page, kPages);
     CommonHelper::runSingleFrameAnimation(
         getChildByTag(kTagPageName),
         e2d::StringUtils::format("main_album_name_%s.png", pageWord(_page)).c_str());
@@ -264,7 +227,7 @@ void AlbumLayer::updatePage()
 
 void AlbumLayer::prevPageTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (_page < 2)
         return;
     --_page;
@@ -273,7 +236,7 @@ void AlbumLayer::prevPageTouched(e2d::Ref*)
 
 void AlbumLayer::nextPageTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (_page > kPages - 1)
         return;
     ++_page;
@@ -282,7 +245,7 @@ void AlbumLayer::nextPageTouched(e2d::Ref*)
 
 void AlbumLayer::backTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     close();
 }
@@ -327,7 +290,7 @@ void AlbumLayer::thumbnailTouched(e2d::Ref* sender)
     auto* thumbnail = dynamic_cast<e2d::Node*>(sender);
     if (!thumbnail || dynamic_cast<e2d::Menu*>(getChildByTag(kTagStill)))
         return;
-    playClick();
+    SoundManager::getInstance()->playClick();
     const int slot = thumbnail->getTag() - (kTagThumbnail - 1);
     const bool pair = hasSecondStill(_page, slot);
     // A still that cannot be drawn opens nothing: its size would scale the growth.
@@ -373,7 +336,7 @@ void AlbumLayer::changeImage(e2d::Ref* sender)
         closeStill(sender);
         return;
     }
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (auto* first = dynamic_cast<e2d::Menu*>(getChildByTag(kTagStill)))
     {
         first->setEnabled(false);
@@ -391,7 +354,7 @@ void AlbumLayer::changeImage(e2d::Ref* sender)
 
 void AlbumLayer::closeStill(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (e2d::Node* curtain = getChildByTag(kTagCurtain))
         curtain->runAction(e2d::Sequence::createWithTwoActions(e2d::FadeOut::create(kGrowSeconds),

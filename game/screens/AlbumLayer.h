@@ -1,7 +1,9 @@
 #pragma once
 
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "screens/ModalLayer.h"
 #include "screens/ModalSheet.h"
 
@@ -61,7 +63,7 @@ public:
     /** "main_still_<page>_<index>.png". */
     static std::string stillName(int page, int index);
 
-    static AlbumLayer* create();
+    E2D_CREATE_FUNC(AlbumLayer)
 
     bool init() override;
     std::string getDescription() const override;

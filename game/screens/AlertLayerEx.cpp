@@ -17,7 +17,6 @@
 
 const char* const AlertLayerEx::kFrameName = "main_frame_4.png";
 const char* const AlertLayerEx::kFontFile = "dflgs9.ttf";
-const char* const AlertLayerEx::kClickSound = "SE_Enter.mp3";
 
 namespace {
 
@@ -177,7 +176,7 @@ void AlertLayerEx::button2Touched(e2d::Ref* item)
     // A callback may remove the screen the dialog stands on, or the target itself.
     ScopedRetain holdDialog(this);
     ScopedRetain holdTarget(_target);
-    SoundManager::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f);
+    SoundManager::getInstance()->playClick();
     auto* node = dynamic_cast<e2d::Node*>(item);
     if (node && node->getTag() == kTagSecondButton && _target && _secondCallback)
         (_target->*_secondCallback)(item);

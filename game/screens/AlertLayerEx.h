@@ -35,7 +35,6 @@ public:
     static const char* const kFrameName;
     static const char* const kFontFile;
     static constexpr float kFontSize = 16.0f;
-    static const char* const kClickSound;
 
     /** Two buttons, the first above the second. Null when the frame, a button picture or the
      *  message cannot be made (one log line). */

@@ -152,7 +152,7 @@ void AlternativeLayer::showMenu()
 
 void AlternativeLayer::answerTouched(e2d::Ref* sender)
 {
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
+    SoundManager::getInstance()->playClick();
     auto* button = dynamic_cast<MenuItemSpriteFrame*>(sender);
     if (!button)
         return;

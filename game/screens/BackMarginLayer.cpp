@@ -21,18 +21,6 @@ float columnWidth()
 
 } // namespace
 
-BackMarginLayer* BackMarginLayer::create()
-{
-    auto* layer = new (std::nothrow) BackMarginLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 float BackMarginLayer::marginWidth()
 {
     return (e2d::Director::getInstance()->getWinSize().width - columnWidth()) * 0.5f;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "scene/Layer.h"
 
 /**
@@ -24,7 +26,7 @@ public:
     static const char* const kLeftDecoration;  // "main_margin_left.png"
     static const char* const kRightDecoration; // "main_margin_right.png"
 
-    static BackMarginLayer* create();
+    E2D_CREATE_FUNC(BackMarginLayer)
 
     bool init() override;
     std::string getDescription() const override;

@@ -7,7 +7,6 @@
 #include "core/events/EventDispatcher.h"
 #include "core/events/EventListenerCustom.h"
 #include "core/frame/Director.h"
-#include "platform/Device.h"
 #include "scene/Menu.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
@@ -20,8 +19,8 @@
 #include "screens/ScreenLinks.h"
 #include "screens/ScreenMetrics.h"
 #include "screens/ShareText.h"
+#include "screens/StoryStart.h"
 #include "screens/TitleLayer.h"
-#include "story/GameScene.h"
 #include "story/NativeBridge.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
@@ -49,10 +48,6 @@ const char* const kYes = "main_btn_yes.png";
 const char* const kNo = "main_btn_no.png";
 const char* const kClose = "main_btn_close.png";
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
 
 /** A review is asked for at the end of a run until the review sheet has been seen. */
 bool reviewDue()
@@ -166,14 +161,7 @@ void ChapterEndLayer::showDialog(const char* message, const char* firstImage,
                                  e2d::SEL_MenuHandler first, const char* secondImage,
                                  e2d::SEL_MenuHandler second)
 {
-    if (dynamic_cast<AlertLayerEx*>(getChildByTag(kTagDialog)))
-        return;
-    AlertLayerEx* dialog = secondImage
-                               ? AlertLayerEx::create(message, this, firstImage, first, secondImage,
-                                                      second)
-                               : AlertLayerEx::create(message, this, firstImage, first);
-    if (dialog)
-        addChild(dialog, kTagDialog, kTagDialog);
+    AlertLayerEx::showOnce(this, kTagDialog, message, this, firstImage, first, secondImage, second);
 }
 
 void ChapterEndLayer::offerShare()
@@ -240,13 +228,8 @@ void ChapterEndLayer::onExit()
 
 void ChapterEndLayer::loadingCompleted()
 {
-    e2d::Director* director = e2d::Director::getInstance();
-    director->getEventDispatcher()->removeAllEventListeners();
-    GameScene* game = GameScene::create(0);
-    if (!game)
-        return;
-    if (e2d::Scene* fade = e2d::TransitionFade::create(kFadeSeconds, game))
-        director->replaceScene(fade);
+    e2d::Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    StoryStart::fadeIntoGame(kFadeSeconds);
 }
 
 void ChapterEndLayer::energyItemClosed()
@@ -257,7 +240,7 @@ void ChapterEndLayer::energyItemClosed()
 void ChapterEndLayer::confirmNextStory(e2d::Ref*)
 {
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    playClick();
+    SoundManager::getInstance()->playClick();
     TimersManager* timers = TimersManager::getInstance();
     if (timers->hasSlot(TimersManager::kHearts))
         showDialog(kNextStoryQuestion, kYes, E2D_MENU_SELECTOR(ChapterEndLayer::nextStoryTouched),
@@ -277,7 +260,7 @@ void ChapterEndLayer::titleBackTouched(e2d::Ref*)
 void ChapterEndLayer::backToTitle()
 {
     SoundManager::getInstance()->stopBackgroundMusic();
-    playClick();
+    SoundManager::getInstance()->playClick();
     e2d::Scene* title = TitleLayer::createScene();
     if (!title)
         return;
@@ -287,25 +270,8 @@ void ChapterEndLayer::backToTitle()
 
 void ChapterEndLayer::nextStoryTouched(e2d::Ref*)
 {
-    TimersManager* timers = TimersManager::getInstance();
-    if (!timers->hasSlot(TimersManager::kHearts))
-    {
-        e2d::MessageBox(kWaitMessage, kNoHearts);
-        NativeBridge::setScene(NativeBridge::kSceneChapterEnd);
-        return;
-    }
-    {
-        // The heart and the start of the next act belong together.
-        SaveDataManager::Batch batch;
-        timers->useSlot(TimersManager::kHearts);
-        SaveDataManager::setConversationID(0, 0);
-    }
-    SoundManager::getInstance()->stopBackgroundMusic();
-    if (e2d::Node* loading = ScreenLinks::createLoading(this))
-    {
-        NativeBridge::setScene(NativeBridge::kSceneLoading);
-        addChild(loading, kZLoading);
-    }
+    StoryStart::startNextAct(this, this, kZLoading, NativeBridge::kSceneChapterEnd, kWaitMessage,
+                             kNoHearts);
 }
 
 void ChapterEndLayer::shareTouched(e2d::Ref*)

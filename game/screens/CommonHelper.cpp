@@ -2,6 +2,7 @@
 
 #include "core/actions/Animate.h"
 #include "core/base/Log.h"
+#include "core/frame/Director.h"
 #include "core/io/FileUtils.h"
 #include "scene/Animation.h"
 #include "scene/MenuItemSprite.h"
@@ -9,10 +10,44 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "screens/AnimationHelper.h"
+#include "screens/VisibleRect.h"
 #include "text/Label.h"
 
 const char* const CommonHelper::kSurnamePlaceholder = "*苗字*";
 const char* const CommonHelper::kGivenNamePlaceholder = "*名前*";
+
+CommonHelper::PageFrame CommonHelper::addPageFrame(e2d::Node* screen, int backTag, int frameTag,
+                                                  int plateTag)
+{
+    const e2d::Size window = e2d::Director::getInstance()->getWinSize();
+    const e2d::Vec2 centre = VisibleRect::center();
+    if (e2d::Sprite* back = createCentredSprite("main_back_common.png", centre.x, centre.y))
+        screen->addChild(back, backTag, backTag);
+    PageFrame boxes;
+    boxes.frame = e2d::Rect(centre.x, centre.y, 0.0f, 0.0f);
+    if (e2d::Sprite* frame = createCentredSprite("main_frame_3.png", centre.x, centre.y))
+    {
+        screen->addChild(frame, frameTag, frameTag);
+        boxes.frame = frame->getBoundingBox();
+    }
+    const float plateY = (window.height + boxes.frame.getMaxY()) * 0.5f;
+    boxes.plate = e2d::Rect(centre.x, plateY, 0.0f, 0.0f);
+    if (e2d::Sprite* plate = createCentredSprite("main_pagetitle_back.png", centre.x, plateY))
+    {
+        screen->addChild(plate, plateTag, plateTag);
+        boxes.plate = plate->getBoundingBox();
+    }
+    return boxes;
+}
+
+void CommonHelper::showPageArrows(e2d::Node* menu, int leftTag, int rightTag, int page,
+                                  int pages)
+{
+    if (e2d::Node* left = menu->getChildByTag(leftTag))
+        left->setVisible(page != 1);
+    if (e2d::Node* right = menu->getChildByTag(rightTag))
+        right->setVisible(page != pages);
+}
 
 std::string CommonHelper::replaceAll(const std::string& text, const std::string& pattern,
                                      const std::string& replacement)

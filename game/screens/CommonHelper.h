@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "core/math/Rect.h"
+
 namespace e2d {
 class Label;
 class Ref;
@@ -66,6 +68,23 @@ public:
      */
     static void scaleMenuItemXY(e2d::MenuItemSprite* item, const std::string& frameName,
                                 float scaleX, float scaleY);
+
+    /** Where a page screen's frame and title plate came to stand. */
+    struct PageFrame
+    {
+        /** The frame's box; a point at the window's middle without the picture. */
+        e2d::Rect frame;
+        /** The plate's box; a point midway between the frame's top and the window's without
+         *  the picture. */
+        e2d::Rect plate;
+    };
+    /** The frame of the page screens (profile, album, store), each picture at its tag and
+     *  z-order: the common background and the large frame at the window's middle, the title
+     *  plate midway between the frame's top and the window's. A missing picture is left out. */
+    static PageFrame addPageFrame(e2d::Node* screen, int backTag, int frameTag, int plateTag);
+    /** The page arrows of a menu: the left one hidden on the first page, the right one on the
+     *  last; a missing arrow is passed over. */
+    static void showPageArrows(e2d::Node* menu, int leftTag, int rightTag, int page, int pages);
 
     /** The surname placeholder and the given-name placeholder of the scenario texts. */
     static const char* const kSurnamePlaceholder;   // "*苗字*"

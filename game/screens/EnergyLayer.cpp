@@ -37,10 +37,6 @@ constexpr float kTabletTopMargin = 5.0f;
 
 const e2d::Color3B kGrey(166, 166, 166);
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
 
 e2d::Label* makeLabel(const char* text)
 {
@@ -199,14 +195,14 @@ void EnergyLayer::update(float)
 
 void EnergyLayer::toggleTimeFrame(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (e2d::Node* frame = getChildByTag(kTagTimeFrame))
         frame->setVisible(!frame->isVisible());
 }
 
 void EnergyLayer::itemButtonTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (getChildByTag(kTagItemScreen))
         return;

@@ -6,7 +6,6 @@
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
-#include "scene/SpriteFrameCache.h"
 #include "screens/CommonHelper.h"
 #include "screens/GameMenuDelegate.h"
 #include "screens/SaveLoadLayer.h"
@@ -23,23 +22,7 @@ namespace {
 constexpr int kDimOpacity = 128;
 constexpr float kButtonGap = 5.0f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
 } // namespace
-
-GameMenuLayer::GameMenuLayer()
-{
-    e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kLoadingSheet);
-}
-
-GameMenuLayer::~GameMenuLayer()
-{
-    // No frame has this name: the cache only forgets which sheets it read.
-    e2d::SpriteFrameCache::getInstance()->removeSpriteFrameByName(kLoadingSheet);
-}
 
 GameMenuLayer* GameMenuLayer::create(GameMenuDelegate* delegate)
 {
@@ -163,7 +146,7 @@ void GameMenuLayer::saveCompleted()
 
 void GameMenuLayer::saveTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (SaveLoadLayer* screen = SaveLoadLayer::create(true))
         addChild(screen, kTagSaveScreen, kTagSaveScreen);
@@ -171,7 +154,7 @@ void GameMenuLayer::saveTouched(e2d::Ref*)
 
 void GameMenuLayer::loadTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (SaveLoadLayer* screen = SaveLoadLayer::create(false))
         addChild(screen, kTagLoadScreen, kTagLoadScreen);
@@ -179,14 +162,14 @@ void GameMenuLayer::loadTouched(e2d::Ref*)
 
 void GameMenuLayer::helpTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (e2d::Node* screen = ScreenLinks::createHelp(NativeBridge::kSceneFullScreen))
         addChild(screen, kTagHelpScreen, kTagHelpScreen);
 }
 
 void GameMenuLayer::settingTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (e2d::Node* screen = ScreenLinks::createSettings())
         addChild(screen, kTagSettingScreen, kTagSettingScreen);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screens/ModalLayer.h"
+#include "screens/ScopedSheet.h"
 #include "story/SaveLoadParent.h"
 
 class GameMenuDelegate;
@@ -59,13 +60,13 @@ public:
     void closeTouched(e2d::Ref* sender);
 
 protected:
-    /** Loads the loading screen's sheet. */
-    GameMenuLayer();
-    /** Makes the cache forget which sheets it read. */
-    ~GameMenuLayer() override;
+    GameMenuLayer() = default;
+    ~GameMenuLayer() override = default;
 
 private:
     using ModalLayer::init;
 
     GameMenuDelegate* _delegate = nullptr;
+    /** The loading screen's sheet, read while the layer lives. */
+    ScopedSheet _loadingSheet{kLoadingSheet};
 };

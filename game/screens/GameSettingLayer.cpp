@@ -42,11 +42,6 @@ const char* const kValueWords[GameSettingLayer::kRows][GameSettingLayer::kSteps]
 const int kLowest[GameSettingLayer::kRows] = {0, 0, 1, 0, 0};
 const int kHighest[GameSettingLayer::kRows] = {3, 3, 3, 1, 1};
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
 bool validRow(int row)
 {
     return row >= 0 && row < GameSettingLayer::kRows;
@@ -99,18 +94,6 @@ std::string GameSettingLayer::stepImageName(int row, int step, bool on)
 {
     return e2d::StringUtils::format("main_setting_%s_%s.png", valueWord(row, step),
                                     on ? "on" : "off");
-}
-
-GameSettingLayer* GameSettingLayer::create()
-{
-    auto* layer = new (std::nothrow) GameSettingLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
 }
 
 e2d::Node* GameSettingLayer::makeStepImage(int row, int step, bool on)
@@ -339,7 +322,7 @@ int GameSettingLayer::getRowValue(int row) const
 void GameSettingLayer::stepRow(int row, int delta)
 {
     // Heard at the old volume: the click comes before any change.
-    playClick();
+    SoundManager::getInstance()->playClick();
     int* field = rowField(row);
     if (!field)
         return;
@@ -442,7 +425,7 @@ void GameSettingLayer::decideTouched(e2d::Ref* sender)
 
 void GameSettingLayer::closeTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     // The opener's ad layout comes back: the in-game menu's or the title menu's.
     if (dynamic_cast<GameMenuLayer*>(getParent()))
         NativeBridge::setScene(NativeBridge::kSceneFullScreen);
@@ -453,7 +436,7 @@ void GameSettingLayer::closeTouched(e2d::Ref*)
 
 void GameSettingLayer::shareTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     const std::string path = ShareText::imagePath();
     // No reward for this share: no "SharePoint" is asked for.
     NativeBridge::tweetImage(ShareText::message().c_str(), path.c_str(), false);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "screens/ModalLayer.h"
 #include "screens/ModalSheet.h"
 
@@ -62,7 +64,7 @@ public:
     /** "main_setting_<value>_<on|off>.png". */
     static std::string stepImageName(int row, int step, bool on);
 
-    static GameSettingLayer* create();
+    E2D_CREATE_FUNC(GameSettingLayer)
 
     bool init() override;
     std::string getDescription() const override;

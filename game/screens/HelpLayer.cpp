@@ -16,18 +16,6 @@
 #include "story/ScopedRetain.h"
 #include "story/SoundManager.h"
 
-HelpLayer* HelpLayer::create()
-{
-    auto* layer = new (std::nothrow) HelpLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 HelpLayer* HelpLayer::createWithScene(int sceneIdOnClose)
 {
     HelpLayer* layer = create();
@@ -75,7 +63,7 @@ std::string HelpLayer::getDescription() const
 
 void HelpLayer::closeTouched(e2d::Ref*)
 {
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
+    SoundManager::getInstance()->playClick();
     if (e2d::Director::getInstance()->isPaused())
     {
         // No action runs while the shell covers the game: the layer goes at once.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "core/base/Vector.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
@@ -28,7 +30,7 @@ public:
     static constexpr float kDesignWidth = 320.0f;
 
     /** Reports screen id 0 when it goes. */
-    static HelpLayer* create();
+    E2D_CREATE_FUNC(HelpLayer)
     /** Reports the given screen id when it goes. */
     static HelpLayer* createWithScene(int sceneIdOnClose);
 

@@ -38,10 +38,6 @@ const char* const kNo = "main_btn_no.png";
 constexpr float kCountSize = 15.0f;
 constexpr float kCaptionSize = 10.0f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
 
 std::string countText(int count)
 {
@@ -215,7 +211,7 @@ void ItemLayer::showDialog(const char* message, const char* firstImage, e2d::SEL
 
 void ItemLayer::useTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (SaveDataManager::getEnergyItem() < 1)
         showDialog(kNoItem, kClose, E2D_MENU_SELECTOR(ItemLayer::alertClosed));
@@ -261,7 +257,7 @@ void ItemLayer::writeCount(int count)
 
 void ItemLayer::shopTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     if (getChildByTag(kTagStore))
         return;
@@ -271,7 +267,7 @@ void ItemLayer::shopTouched(e2d::Ref*)
 
 void ItemLayer::closeTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (_delegate)
         _delegate->itemLayerClosed();
     close();

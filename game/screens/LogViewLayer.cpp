@@ -320,7 +320,7 @@ void LogViewLayer::onTouchEnded(e2d::Touch* /*touch*/, e2d::Event* /*event*/)
 void LogViewLayer::closeTouched(e2d::Ref* sender)
 {
     if (sender)
-        SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
+        SoundManager::getInstance()->playClick();
     if (auto* window = dynamic_cast<ConversationLayer*>(getParent()))
         window->resumeConversation();
     removeFromParentAndCleanup(true);

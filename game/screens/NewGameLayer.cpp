@@ -13,16 +13,13 @@
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
-#include "scene/SpriteFrameCache.h"
-#include "scene/TransitionFade.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/BackMarginLayer.h"
 #include "screens/CommonHelper.h"
-#include "screens/ScreenLinks.h"
 #include "screens/ScreenMetrics.h"
+#include "screens/StoryStart.h"
 #include "screens/VisibleRect.h"
 #include "story/ConversationLogPlist.h"
-#include "story/GameScene.h"
 #include "story/NativeBridge.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
@@ -56,11 +53,6 @@ constexpr float kButtonGap = 5.0f;
 
 /** The slot whose backlog nothing writes: opened, it is a fresh backlog. */
 constexpr int kFreshBacklogSlot = 5;
-
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
 
 /** Bytes of the character whose lead byte is `lead`, before the end is taken into account. */
 size_t characterBytes(unsigned char lead)
@@ -105,29 +97,6 @@ void placeAtLeft(e2d::Node* node, float left, float y)
 }
 
 } // namespace
-
-NewGameLayer::NewGameLayer()
-{
-    e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kLoadingSheet);
-}
-
-NewGameLayer::~NewGameLayer()
-{
-    // No frame has this name: the cache only forgets which sheets it read.
-    e2d::SpriteFrameCache::getInstance()->removeSpriteFrameByName(kLoadingSheet);
-}
-
-NewGameLayer* NewGameLayer::create()
-{
-    auto* layer = new (std::nothrow) NewGameLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
 
 size_t NewGameLayer::truncatedSize(const char* text, size_t size, int n)
 {
@@ -284,30 +253,18 @@ void NewGameLayer::showDialog(const char* message, const char* firstImage,
                               e2d::SEL_MenuHandler first, const char* secondImage,
                               e2d::SEL_MenuHandler second)
 {
-    if (dynamic_cast<AlertLayerEx*>(getChildByTag(kTagDialog)))
-        return;
-    AlertLayerEx* dialog = secondImage
-                               ? AlertLayerEx::create(message, this, firstImage, first, secondImage,
-                                                      second)
-                               : AlertLayerEx::create(message, this, firstImage, first);
-    if (dialog)
-        addChild(dialog, kTagDialog, kTagDialog);
+    AlertLayerEx::showOnce(this, kTagDialog, message, this, firstImage, first, secondImage, second);
 }
 
 void NewGameLayer::loadingCompleted()
 {
-    e2d::Director* director = e2d::Director::getInstance();
-    director->getEventDispatcher()->removeAllEventListeners();
-    GameScene* game = GameScene::create(0);
-    if (!game)
-        return;
-    if (e2d::Scene* fade = e2d::TransitionFade::create(kFadeSeconds, game))
-        director->replaceScene(fade);
+    e2d::Director::getInstance()->getEventDispatcher()->removeAllEventListeners();
+    StoryStart::fadeIntoGame(kFadeSeconds);
 }
 
 void NewGameLayer::backTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (e2d::Director::getInstance()->isPaused())
         NativeBridge::setScene(NativeBridge::kSceneFullScreen);
     close();
@@ -315,7 +272,7 @@ void NewGameLayer::backTouched(e2d::Ref*)
 
 void NewGameLayer::decideTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     EditBox* lastNameBox = getLastNameBox();
     EditBox* firstNameBox = getFirstNameBox();
     const std::string lastName = lastNameBox ? lastNameBox->getText() : "";
@@ -336,14 +293,8 @@ void NewGameLayer::decideTouched(e2d::Ref*)
                    E2D_MENU_SELECTOR(NewGameLayer::alertClosed));
         return;
     }
-    if (!startNewGame(lastName, firstName))
-        return;
-    SoundManager::getInstance()->stopBackgroundMusic();
-    if (e2d::Node* loading = ScreenLinks::createLoading(this))
-    {
-        NativeBridge::setScene(NativeBridge::kSceneLoading);
-        addChild(loading, kZLoading);
-    }
+    if (startNewGame(lastName, firstName))
+        StoryStart::openLoading(this, this, kZLoading);
 }
 
 bool NewGameLayer::startNewGame(const std::string& lastName, const std::string& firstName)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "extension/EditBox.h"
 #include "screens/LoadingDelegate.h"
 #include "screens/ModalLayer.h"
+#include "screens/ScopedSheet.h"
 
 /**
  * The name entry of a new game, over the title menu: a surname and a given name (the heroine's
@@ -54,7 +57,7 @@ public:
     static constexpr float kBackTitleDelay = 0.2f;
 
     /** Null only when the layer cannot be made. */
-    static NewGameLayer* create();
+    E2D_CREATE_FUNC(NewGameLayer)
 
     bool init() override;
     std::string getDescription() const override;
@@ -90,10 +93,8 @@ public:
     e2d::extension::EditBox* getFirstNameBox() const;
 
 protected:
-    /** Loads the loading screen's sheet. */
-    NewGameLayer();
-    /** Makes the cache forget which sheets it read. */
-    ~NewGameLayer() override;
+    NewGameLayer() = default;
+    ~NewGameLayer() override = default;
 
 private:
     e2d::extension::EditBox* makeBox(const char* text);
@@ -103,4 +104,6 @@ private:
     /** Slot 0 begins act 1 with the names, the heart spent; false when nothing could be
      *  written. */
     bool startNewGame(const std::string& lastName, const std::string& firstName);
+    /** The loading screen's sheet, read while the layer lives. */
+    ScopedSheet _loadingSheet{kLoadingSheet};
 };

@@ -18,29 +18,12 @@ namespace {
 /** The arrows stand at this fraction of the frame's height. */
 constexpr float kArrowHeight = 0.4245283f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
 std::string pictureName(int page)
 {
     return e2d::StringUtils::format("main_profile_%d.png", page);
 }
 
 } // namespace
-
-ProfileLayer* ProfileLayer::create()
-{
-    auto* layer = new (std::nothrow) ProfileLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
 
 bool ProfileLayer::init()
 {
@@ -49,25 +32,10 @@ bool ProfileLayer::init()
     _page = 1;
     const e2d::Size window = e2d::Director::getInstance()->getWinSize();
     const e2d::Vec2 centre = VisibleRect::center();
-
-    if (e2d::Sprite* back =
-            CommonHelper::createCentredSprite("main_back_common.png", centre.x, centre.y))
-        addChild(back, kTagBackground, kTagBackground);
-    e2d::Rect frameBox(centre.x, centre.y, 0.0f, 0.0f);
-    if (e2d::Sprite* frame =
-            CommonHelper::createCentredSprite("main_frame_3.png", centre.x, centre.y))
-    {
-        addChild(frame, kTagFrame, kTagFrame);
-        frameBox = frame->getBoundingBox();
-    }
-    float titleY = (window.height + frameBox.getMaxY()) * 0.5f;
-    if (e2d::Sprite* plate =
-            CommonHelper::createCentredSprite("main_pagetitle_back.png", centre.x, titleY))
-    {
-        addChild(plate, kTagTitle, kTagTitle);
-        const e2d::Rect box = plate->getBoundingBox();
-        titleY = box.getMinY() + 0.5f * box.size.height;
-    }
+    const CommonHelper::PageFrame page =
+        CommonHelper::addPageFrame(this, kTagBackground, kTagFrame, kTagTitle);
+    const e2d::Rect& frameBox = page.frame;
+    const float titleY = page.plate.getMinY() + 0.5f * page.plate.size.height;
     if (e2d::Sprite* title =
             CommonHelper::createCentredSprite("main_profile_title.png", centre.x, titleY))
         addChild(title, kTagTitle, kTagTitle);
@@ -127,7 +95,7 @@ std::string ProfileLayer::getDescription() const
 
 void ProfileLayer::previousTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (_page <= 1)
         return;
     --_page;
@@ -136,7 +104,7 @@ void ProfileLayer::previousTouched(e2d::Ref*)
 
 void ProfileLayer::nextTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (_page >= kPages)
         return;
     ++_page;
@@ -145,7 +113,7 @@ void ProfileLayer::nextTouched(e2d::Ref*)
 
 void ProfileLayer::closeTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     close();
 }
@@ -155,9 +123,6 @@ void ProfileLayer::refreshPage()
     auto* menu = dynamic_cast<e2d::Menu*>(getChildByTag(kTagMenu));
     if (!menu)
         return;
-    if (e2d::Node* left = menu->getChildByTag(kTagLeft))
-        left->setVisible(_page != 1);
-    if (e2d::Node* right = menu->getChildByTag(kTagRight))
-        right->setVisible(_page != kPages);
+    CommonHelper::showPageArrows(menu, kTagLeft, kTagRight, _page, kPages);
     CommonHelper::runSingleFrameAnimation(getChildByTag(kTagPicture), pictureName(_page).c_str());
 }

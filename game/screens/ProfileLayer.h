@@ -1,7 +1,9 @@
 #pragma once
 
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "screens/ModalLayer.h"
 #include "screens/ModalSheet.h"
 
@@ -27,7 +29,7 @@ public:
     };
     static constexpr int kPages = 3;
 
-    static ProfileLayer* create();
+    E2D_CREATE_FUNC(ProfileLayer)
 
     bool init() override;
     std::string getDescription() const override;

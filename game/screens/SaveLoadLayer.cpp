@@ -12,7 +12,6 @@
 #include "scene/MenuItemSprite.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-#include "scene/SpriteFrameCache.h"
 #include "scene/TransitionFade.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/CommonHelper.h"
@@ -39,7 +38,6 @@ const char* const kFontFile = "dfleigasostdw9.ttf";
 constexpr float kFontSize = 16.0f;
 const char* const kRowFrame = "main_savedata_frame.png";
 const char* const kBackFrame = "main_btn_back.png";
-const char* const kClickSound = "SE_Enter.mp3";
 
 // Places inside a row, as shares of its width and height.
 constexpr float kNumberX = 0.12962963f;
@@ -47,11 +45,6 @@ constexpr float kIconX = 0.35185185f;
 constexpr float kTextX = 0.5f;
 constexpr float kChapterY = 0.6388889f;
 constexpr float kDateY = 0.3611111f;
-
-void playClick()
-{
-    SoundManager::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f);
-}
 
 std::string iconFrame(int slot)
 {
@@ -74,18 +67,6 @@ e2d::Label* rowLabel(const std::string& text, float x, float y)
 }
 
 } // namespace
-
-SaveLoadLayer::SaveLoadLayer()
-{
-    e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kLoadingSheet);
-}
-
-SaveLoadLayer::~SaveLoadLayer()
-{
-    // No frame has this name: the call only makes the cache forget which sheets it loaded, so
-    // the next screen reads its sheet again.
-    e2d::SpriteFrameCache::getInstance()->removeSpriteFrameByName(kLoadingSheet);
-}
 
 SaveLoadLayer* SaveLoadLayer::create(bool saveMode)
 {
@@ -247,7 +228,7 @@ void SaveLoadLayer::slotTouched(e2d::Ref* sender)
 {
     auto* row = dynamic_cast<e2d::Node*>(sender);
     if (sender)
-        playClick();
+        SoundManager::getInstance()->playClick();
     // One question at a time, and the slot it asks about stays the one it names.
     if (getChildByTag(kTagDialog))
         return;
@@ -321,7 +302,7 @@ void SaveLoadLayer::loadConfirmed(e2d::Ref* /*sender*/)
 
 void SaveLoadLayer::closeTouched(e2d::Ref* /*sender*/)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     closeLayer();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "screens/ModalLayer.h"
+#include "screens/ScopedSheet.h"
 
 namespace e2d {
 class MenuItemSprite;
@@ -82,8 +83,8 @@ public:
     static std::string dateText(std::int64_t seconds);
 
 protected:
-    SaveLoadLayer();
-    ~SaveLoadLayer() override;
+    SaveLoadLayer() = default;
+    ~SaveLoadLayer() override = default;
 
 private:
     using ModalLayer::init;
@@ -96,4 +97,6 @@ private:
 
     bool _saveMode = false;
     int _selectedSlot = 0;
+    /** The loading screen's sheet, read while the layer lives. */
+    ScopedSheet _loadingSheet{kLoadingSheet};
 };

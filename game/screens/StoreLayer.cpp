@@ -38,50 +38,17 @@ namespace {
 const char* const kClose = "main_btn_close.png";
 constexpr float kFreeSize = 15.0f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
 } // namespace
-
-StoreLayer* StoreLayer::create()
-{
-    auto* layer = new (std::nothrow) StoreLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
 
 bool StoreLayer::init()
 {
     if (!ModalLayer::init())
         return false;
-    const e2d::Size window = e2d::Director::getInstance()->getWinSize();
     const e2d::Vec2 centre = VisibleRect::center();
-
-    if (e2d::Sprite* back =
-            CommonHelper::createCentredSprite("main_back_common.png", centre.x, centre.y))
-        addChild(back, kTagBackground, kTagBackground);
-    e2d::Rect frameBox(centre.x, centre.y, 0.0f, 0.0f);
-    if (e2d::Sprite* frame =
-            CommonHelper::createCentredSprite("main_frame_3.png", centre.x, centre.y))
-    {
-        addChild(frame, kTagFrame, kTagFrame);
-        frameBox = frame->getBoundingBox();
-    }
-    float titleY = (window.height + frameBox.getMaxY()) * 0.5f;
-    if (e2d::Sprite* plate =
-            CommonHelper::createCentredSprite("main_pagetitle_back.png", centre.x, titleY))
-    {
-        addChild(plate, kTagTitle, kTagTitle);
-        const e2d::Rect box = plate->getBoundingBox();
-        titleY = box.getMinY() + 0.5f * box.size.height;
-    }
+    const CommonHelper::PageFrame page =
+        CommonHelper::addPageFrame(this, kTagBackground, kTagFrame, kTagTitle);
+    const e2d::Rect& frameBox = page.frame;
+    const float titleY = page.plate.getMinY() + 0.5f * page.plate.size.height;
     if (e2d::Sprite* title =
             CommonHelper::createCentredSprite("main_item_shoptitle.png", centre.x, titleY))
         addChild(title, kTagTitle, kTagTitle);
@@ -157,7 +124,7 @@ void StoreLayer::showDialog(const char* message, const char* firstImage, e2d::SE
 
 void StoreLayer::rewardMovieTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (!TimersManager::getInstance()->hasSlot(TimersManager::kRewardMovie))
         showDialog(kDailyLimit, kClose, E2D_MENU_SELECTOR(StoreLayer::alertClosed));
     else
@@ -239,7 +206,7 @@ void StoreLayer::grantRewardVideoHeart()
 
 void StoreLayer::closeTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     close();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/base/Macros.h"
 #include "screens/ModalLayer.h"
 #include "screens/ModalSheet.h"
 
@@ -49,7 +51,7 @@ public:
     static const char* const kHeartGiven;   // "心回复了１颗。"
     static constexpr float kClosePadding = 20.0f;
 
-    static StoreLayer* create();
+    E2D_CREATE_FUNC(StoreLayer)
 
     bool init() override;
     std::string getDescription() const override;

@@ -23,18 +23,6 @@ TitleLayer* TitleLayer::createScene()
     return create();
 }
 
-TitleLayer* TitleLayer::create()
-{
-    auto* scene = new (std::nothrow) TitleLayer();
-    if (scene && scene->init())
-    {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
-}
-
 TitleLayer::~TitleLayer()
 {
     if (e2d::Director* director = e2d::Director::peekInstance())

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "core/math/Size.h"
 #include "core/math/Vec2.h"
 #include "scene/Scene.h"
@@ -31,7 +33,7 @@ public:
     static constexpr float kBlinkSeconds = 1.5f;
 
     static TitleLayer* createScene();
-    static TitleLayer* create();
+    E2D_CREATE_FUNC(TitleLayer)
 
     bool init() override;
     std::string getDescription() const override;

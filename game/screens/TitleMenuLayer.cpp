@@ -7,13 +7,10 @@
 #include "core/events/EventDispatcher.h"
 #include "core/events/EventListenerCustom.h"
 #include "core/frame/Director.h"
-#include "platform/Device.h"
 #include "scene/LayerColor.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
-#include "scene/SpriteFrameCache.h"
-#include "scene/TransitionFade.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/BackMarginLayer.h"
 #include "screens/CommonHelper.h"
@@ -24,8 +21,8 @@
 #include "screens/ScreenLinks.h"
 #include "screens/ScreenMetrics.h"
 #include "screens/ShareText.h"
+#include "screens/StoryStart.h"
 #include "screens/VisibleRect.h"
-#include "story/GameScene.h"
 #include "story/NativeBridge.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
@@ -55,35 +52,7 @@ constexpr float kSmallMenuInset = 10.0f;
 constexpr float kSmallMenuTopGap = 10.0f;
 constexpr float kSmallMenuTopGapTablet = 5.0f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
 } // namespace
-
-TitleMenuLayer::TitleMenuLayer()
-{
-    e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kLoadingSheet);
-}
-
-TitleMenuLayer::~TitleMenuLayer()
-{
-    // No frame has this name: the cache only forgets which sheets it read.
-    e2d::SpriteFrameCache::getInstance()->removeSpriteFrameByName(kLoadingSheet);
-}
-
-TitleMenuLayer* TitleMenuLayer::create()
-{
-    auto* layer = new (std::nothrow) TitleMenuLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
 
 bool TitleMenuLayer::canContinue()
 {
@@ -258,14 +227,7 @@ void TitleMenuLayer::showDialog(const char* message, const char* firstImage,
                                 e2d::SEL_MenuHandler first, const char* secondImage,
                                 e2d::SEL_MenuHandler second)
 {
-    if (dynamic_cast<AlertLayerEx*>(getChildByTag(kTagDialog)))
-        return;
-    AlertLayerEx* dialog = secondImage
-                               ? AlertLayerEx::create(message, this, firstImage, first, secondImage,
-                                                      second)
-                               : AlertLayerEx::create(message, this, firstImage, first);
-    if (dialog)
-        addChild(dialog, kTagDialog, kTagDialog);
+    AlertLayerEx::showOnce(this, kTagDialog, message, this, firstImage, first, secondImage, second);
 }
 
 void TitleMenuLayer::openScreen(e2d::Node* screen, int tag)
@@ -282,11 +244,7 @@ void TitleMenuLayer::energyItemClosed()
 void TitleMenuLayer::loadingCompleted()
 {
     _eventDispatcher->removeEventListenersForTarget(this, false);
-    GameScene* game = GameScene::create(0);
-    if (!game)
-        return;
-    if (e2d::Scene* fade = e2d::TransitionFade::create(kFadeSeconds, game))
-        e2d::Director::getInstance()->replaceScene(fade);
+    StoryStart::fadeIntoGame(kFadeSeconds);
 }
 
 int TitleMenuLayer::getSaveLoadCloseSceneId() const
@@ -296,29 +254,25 @@ int TitleMenuLayer::getSaveLoadCloseSceneId() const
 
 void TitleMenuLayer::backTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneTitle);
     close();
 }
 
 void TitleMenuLayer::newGameTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     openScreen(NewGameLayer::create(), kTagNewGameScreen);
 }
 
 void TitleMenuLayer::continueTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     if (SaveDataManager::getConversationID(0) != -1)
     {
         // In the middle of an act: no heart, nothing written.
-        GameScene* game = GameScene::create(0);
-        if (!game)
-            return;
-        if (e2d::Scene* fade = e2d::TransitionFade::create(kFadeSeconds, game))
-            e2d::Director::getInstance()->replaceScene(fade);
+        StoryStart::fadeIntoGame(kFadeSeconds);
         return;
     }
     confirmNextStory();
@@ -326,34 +280,34 @@ void TitleMenuLayer::continueTouched(e2d::Ref*)
 
 void TitleMenuLayer::loadTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     openScreen(SaveLoadLayer::create(false), kTagLoadScreen);
 }
 
 void TitleMenuLayer::profileTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     openScreen(ScreenLinks::createProfile(), kTagProfileScreen);
 }
 
 void TitleMenuLayer::albumTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     openScreen(ScreenLinks::createAlbum(), kTagAlbumScreen);
 }
 
 void TitleMenuLayer::settingTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     openScreen(ScreenLinks::createSettings(), kTagSettingScreen);
 }
 
 void TitleMenuLayer::helpTouched(e2d::Ref*)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     openScreen(ScreenLinks::createHelp(NativeBridge::kSceneCommon), kTagHelpScreen);
 }
 
@@ -372,25 +326,8 @@ void TitleMenuLayer::confirmNextStory()
 
 void TitleMenuLayer::nextStoryTouched(e2d::Ref*)
 {
-    TimersManager* timers = TimersManager::getInstance();
-    if (!timers->hasSlot(TimersManager::kHearts))
-    {
-        e2d::MessageBox(kWaitMessage, kNoHearts);
-        NativeBridge::setScene(NativeBridge::kSceneTitle);
-        return;
-    }
-    {
-        // The heart and the start of the next act belong together.
-        SaveDataManager::Batch batch;
-        timers->useSlot(TimersManager::kHearts);
-        SaveDataManager::setConversationID(0, 0);
-    }
-    SoundManager::getInstance()->stopBackgroundMusic();
-    if (e2d::Node* loading = ScreenLinks::createLoading(this))
-    {
-        NativeBridge::setScene(NativeBridge::kSceneLoading);
-        addChild(loading, kZLoading);
-    }
+    StoryStart::startNextAct(this, this, kZLoading, NativeBridge::kSceneTitle, kWaitMessage,
+                             kNoHearts);
 }
 
 void TitleMenuLayer::shareTouched(e2d::Ref*)

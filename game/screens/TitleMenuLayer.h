@@ -1,12 +1,15 @@
 #pragma once
 
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "core/math/Size.h"
 #include "core/math/Vec2.h"
 #include "screens/EnergyDelegate.h"
 #include "screens/LoadingDelegate.h"
 #include "screens/ModalLayer.h"
+#include "screens/ScopedSheet.h"
 #include "story/SaveLoadParent.h"
 
 /**
@@ -59,7 +62,7 @@ public:
     static constexpr int kDimOpacity = 200;
 
     /** Null only when the layer cannot be made. */
-    static TitleMenuLayer* create();
+    E2D_CREATE_FUNC(TitleMenuLayer)
 
     bool init() override;
     std::string getDescription() const override;
@@ -99,10 +102,8 @@ public:
     float getLeftEdge() const { return _leftEdge; }
 
 protected:
-    /** Loads the loading screen's sheet. */
-    TitleMenuLayer();
-    /** Makes the cache forget which sheets it read. */
-    ~TitleMenuLayer() override;
+    TitleMenuLayer() = default;
+    ~TitleMenuLayer() override = default;
 
 private:
     /** The dialog at tag 27 unless one stands there. */
@@ -116,4 +117,6 @@ private:
     e2d::Size _visibleSize;
     e2d::Vec2 _centre;
     float _leftEdge = 0.0f;
+    /** The loading screen's sheet, read while the layer lives. */
+    ScopedSheet _loadingSheet{kLoadingSheet};
 };

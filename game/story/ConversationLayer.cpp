@@ -42,7 +42,6 @@ const char* const kLogFrame = "main_btn_log.png";
 const char* const kMenuFrame = "main_btn_menu.png";
 const char* const kAutoPrefix = "main_btn_auto_";
 const char* const kSkipPrefix = "main_btn_skip_";
-const char* const kClickSound = "SE_Enter.mp3";
 /** "主人公" in a line stands for the player, shown by the given name. */
 const char* const kPlayerSpeaker = "主人公";
 const char* const kHiddenName = "？？？";
@@ -59,10 +58,6 @@ constexpr float kSwipeDown = -20.0f;
 /** How far the slide takes the window, as a share of its height. */
 constexpr float kSlideDepth = -0.4f;
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f);
-}
 
 /** Whether a loaded sheet has the frame; one log line naming what goes without it. */
 bool hasFrame(const std::string& frame, const char* part)
@@ -459,7 +454,7 @@ void ConversationLayer::scheduleAdvance(float delay)
 
 void ConversationLayer::autoTouched(e2d::Ref* sender)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     auto* toggle = dynamic_cast<e2d::MenuItemToggle*>(sender);
     if (!toggle)
         return;
@@ -477,7 +472,7 @@ void ConversationLayer::autoTouched(e2d::Ref* sender)
 
 void ConversationLayer::skipTouched(e2d::Ref* sender)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     auto* toggle = dynamic_cast<e2d::MenuItemToggle*>(sender);
     if (!toggle)
         return;
@@ -509,7 +504,7 @@ void ConversationLayer::skipTouched(e2d::Ref* sender)
 
 void ConversationLayer::logTouched(e2d::Ref* /*sender*/)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
     pauseConversation();
     LogViewLayer* backlog = LogViewLayer::create();
@@ -525,7 +520,7 @@ void ConversationLayer::logTouched(e2d::Ref* /*sender*/)
 
 void ConversationLayer::menuTouched(e2d::Ref* /*sender*/)
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     pauseConversation();
     if (!_menu)
         return;

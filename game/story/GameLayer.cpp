@@ -57,18 +57,6 @@ const e2d::Value& field(const e2d::ValueMap& map, const char* key)
 
 } // namespace
 
-GameLayer* GameLayer::create()
-{
-    auto* layer = new (std::nothrow) GameLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
-}
-
 GameLayer::~GameLayer()
 {
     if (_scenario)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <new>
 #include <string>
 
+#include "core/base/Macros.h"
 #include "scene/Node.h"
 #include "screens/EnergyDelegate.h"
 #include "story/ConversationDelegate.h"
@@ -61,7 +63,7 @@ public:
     /** Seconds from the act's end to the removal of slot 0's backlog. */
     static constexpr float kBacklogRemovalDelay = 1.0f / 60.0f;
 
-    static GameLayer* create();
+    E2D_CREATE_FUNC(GameLayer)
 
     /** The act of slot 0: scenario, character table, input layer, chapter, hearts panel. */
     bool init() override;

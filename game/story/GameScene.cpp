@@ -28,11 +28,6 @@ GameScene::ChapterEndFactory& chapterEndFactory()
     return factory;
 }
 
-void playClick()
-{
-    SoundManager::getInstance()->playEffect("SE_Enter.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
 } // namespace
 
 GameScene* GameScene::create(int mode)
@@ -196,7 +191,7 @@ void GameScene::openGameMenu(e2d::Ref*)
 
 void GameScene::gameMenuClosed()
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     StageLayer::dispatchStagePlay(true);
     SoundManager::getInstance()->resumeBackgroundMusic();
     if (InputLayer* input = getInputLayer())
@@ -208,7 +203,7 @@ void GameScene::gameMenuClosed()
 
 void GameScene::backToTitle()
 {
-    playClick();
+    SoundManager::getInstance()->playClick();
     stopAllActions();
     unschedule(E2D_SCHEDULE_SELECTOR(GameScene::update));
     _ended = true;

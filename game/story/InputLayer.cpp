@@ -27,6 +27,18 @@ struct Markers
         byId.clear();
         order.clear();
     }
+
+    /** Where the newest finger still down stands; false when no finger is. */
+    bool newestPosition(e2d::Vec2* position) const
+    {
+        if (order.empty())
+            return false;
+        auto newest = byId.find(order.back());
+        if (newest == byId.end())
+            return false;
+        *position = newest->second->getTouchPos();
+        return true;
+    }
 };
 
 Markers& markers()
@@ -95,18 +107,6 @@ InputLayer::~InputLayer()
         else
             ++it;
     }
-}
-
-InputLayer* InputLayer::create()
-{
-    auto* layer = new (std::nothrow) InputLayer();
-    if (layer && layer->init())
-    {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
 }
 
 bool InputLayer::init()
@@ -185,27 +185,39 @@ void InputLayer::firstTouchEnded()
     scene->startPlay();
 }
 
+void InputLayer::reportBegan(const e2d::Vec2& position)
+{
+    if (_delegate)
+        _delegate->touchBegan(position);
+    updateTouchArea(position, true);
+}
+
+void InputLayer::reportMoved(const e2d::Vec2& position)
+{
+    if (_delegate)
+        _delegate->touchMoved(position);
+    updateTouchArea(position, true);
+    updateMove(position);
+}
+
+void InputLayer::reportEnded(const e2d::Vec2& position)
+{
+    if (_delegate)
+        _delegate->touchEnded(position);
+    updateTouchArea(position, false);
+}
+
 bool InputLayer::onTouchBegan(e2d::Touch* touch, e2d::Event*)
 {
     if (isInputAllowed())
-    {
-        const e2d::Vec2 location = touch->getLocation();
-        if (_delegate)
-            _delegate->touchBegan(location);
-        updateTouchArea(location, true);
-    }
+        reportBegan(touch->getLocation());
     return true;
 }
 
 void InputLayer::onTouchMoved(e2d::Touch* touch, e2d::Event*)
 {
-    if (!isInputAllowed())
-        return;
-    const e2d::Vec2 location = touch->getLocation();
-    if (_delegate)
-        _delegate->touchMoved(location);
-    updateTouchArea(location, true);
-    updateMove(location);
+    if (isInputAllowed())
+        reportMoved(touch->getLocation());
 }
 
 void InputLayer::onTouchEnded(e2d::Touch* touch, e2d::Event*)
@@ -215,10 +227,7 @@ void InputLayer::onTouchEnded(e2d::Touch* touch, e2d::Event*)
         firstTouchEnded();
         return;
     }
-    const e2d::Vec2 location = touch->getLocation();
-    if (_delegate)
-        _delegate->touchEnded(location);
-    updateTouchArea(location, false);
+    reportEnded(touch->getLocation());
 }
 
 void InputLayer::onTouchesBegan(const std::vector<e2d::Touch*>& touches, e2d::Event* event)
@@ -247,15 +256,9 @@ void InputLayer::onTouchesBegan(const std::vector<e2d::Touch*>& touches, e2d::Ev
         shared.byId[id] = marker;
         shared.order.push_back(id);
     }
-    if (shared.order.empty())
-        return;
-    auto newest = shared.byId.find(shared.order.back());
-    if (newest == shared.byId.end())
-        return;
-    const e2d::Vec2 position = newest->second->getTouchPos();
-    if (_delegate)
-        _delegate->touchBegan(position);
-    updateTouchArea(position, true);
+    e2d::Vec2 position;
+    if (shared.newestPosition(&position))
+        reportBegan(position);
 }
 
 void InputLayer::onTouchesMoved(const std::vector<e2d::Touch*>& touches, e2d::Event* event)
@@ -271,16 +274,9 @@ void InputLayer::onTouchesMoved(const std::vector<e2d::Touch*>& touches, e2d::Ev
         if (found != shared.byId.end())
             found->second->setTouchPos(touch->getLocation());
     }
-    if (shared.order.empty())
-        return;
-    auto newest = shared.byId.find(shared.order.back());
-    if (newest == shared.byId.end())
-        return;
-    const e2d::Vec2 position = newest->second->getTouchPos();
-    if (_delegate)
-        _delegate->touchMoved(position);
-    updateTouchArea(position, true);
-    updateMove(position);
+    e2d::Vec2 position;
+    if (shared.newestPosition(&position))
+        reportMoved(position);
 }
 
 void InputLayer::onTouchesEnded(const std::vector<e2d::Touch*>& touches, e2d::Event* event)
@@ -313,22 +309,12 @@ void InputLayer::onTouchesEnded(const std::vector<e2d::Touch*>& touches, e2d::Ev
     }
     if (shared.byId.empty())
         shared.order.clear();
-    if (!shared.order.empty())
-    {
-        auto newest = shared.byId.find(shared.order.back());
-        if (newest != shared.byId.end())
-        {
-            // The older finger is the current touch again, reported as a began touch.
-            const e2d::Vec2 position = newest->second->getTouchPos();
-            if (_delegate)
-                _delegate->touchBegan(position);
-            updateTouchArea(position, true);
-            return;
-        }
-    }
-    if (_delegate)
-        _delegate->touchEnded(endPosition);
-    updateTouchArea(endPosition, false);
+    // The older finger is the current touch again, reported as a began touch.
+    e2d::Vec2 position;
+    if (shared.newestPosition(&position))
+        reportBegan(position);
+    else
+        reportEnded(endPosition);
 }
 
 void InputLayer::onTouchesCancelled(const std::vector<e2d::Touch*>&, e2d::Event*)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/base/Macros.h"
 #include "core/math/Color.h"
 #include "core/math/Vec2.h"
 #include "scene/Layer.h"
@@ -49,7 +51,7 @@ public:
         kAreaRight = 4,
     };
 
-    static InputLayer* create();
+    E2D_CREATE_FUNC(InputLayer)
 
     /** One touch at a time, input on, waiting for the first touch. */
     bool init() override;
@@ -86,6 +88,11 @@ private:
     bool isInputAllowed() const;
     void updateTouchArea(const e2d::Vec2& position, bool touching);
     void updateMove(const e2d::Vec2& position);
+    /** What a touch's start, move and end tell the delegate and do to the touch area (a move
+     *  also reports how far it went). */
+    void reportBegan(const e2d::Vec2& position);
+    void reportMoved(const e2d::Vec2& position);
+    void reportEnded(const e2d::Vec2& position);
     /** The first finished touch: nothing passes before it; it starts play. */
     void firstTouchEnded();
 

@@ -51,6 +51,8 @@ bool SoundManager::init()
     return true;
 }
 
+const char* const SoundManager::kClickSound = "SE_Enter.mp3";
+
 unsigned int SoundManager::playEffect(const char* file, bool loop, float pitch, float pan, float gain)
 {
     if (_soundOff)
@@ -64,6 +66,11 @@ unsigned int SoundManager::playEffect(const char* file, bool loop, float pitch, 
     _effects.erase(file);
     _effects.emplace(file, id);
     return id;
+}
+
+unsigned int SoundManager::playClick()
+{
+    return playEffect(kClickSound, false, 1.0f, 0.0f, 1.0f);
 }
 
 void SoundManager::stopEffect(const char* file)

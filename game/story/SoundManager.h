@@ -33,6 +33,10 @@ public:
     /** Sound off: 0 and nothing else. Otherwise plays the effect, forgets the file's earlier id
      *  and remembers this one. A null file is refused with a log line. */
     unsigned int playEffect(const char* file, bool loop, float pitch, float pan, float gain);
+    /** A button's press: the click once, at pitch 1, pan 0 and gain 1 (as `playEffect`). */
+    unsigned int playClick();
+    /** The file of the click. */
+    static const char* const kClickSound; // "SE_Enter.mp3"
     /** Sound on: stops the effect last started from the file and forgets it. */
     void stopEffect(const char* file);
     /** Stops every effect (sound off too); the remembered ids stay. */

@@ -167,13 +167,19 @@ void OverlayHost::touchMoved(e2d::Touch* touch)
         found->second->onTouchMoved(found->second->convertToNodeSpace(touch->getLocation()));
 }
 
-void OverlayHost::touchEnded(e2d::Touch* touch)
+OverlayView* OverlayHost::releaseFinger(e2d::Touch* touch)
 {
     const auto found = _fingers.find(touch->getID());
     if (found == _fingers.end())
-        return;
+        return nullptr;
     OverlayView* view = found->second;
     _fingers.erase(found);
+    return view;
+}
+
+void OverlayHost::touchEnded(e2d::Touch* touch)
+{
+    OverlayView* view = releaseFinger(touch);
     if (view == nullptr)
         return;
     const e2d::Vec2 world = touch->getLocation();
@@ -185,11 +191,7 @@ void OverlayHost::touchEnded(e2d::Touch* touch)
 
 void OverlayHost::touchCancelled(e2d::Touch* touch)
 {
-    const auto found = _fingers.find(touch->getID());
-    if (found == _fingers.end())
-        return;
-    OverlayView* view = found->second;
-    _fingers.erase(found);
+    OverlayView* view = releaseFinger(touch);
     if (view == nullptr)
         return;
     view->onTouchCancelled();

@@ -48,6 +48,9 @@ protected:
 
 private:
     void advance();
+    /** The finger is let go: the view that took it (still retained, the caller releases it),
+     *  or null for an unknown or swallowed finger. */
+    OverlayView* releaseFinger(e2d::Touch* touch);
     /** Finger id → the view that took it (retained), or null for a swallowed finger. */
     std::map<int, OverlayView*> _fingers;
 };

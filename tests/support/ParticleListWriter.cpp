@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "core/base/Base64.h"
 #include "core/io/Plist.h"
 #include "support/ImageWriters.h"
 
@@ -12,22 +13,7 @@ using e2d::ValueMap;
 
 std::string base64Encode(const Bytes& bytes)
 {
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < bytes.size(); i += 3)
-    {
-        const std::uint32_t a = bytes[i];
-        const std::uint32_t b = i + 1 < bytes.size() ? bytes[i + 1] : 0;
-        const std::uint32_t c = i + 2 < bytes.size() ? bytes[i + 2] : 0;
-        const std::uint32_t group = (a << 16) | (b << 8) | c;
-        out += alphabet[(group >> 18) & 63];
-        out += alphabet[(group >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
-    }
-    return out;
+    return e2d::base64Encode(bytes.data(), bytes.size());
 }
 
 Bytes zlibWrap(const Bytes& bytes)

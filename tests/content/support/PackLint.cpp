@@ -169,6 +169,15 @@ std::string PackLint::full(const std::string& relative) const
     return _root + "/" + relative;
 }
 
+const ValueMap* PackLint::requiredDictionary(const std::string& file, const std::string& key,
+                                             ValueMap& root)
+{
+    const ValueMap* found = dictionaryIn(full(file), key, root);
+    if (!found)
+        fault(file, "no \"" + key + "\" dictionary");
+    return found;
+}
+
 bool PackLint::present(const std::string& relative) const
 {
     std::error_code ec;
@@ -253,12 +262,9 @@ void PackLint::checkCharacters()
     if (!present(file))
         return;
     ValueMap root;
-    const ValueMap* chara = dictionaryIn(full(file), "CHARA", root);
+    const ValueMap* chara = requiredDictionary(file, "CHARA", root);
     if (!chara)
-    {
-        fault(file, "no \"CHARA\" dictionary");
         return;
-    }
     const ValueMap& table = *chara;
     for (const content::Character& c : _m.characters)
     {
@@ -345,12 +351,9 @@ void PackLint::checkScenarios()
         if (!present(file))
             continue;
         ValueMap root;
-        const ValueMap* found = dictionaryIn(full(file), "CONVERSATION", root);
+        const ValueMap* found = requiredDictionary(file, "CONVERSATION", root);
         if (!found)
-        {
-            fault(file, "no \"CONVERSATION\" dictionary");
             continue;
-        }
         const ValueMap& conversations = *found;
         // The lines as the game reads them.
         StageList::PlistRoot* reader = readerOf(scenario);

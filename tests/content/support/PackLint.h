@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PackManifests.h"
+#include "core/base/Value.h"
 
 namespace content_test {
 
@@ -53,6 +54,10 @@ private:
     /** Whether the file is in the pack; a missing file is the layout's fault alone. */
     bool present(const std::string& relative) const;
     std::string full(const std::string& relative) const;
+    /** The dictionary under `key` of the file's root (`root` keeps the file's contents); null,
+     *  with a fault, when the file does not hold one. */
+    const e2d::ValueMap* requiredDictionary(const std::string& file, const std::string& key,
+                                            e2d::ValueMap& root);
 
     std::string _root;
     const content::PackManifests& _m;

@@ -222,7 +222,9 @@ TEST_P(ActEndTest, TheActsEndMovesSlotZeroOnOrEndsTheRun)
     EXPECT_EQ(SaveDataManager::getAct(0), c.expectedAct);
     EXPECT_EQ(SaveDataManager::getConversationID(0), c.expectedConversation);
     if (c.next)
+    {
         EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 0);
+    }
     EXPECT_EQ(SaveDataManager::getActBranch(0), c.next ? 2 : -1);
     EXPECT_EQ(SaveDataManager::getActBranchRoute(0), c.next ? "a" : "");
     for (int route = 1; route <= 3; ++route)

@@ -54,6 +54,14 @@ class AlbumLayerTest : public OptionScreenTest
 {
 protected:
     AlbumLayer* openAlbum() { return open(AlbumLayer::create()); }
+    /** The album opened with exactly these stills unlocked. */
+    AlbumLayer* openAlbumWithOnly(const std::vector<Still>& unlocked)
+    {
+        for (const Still& still : everyStill())
+            SaveDataManager::setStillRemoval(still.first, still.second, false);
+        unlock(unlocked);
+        return openAlbum();
+    }
 
     e2d::MenuItemSprite* thumbnail(int slot)
     {
@@ -147,10 +155,7 @@ TEST_F(AlbumLayerTest, TheCountAndThePageOneThumbnailsFollowTheRecords)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        for (const Still& still : everyStill())
-            SaveDataManager::setStillRemoval(still.first, still.second, false);
-        unlock(row.unlocked);
-        AlbumLayer* album = openAlbum();
+        AlbumLayer* album = openAlbumWithOnly(row.unlocked);
         ASSERT_NE(album, nullptr);
         EXPECT_EQ(album->getPage(), 1);
         EXPECT_EQ(find<e2d::Label>("1/4")->getString(), row.count);
@@ -285,10 +290,7 @@ TEST_F(AlbumLayerTest, PairsShowTheirSecondStillOnTheFirstTap)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        for (const Still& still : everyStill())
-            SaveDataManager::setStillRemoval(still.first, still.second, false);
-        unlock(row.unlocked);
-        AlbumLayer* album = openAlbum();
+        AlbumLayer* album = openAlbumWithOnly(row.unlocked);
         ASSERT_NE(album, nullptr);
         for (int page = 1; page < row.page; ++page)
             album->nextPageTouched(nullptr);

@@ -83,6 +83,39 @@ TEST_F(NodeHelpersTest, SpritesByNameFindAFrameFirstThenAFile)
     EXPECT_EQ(lines.countContaining("nowhere.png"), 1) << lines.joined();
 }
 
+TEST_F(NodeHelpersTest, APageFrameStandsAtTheMiddleWithItsPlateHalfWayUp)
+{
+    const e2d::Size window = e2d::Director::getInstance()->getWinSize();
+    e2d::Node* page = e2d::Node::create();
+    ASSERT_NE(page, nullptr);
+    scene->addChild(page);
+    {
+        LogLines lines;
+        const CommonHelper::PageFrame bare = CommonHelper::addPageFrame(page, 1, 2, 3);
+        EXPECT_TRUE(page->getChildren().empty()) << "no picture is loaded yet";
+        EXPECT_TRUE(bare.frame.equals(e2d::Rect(window.width / 2, window.height / 2, 0, 0)));
+        EXPECT_TRUE(bare.plate.equals(e2d::Rect(window.width / 2, window.height * 0.75f, 0, 0)));
+    }
+
+    loadSheet("page_test.plist", {{"main_back_common.png", 320, 568, e2d::Color4B(0, 0, 255, 255)},
+                                  {"main_frame_3.png", 300, 300, e2d::Color4B(0, 255, 0, 255)},
+                                  {"main_pagetitle_back.png", 200, 40, e2d::Color4B(255, 0, 0, 255)}});
+    const CommonHelper::PageFrame boxes = CommonHelper::addPageFrame(page, 5, 6, 7);
+    ASSERT_EQ(page->getChildren().size(), 3u);
+    for (int tag : {5, 6, 7})
+    {
+        e2d::Node* child = page->getChildByTag(tag);
+        ASSERT_NE(child, nullptr) << tag;
+        EXPECT_EQ(child->getLocalZOrder(), tag);
+    }
+    EXPECT_TRUE(boxes.frame.equals(page->getChildByTag(6)->getBoundingBox()));
+    EXPECT_FLOAT_EQ(boxes.frame.getMidY(), window.height / 2);
+    EXPECT_TRUE(boxes.plate.equals(page->getChildByTag(7)->getBoundingBox()));
+    EXPECT_FLOAT_EQ(boxes.plate.getMidY(), (window.height + boxes.frame.getMaxY()) / 2);
+    step();
+    EXPECT_TRUE(pixelNear(int(window.width / 2), int(boxes.plate.getMidY()), kRed, 0));
+}
+
 TEST_F(NodeHelpersTest, AnimationsTakeBothEndsInEitherDirection)
 {
     struct Row

@@ -73,6 +73,19 @@ TEST_F(SoundManagerTest, WithSoundOffEffectsPlayNothingButAllStopStillGoesThroug
     EXPECT_EQ(audio.calls(), (std::vector<std::string>{"stopAllEffects", "resumeBackgroundMusic"}));
 }
 
+TEST_F(SoundManagerTest, TheClickIsTheEnterEffectOnceAndFollowsTheSoundSwitch)
+{
+    SoundManager* sound = soundWith(false, false);
+    EXPECT_EQ(sound->playClick(), 1u);
+    EXPECT_EQ(audio.calls(), (std::vector<std::string>{
+                                 "playEffect SE_Enter.mp3 loop=0 pitch=1 pan=0 gain=1 -> 1"}));
+    EXPECT_EQ(sound->getRememberedEffect("SE_Enter.mp3"), 1u);
+
+    audio.clear();
+    EXPECT_EQ(soundWith(false, true)->playClick(), 0u);
+    EXPECT_TRUE(audio.calls().empty()) << "sound off plays no click";
+}
+
 TEST_F(SoundManagerTest, WithMusicOffOnlyPauseAndStopReachTheMusic)
 {
     SoundManager* sound = soundWith(true, false);
