@@ -57,7 +57,9 @@ TEST_F(StatsDisplayTest, TheImageHoldsItsGlyphsInRowsNineToThirtyOne)
     for (int y = 0; y < 54; ++y)
     {
         if (y < 9 || y > 31)
+        {
             EXPECT_EQ(inkRows[y], 0) << "row " << y;
+        }
     }
     // '.' to '~' each have a cell with ink; the cells after them none.
     for (int cell = 0; cell <= '~' - '.'; ++cell)

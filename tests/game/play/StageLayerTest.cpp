@@ -124,7 +124,9 @@ TEST_P(BookingTest, AnAnswerBooksItsPointsAndTheChapterGoesOn)
     EXPECT_THAT(stage->answers, ElementsAre(std::array<int, 3>{c.questionAct, 1, c.answer}))
         << "the chapter is told in every case";
     if (c.logLine[0])
+    {
         EXPECT_EQ(log.countContaining(c.logLine), 1) << log.joined();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
