@@ -7,10 +7,12 @@
 #include "core/base/Log.h"
 #include "core/base/StringFormat.h"
 #include "core/frame/Director.h"
+#include "core/io/FileUtils.h"
 #include "scene/LayerColor.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
+#include "scene/SpriteFrameCache.h"
 #include "screens/CommonHelper.h"
 #include "screens/MenuItemSpriteFrame.h"
 #include "screens/ScreenMetrics.h"
@@ -285,12 +287,20 @@ void AlbumLayer::backTouched(e2d::Ref*)
     close();
 }
 
-e2d::MenuItem* AlbumLayer::makeStill(const std::string& name, void (AlbumLayer::*action)(e2d::Ref*))
+e2d::MenuItem* AlbumLayer::makeStill(const std::string& name,
+                                     void (AlbumLayer::*action)(e2d::Ref*))
 {
+    // Asked first, so that a missing still is said once, not once per picture of its button.
+    if (!e2d::SpriteFrameCache::getInstance()->getSpriteFrameByName(name) &&
+        !e2d::FileUtils::getInstance()->isFileExist(name))
+    {
+        e2d::log("AlbumLayer: the still \"%s\" cannot be loaded; it is not shown", name.c_str());
+        return nullptr;
+    }
     MenuItemSpriteFrame* still = MenuItemSpriteFrame::createWithTwoFrames(
         name, name, [this, action](e2d::Ref* sender) { (this->*action)(sender); });
     if (!still || !still->getNormalImage())
-        return nullptr; // the picture's own log line says which
+        return nullptr;
     if (still->getContentSize().height <= 0.0f)
     {
         e2d::log("AlbumLayer: the still \"%s\" has no height; it is not shown", name.c_str());

@@ -110,6 +110,7 @@ bool AppDelegate::setUpDisplayAndResources()
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
+    // The title and the game scene, before anything asks for them.
     GameScene::registerStoryScenes();
     if (!setUpDisplayAndResources())
         return false;

@@ -688,6 +688,8 @@ void EventDispatcher::sortEventListenersOfSceneGraphPriority(
 
 void EventDispatcher::visitTarget(Node* node, bool isRootNode)
 {
+    // In drawing order also when no frame has been drawn since a child was added or reordered.
+    node->sortAllChildren();
     const Vector<Node*>& children = node->getChildren();
     const ptrdiff_t childrenCount = children.size();
     const bool hasListeners = _nodeListenersMap.find(node) != _nodeListenersMap.end();

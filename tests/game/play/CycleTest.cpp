@@ -4,10 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "core/frame/Director.h"
 #include "scene/TransitionFade.h"
 #include "screens/ChapterEndLayer.h"
+#include "screens/LoadingLayer.h"
 #include "screens/TitleLayer.h"
+#include "screens/TitleMenuLayer.h"
 #include "story/StoryScenes.h"
 #include "story/TimersManager.h"
 #include "support/ResourceWatch.h"
@@ -21,7 +25,15 @@ struct FrameSize
 {
     int width;
     int height;
+    /** The product's screens where they exist (loading, mascot, ...), else only doubles. */
+    bool productScreens = false;
 };
+
+// Test names and logs show the size, not the padding bytes of the struct.
+void PrintTo(const FrameSize& size, std::ostream* os)
+{
+    *os << size.width << "x" << size.height << (size.productScreens ? " with the product's screens" : "");
+}
 
 class CycleTest : public PlayFixture, public ::testing::WithParamInterface<FrameSize>
 {
@@ -65,11 +77,17 @@ protected:
 
 TEST_P(CycleTest, TitleToTwoActsAndBackByTaps)
 {
+    if (GetParam().productScreens)
+        doubles.useProductScreens();
     SaveDataManager::writeNewGame("小明", "王");
     ResourceWatch resources;
     world().runScene(TitleLayer::createScene());
     tap("2/1");
-    ASSERT_EQ(doubles.count("title menu"), 1);
+    if (GetParam().productScreens)
+        ASSERT_NE(find<TitleMenuLayer>(std::to_string(TitleLayer::kTagTitleMenu)), nullptr)
+            << world().sceneGraph();
+    else
+        ASSERT_EQ(doubles.count("title menu"), 1);
     // The title menu's continue: a game scene after a 0.8 s fade.
     world().director()->replaceScene(
         e2d::TransitionFade::create(0.8f, StoryScenes::createGameScene(0)));
@@ -101,8 +119,14 @@ TEST_P(CycleTest, TitleToTwoActsAndBackByTaps)
     tapChapterEndButton(0);
     tap("1/10/7/5");
     EXPECT_EQ(TimersManager::getInstance()->getSlots(TimersManager::kHearts), 4);
+    if (GetParam().productScreens)
+    {
+        EXPECT_NE(find<LoadingLayer>("LoadingLayer"), nullptr) << world().sceneGraph();
+        EXPECT_EQ(doubles.count("loading"), 0);
+    }
+    // The loading screen takes up to 5 s, then a 0.8 s fade and the act's start.
     ASSERT_TRUE(world().advanceUntil(
-        [this]() { return scene() != nullptr && window() != nullptr; }, 7.0f));
+        [this]() { return scene() != nullptr && window() != nullptr; }, 8.0f));
 
     // Act 2: two conversations and the good ending, ended by a tap.
     EXPECT_EQ(gameLayer()->getConversationId(), 10);
@@ -128,10 +152,12 @@ TEST_P(CycleTest, TitleToTwoActsAndBackByTaps)
 
 INSTANTIATE_TEST_SUITE_P(Frames, CycleTest,
                          ::testing::Values(FrameSize{320, 568}, FrameSize{640, 1136},
-                                           FrameSize{768, 1024}),
+                                           FrameSize{768, 1024}, FrameSize{640, 1136, true},
+                                           FrameSize{768, 1024, true}),
                          [](const ::testing::TestParamInfo<FrameSize>& info) {
                              return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                                    std::to_string(info.param.height) +
+                                    (info.param.productScreens ? "_productScreens" : "");
                          });
 
 } // namespace

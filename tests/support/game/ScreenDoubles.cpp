@@ -96,6 +96,24 @@ ScreenDoubles::~ScreenDoubles()
     ScreenLinks::restoreProductLinks();
 }
 
+void ScreenDoubles::useProductScreens()
+{
+    ScreenLinks::Links links = ScreenLinks::current();
+    const ScreenLinks::Links product = ScreenLinks::productLinks();
+    auto take = [](auto& link, const auto& productLink) {
+        if (productLink)
+            link = productLink;
+    };
+    take(links.titleMenu, product.titleMenu);
+    take(links.loading, product.loading);
+    take(links.mascot, product.mascot);
+    take(links.settings, product.settings);
+    take(links.help, product.help);
+    take(links.itemScreen, product.itemScreen);
+    take(links.storeQuery, product.storeQuery);
+    ScreenLinks::install(links);
+}
+
 int ScreenDoubles::count(const std::string& prefix) const
 {
     int n = 0;

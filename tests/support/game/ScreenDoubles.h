@@ -48,6 +48,10 @@ public:
     ScreenDoubles(const ScreenDoubles&) = delete;
     ScreenDoubles& operator=(const ScreenDoubles&) = delete;
 
+    /** From now on the product's own screen opens wherever the product has one; doubles stay
+     *  for the others (a screen not built yet). */
+    void useProductScreens();
+
     /** How many openings begin with the text. */
     int count(const std::string& prefix) const;
 

@@ -393,6 +393,19 @@ TEST_F(EventDispatcherSceneTest, ListenersRankByGlobalZOrderThenDrawingOrder)
     }
 }
 
+TEST_F(EventDispatcherSceneTest, ChildrenAddedOutOfOrderRankByTheirZBeforeAFrameSortsThem)
+{
+    runScene();
+    Node* root = layer(scene);
+    // No frame in between: only the dispatcher can put them in drawing order.
+    listen(layer(root, 6), "z 6");
+    listen(layer(root, 2), "z 2");
+    Node* middle = layer(root, 4);
+    listen(middle, "z 4");
+    listen(layer(middle, -1), "z 4, child at -1");
+    EXPECT_EQ(post(), (Trace{"z 6", "z 4", "z 4, child at -1", "z 2"}));
+}
+
 TEST_F(EventDispatcherSceneTest, WithoutRunningSceneTheOrderStaysAndSortsOnceOneRuns)
 {
     Node* a = layer(scene);
