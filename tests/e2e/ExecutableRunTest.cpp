@@ -19,61 +19,17 @@
 #include "support/game/GameScreenFixture.h"
 #include "support/game/PlayBrain.h"
 #include "support/game/VelmorProcess.h"
+#include "support/shell/AnalyticsEvents.h"
 
 namespace {
 
 using namespace e2d_test;
 
-/** The text of a JSON string starting at `at` (just after its opening quote). */
-std::string jsonString(const std::string& line, size_t at)
+/** The last part of the program's log, for failure messages. */
+std::string logEnd(const VelmorProcess& process)
 {
-    std::string out;
-    for (size_t i = at; i < line.size() && line[i] != '"'; ++i)
-    {
-        if (line[i] != '\\' || i + 1 >= line.size())
-        {
-            out += line[i];
-            continue;
-        }
-        const char escaped = line[++i];
-        if (escaped == 'u' && i + 4 < line.size())
-        {
-            const unsigned code = unsigned(std::stoul(line.substr(i + 1, 4), nullptr, 16));
-            i += 4;
-            if (code < 0x80)
-                out += char(code);
-            else if (code < 0x800)
-                out += {char(0xC0 | (code >> 6)), char(0x80 | (code & 0x3F))};
-            else
-                out += {char(0xE0 | (code >> 12)), char(0x80 | ((code >> 6) & 0x3F)),
-                        char(0x80 | (code & 0x3F))};
-        }
-        else
-        {
-            out += escaped == 'n' ? '\n' : escaped;
-        }
-    }
-    return out;
-}
-
-/** The "event" of each line of analytics.jsonl, in order. */
-std::vector<std::string> analyticsEvents(const std::string& file)
-{
-    std::vector<std::string> events;
-    size_t start = 0;
-    while (start < file.size())
-    {
-        size_t end = file.find('\n', start);
-        if (end == std::string::npos)
-            end = file.size();
-        const std::string line = file.substr(start, end - start);
-        start = end + 1;
-        const size_t key = line.find("\"event\"");
-        const size_t quote = key == std::string::npos ? key : line.find('"', line.find(':', key));
-        if (quote != std::string::npos)
-            events.push_back(jsonString(line, quote + 1));
-    }
-    return events;
+    const std::string log = process.log();
+    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
 }
 
 /** The store's timers as the executable should find them: hearts enough for a run. */
@@ -124,19 +80,20 @@ TEST(ExecutableRun, VelmorPlaysAnubisFirstEndingThroughItsConsole)
     ConsolePlay play;
     std::string failure;
     const bool played = playThroughConsole(velmor, brain, 2.0f, 568.0f, &play, &failure);
-    ASSERT_TRUE(played) << failure << "\nlog (end):\n" << velmor.log().substr(velmor.log().size() > 4000 ? velmor.log().size() - 4000 : 0);
+    ASSERT_TRUE(played) << failure << "\nlog (end):\n" << logEnd(velmor);
     const int status = velmor.wait(60.0);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("velmor played %s: %ld polls, %ld taps, %.1f s wall\n", plan->ending.c_str(),
-                play.polls, play.taps, wall);
-    EXPECT_EQ(status, 0) << velmor.log().substr(velmor.log().size() > 4000 ? velmor.log().size() - 4000 : 0);
+    std::printf("velmor played %s: %ld polls, %ld taps, %.1f s wall (%.1f s waiting for the "
+                "console, %.1f s in the brain)\n",
+                plan->ending.c_str(), play.polls, play.taps, wall, play.consoleSeconds,
+                play.brainSeconds);
+    EXPECT_EQ(status, 0) << logEnd(velmor);
     EXPECT_EQ(brain.answersGiven(), plan->answers.size());
 
     // The store the run left.
-    const e2d::ValueMap store = e2d::plist::readMap(
-        readFile(data.path() + "/velmor/UserDefaults.plist").data(),
-        readFile(data.path() + "/velmor/UserDefaults.plist").size());
+    const std::string storeText = readFile(data.path() + "/velmor/UserDefaults.plist");
+    const e2d::ValueMap store = e2d::plist::readMap(storeText.data(), storeText.size());
     auto number = [&store](const std::string& name) {
         auto found = store.find(SaveDataManager::makeKey(name));
         return found == store.end() ? -999 : found->second.asInt();
@@ -159,8 +116,11 @@ TEST(ExecutableRun, VelmorPlaysAnubisFirstEndingThroughItsConsole)
         expected.push_back(ChapterEndLayer::chapterEventName(act, plan->route, ""));
     expected.push_back("CHAPTER_" + std::to_string(plan->act) + plan->letter + "_" +
                        StageLayer::routeName(plan->route));
+    std::vector<std::string> events;
+    ASSERT_TRUE(readAnalyticsEvents(data.path() + "/velmor/analytics.jsonl", &events, &error))
+        << error;
     std::vector<std::string> chapters;
-    for (const std::string& event : analyticsEvents(readFile(data.path() + "/velmor/analytics.jsonl")))
+    for (const std::string& event : events)
     {
         if (event.rfind("CHAPTER_", 0) == 0 || event.rfind("GAMEOVER:", 0) == 0)
             chapters.push_back(event);

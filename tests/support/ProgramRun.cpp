@@ -21,29 +21,11 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     const std::string outPath = output.file("out");
     const std::string errPath = output.file("err");
 
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-    {
-        const std::string entry = *e;
-        if (env.count(entry.substr(0, entry.find('='))) == 0)
-            environment.push_back(entry);
-    }
-    for (const auto& [name, value] : env)
-    {
-        if (value)
-            environment.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
+    std::vector<std::string> environment = childEnvironment(env);
+    std::vector<char*> envp = execArguments(environment);
     std::vector<std::string> argvStrings = {program};
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = execArguments(argvStrings);
 
     ProgramRun run;
     const pid_t pid = fork();
@@ -64,6 +46,32 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     run.out = readFile(outPath);
     run.err = readFile(errPath);
     return run;
+}
+
+std::vector<std::string> childEnvironment(const std::map<std::string, const char*>& env)
+{
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+    {
+        const std::string entry = *e;
+        if (env.count(entry.substr(0, entry.find('='))) == 0)
+            environment.push_back(entry);
+    }
+    for (const auto& [name, value] : env)
+    {
+        if (value)
+            environment.push_back(name + "=" + value);
+    }
+    return environment;
+}
+
+std::vector<char*> execArguments(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 std::vector<std::string> lines(const std::string& text)

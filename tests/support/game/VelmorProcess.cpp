@@ -17,8 +17,7 @@
 #include <unistd.h>
 
 #include "support/FileHelpers.h"
-
-extern char** environ;
+#include "support/ProgramRun.h"
 
 namespace e2d_test {
 
@@ -49,28 +48,11 @@ bool VelmorProcess::start(const std::string& program, const std::vector<std::str
                           const std::map<std::string, const char*>& env,
                           const std::string& logPath, std::string* error)
 {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-    {
-        const std::string entry = *e;
-        if (env.count(entry.substr(0, entry.find('='))) == 0)
-            environment.push_back(entry);
-    }
-    for (const auto& variable : env)
-    {
-        if (variable.second)
-            environment.push_back(variable.first + "=" + variable.second);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
+    std::vector<std::string> environment = childEnvironment(env);
+    std::vector<char*> envp = execArguments(environment);
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
+    std::vector<char*> argv = execArguments(words);
 
     _logPath = logPath;
     posix_spawn_file_actions_t actions;
@@ -245,13 +227,17 @@ bool playThroughConsole(VelmorProcess& process, PlayBrain& brain, float pixelsPe
             return false;
         }
         std::string graph;
+        const Clock::time_point asked = Clock::now();
         if (!process.sceneGraph(&graph, 60.0, failure))
         {
             *failure += "\nlog:\n" + process.log();
             return false;
         }
+        counts.consoleSeconds += secondsSince(asked);
         ++counts.polls;
+        const Clock::time_point thought = Clock::now();
         const PlayBrain::Step step = brain.next(graph);
+        counts.brainSeconds += secondsSince(thought);
         switch (step.kind)
         {
         case PlayBrain::Step::Kind::Done:

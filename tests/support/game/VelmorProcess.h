@@ -66,9 +66,12 @@ struct ConsolePlay
 {
     long polls = 0;
     long taps = 0;
+    /** Wall time spent waiting for the console's answers, and in the brain. */
+    double consoleSeconds = 0.0;
+    double brainSeconds = 0.0;
 };
 bool playThroughConsole(VelmorProcess& process, PlayBrain& brain, float pixelsPerPoint,
                         float designHeight, ConsolePlay* play, std::string* failure,
-                        double limitSeconds = 1800.0);
+                        double limitSeconds = 1200.0);
 
 } // namespace e2d_test
