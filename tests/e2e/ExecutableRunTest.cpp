@@ -32,18 +32,6 @@ std::string logEnd(const VelmorProcess& process)
     return log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
 }
 
-/** The store's timers as the executable should find them: hearts enough for a run. */
-void writeStore(const std::string& path)
-{
-    e2d::ValueMap store;
-    store["TimersManager_hearts_slots"] = e2d::Value(40);
-    store["TimersManager_hearts_max_slots"] = e2d::Value(5);
-    // A missing start would make the timers anew, at five.
-    store["TimersManager_hearts_seconds"] = e2d::Value("0");
-    store["TimersManager_hearts_elapsed_seconds"] = e2d::Value("3600");
-    writeFile(path, e2d::plist::writeXml(e2d::Value(store)));
-}
-
 TEST(ExecutableRun, VelmorPlaysAnubisFirstEndingThroughItsConsole)
 {
     std::vector<AnswerPlan> plans;
@@ -58,7 +46,7 @@ TEST(ExecutableRun, VelmorPlaysAnubisFirstEndingThroughItsConsole)
     ASSERT_NE(plan, nullptr);
 
     TempDir data;
-    writeStore(data.path() + "/velmor/UserDefaults.plist");
+    ASSERT_TRUE(writeStoreWithHearts(data.path()));
     VelmorProcess velmor;
     const std::string pack = GameScreenFixture::generatedPack();
     const std::map<std::string, const char*> env = {

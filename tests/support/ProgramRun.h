@@ -29,13 +29,6 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
                       const std::map<std::string, const char*>& env = {},
                       const std::function<void(pid_t child)>& whileRunning = nullptr);
 
-/** The test's environment with `env` applied (a null value removes the variable), as
- *  "NAME=value" entries for a child process. */
-std::vector<std::string> childEnvironment(const std::map<std::string, const char*>& env);
-/** The words' C strings, ended by a null pointer, as exec and posix_spawn take them (valid while
- *  the words live unchanged). */
-std::vector<char*> execArguments(std::vector<std::string>& words);
-
 /** The text's lines, without their line feeds. */
 std::vector<std::string> lines(const std::string& text);
 

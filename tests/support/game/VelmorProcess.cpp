@@ -12,12 +12,15 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-#include "support/FileHelpers.h"
-#include "support/ProgramRun.h"
+#include "core/base/Value.h"
+#include "core/io/AtomicFile.h"
+#include "core/io/Plist.h"
+#include "support/ChildArguments.h"
 
 namespace e2d_test {
 
@@ -75,7 +78,9 @@ bool VelmorProcess::start(const std::string& program, const std::vector<std::str
 
 std::string VelmorProcess::log() const
 {
-    return readFile(_logPath);
+    std::string text;
+    e2d::readRegularFile(_logPath, text);
+    return text;
 }
 
 bool VelmorProcess::connectConsole(double timeoutSeconds, std::string* error)
@@ -167,24 +172,33 @@ bool VelmorProcess::readUntil(const std::string& marker, double timeoutSeconds)
     return true;
 }
 
-bool VelmorProcess::sceneGraph(std::string* text, double timeoutSeconds, std::string* error)
+bool VelmorProcess::command(const std::string& line, const std::string& marker,
+                            std::string* answer, double timeoutSeconds, std::string* error)
 {
     // What earlier commands answered (prompts) goes first.
     _received.clear();
-    if (!send("scenegraph"))
+    if (!send(line))
     {
         if (error)
             *error = "the console connection is closed";
         return false;
     }
-    const std::string total = "Total Nodes: ";
-    if (!readUntil(total, timeoutSeconds))
+    if (!readUntil(marker, timeoutSeconds))
     {
         if (error)
-            *error = "no scene graph within the time";
+            *error = "no answer to `" + line + "` within the time";
         return false;
     }
-    *text = _received.substr(0, _received.find(total));
+    *answer = _received;
+    return true;
+}
+
+bool VelmorProcess::sceneGraph(std::string* text, double timeoutSeconds, std::string* error)
+{
+    const std::string total = "Total Nodes: ";
+    if (!command("scenegraph", total, text, timeoutSeconds, error))
+        return false;
+    text->erase(text->find(total));
     return true;
 }
 
@@ -212,12 +226,27 @@ int VelmorProcess::wait(double timeoutSeconds)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool writeStoreWithHearts(const std::string& dataHome)
+{
+    e2d::ValueMap store;
+    store["TimersManager_hearts_slots"] = e2d::Value(40);
+    store["TimersManager_hearts_max_slots"] = e2d::Value(5);
+    // A missing start would make the timers anew, at five.
+    store["TimersManager_hearts_seconds"] = e2d::Value("0");
+    store["TimersManager_hearts_elapsed_seconds"] = e2d::Value("3600");
+    const std::string folder = dataHome + "/velmor";
+    ::mkdir(folder.c_str(), 0755);
+    return e2d::writeFileAtomically(folder + "/UserDefaults.plist",
+                                    e2d::plist::writeXml(e2d::Value(store)));
+}
+
 bool playThroughConsole(VelmorProcess& process, PlayBrain& brain, float pixelsPerPoint,
                         float designHeight, ConsolePlay* play, std::string* failure,
                         double limitSeconds)
 {
     const Clock::time_point start = Clock::now();
-    ConsolePlay counts;
+    ConsolePlay own;
+    ConsolePlay& counts = play ? *play : own;
     bool done = false;
     while (!done)
     {
@@ -265,8 +294,8 @@ bool playThroughConsole(VelmorProcess& process, PlayBrain& brain, float pixelsPe
         case PlayBrain::Step::Kind::Wait:
             break;
         }
-        if (play)
-            *play = counts;
+        if (counts.onPoll)
+            counts.onPoll();
     }
     return process.send("director end");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -38,6 +39,10 @@ public:
     bool connectConsole(double timeoutSeconds, std::string* error);
     /** Sends one console line (a line feed is added). */
     bool send(const std::string& line);
+    /** Sends a console command and reads its answer up to the end of the line holding
+     *  `marker` (earlier unread answers are dropped first). */
+    bool command(const std::string& line, const std::string& marker, std::string* answer,
+                 double timeoutSeconds, std::string* error);
     /** `scenegraph`, answered: the tree's text up to its "Total Nodes" line. */
     bool sceneGraph(std::string* text, double timeoutSeconds, std::string* error);
 
@@ -56,6 +61,10 @@ private:
     std::string _received;
 };
 
+/** The store velmor finds in `dataHome` (an XDG_DATA_HOME) for a whole play: 40 hearts of at
+ *  most 5, their timers started at the epoch and an hour gone. False when it cannot be written. */
+bool writeStoreWithHearts(const std::string& dataHome);
+
 /**
  * Plays velmor through its console with a brain: `scenegraph`, the brain's step, `touch tap` at
  * the step's point in view pixels (design points times `pixelsPerPoint`, y from the top), until
@@ -64,6 +73,8 @@ private:
  */
 struct ConsolePlay
 {
+    /** Called after each poll's step has gone to the program, when set. */
+    std::function<void()> onPoll;
     long polls = 0;
     long taps = 0;
     /** Wall time spent waiting for the console's answers, and in the brain. */
