@@ -89,108 +89,86 @@ DictionaryObject* classmateLine()
     return line;
 }
 
-void reportAllocations(benchmark::State& state, std::uint64_t allocations)
+/** Times `call` on every iteration and counts its heap allocations; with a world, what the
+ *  calls left behind goes every so often, outside the timing. */
+template <typename Call>
+void measure(benchmark::State& state, const Call& call, ChapterWorld* world = nullptr)
 {
-    state.counters["allocs_per_call"] =
-        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-}
-
-/** Arg 0: 30, whose next starts at once; arg 1: 60, whose next waits 1.25 s. */
-void BM_EndConversation(benchmark::State& state)
-{
-    const int ended = state.range(0) == 0 ? 30 : 60;
-    state.SetLabel(ended == 30 ? "next at once" : "next after 1.25 s");
-    ChapterWorld world;
-    if (!world.ready())
-    {
-        state.SkipWithError("the chapter could not be set up on the pack");
-        return;
-    }
-    Stage3Layer* chapter = world.chapter();
     std::uint64_t allocations = 0;
     int calls = 0;
     for (auto _ : state)
     {
         const std::uint64_t before = e2d_bench::allocationCount();
-        chapter->endConversation(ended);
+        call();
         allocations += e2d_bench::allocationCount() - before;
-        if (++calls % kCleanEvery == 0)
+        if (world && ++calls % kCleanEvery == 0)
         {
             state.PauseTiming();
-            world.clean();
+            world->clean();
             state.ResumeTiming();
         }
     }
-    reportAllocations(state, allocations);
+    state.counters["allocs_per_call"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+
+/** Arg 0: 30, whose next starts at once; arg 1: 60, whose next waits 1.25 s. */
+int endedConversation(benchmark::State& state)
+{
+    const int ended = state.range(0) == 0 ? 30 : 60;
+    state.SetLabel(ended == 30 ? "next at once" : "next after 1.25 s");
+    return ended;
+}
+
+/** Arg: the conversation, 10 (no rule of the chapter) or 20 (the figure behind). */
+int lineConversation(benchmark::State& state)
+{
+    const int conversation = static_cast<int>(state.range(0));
+    state.SetLabel(conversation == 20 ? "with the figure behind" : "the base's picture only");
+    return conversation;
+}
+
+void BM_EndConversation(benchmark::State& state)
+{
+    const int ended = endedConversation(state);
+    ChapterWorld world;
+    if (!world.ready())
+        return state.SkipWithError("the chapter could not be set up on the pack");
+    Stage3Layer* chapter = world.chapter();
+    measure(state, [&]() { chapter->endConversation(ended); }, &world);
 }
 BENCHMARK(BM_EndConversation)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
 /** The same ends through the interpreter alone. */
 void BM_EndConversationTableOnly(benchmark::State& state)
 {
-    const int ended = state.range(0) == 0 ? 30 : 60;
-    state.SetLabel(ended == 30 ? "next at once" : "next after 1.25 s");
+    const int ended = endedConversation(state);
     e2d_test::SilentStage stage;
-    const ChapterScript& script = stage3Script();
-    std::uint64_t allocations = 0;
-    for (auto _ : state)
-    {
-        const std::uint64_t before = e2d_bench::allocationCount();
-        ChapterScriptRunner(script, stage).endConversation(ended);
-        allocations += e2d_bench::allocationCount() - before;
-    }
+    measure(state, [&]() { ChapterScriptRunner(stage3Script(), stage).endConversation(ended); });
     benchmark::DoNotOptimize(stage.played);
-    reportAllocations(state, allocations);
 }
 BENCHMARK(BM_EndConversationTableOnly)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
-/** Arg: the conversation, 10 (no rule of the chapter) or 20 (the figure behind). */
 void BM_ShowCharacter(benchmark::State& state)
 {
-    const int conversation = static_cast<int>(state.range(0));
-    state.SetLabel(conversation == 20 ? "with the figure behind" : "the base's picture only");
+    const int conversation = lineConversation(state);
     ChapterWorld world;
     if (!world.ready())
-    {
-        state.SkipWithError("the chapter could not be set up on the pack");
-        return;
-    }
+        return state.SkipWithError("the chapter could not be set up on the pack");
     Stage3Layer* chapter = world.chapter();
     DictionaryObject* line = classmateLine();
     line->retain();
-    std::uint64_t allocations = 0;
-    int calls = 0;
-    for (auto _ : state)
-    {
-        const std::uint64_t before = e2d_bench::allocationCount();
-        chapter->showCharacter(conversation, 0, 4, line);
-        allocations += e2d_bench::allocationCount() - before;
-        if (++calls % kCleanEvery == 0)
-        {
-            state.PauseTiming();
-            world.clean();
-            state.ResumeTiming();
-        }
-    }
+    measure(state, [&]() { chapter->showCharacter(conversation, 0, 4, line); }, &world);
     line->release();
-    reportAllocations(state, allocations);
 }
 BENCHMARK(BM_ShowCharacter)->Arg(10)->Arg(20)->Unit(benchmark::kNanosecond);
 
 void BM_ShowCharacterTableOnly(benchmark::State& state)
 {
-    const int conversation = static_cast<int>(state.range(0));
-    state.SetLabel(conversation == 20 ? "with the figure behind" : "the base's picture only");
+    const int conversation = lineConversation(state);
     e2d_test::SilentStage stage;
-    const ChapterScript& script = stage3Script();
-    std::uint64_t allocations = 0;
-    for (auto _ : state)
-    {
-        const std::uint64_t before = e2d_bench::allocationCount();
-        ChapterScriptRunner(script, stage).showCharacter(conversation, 0, 4, nullptr);
-        allocations += e2d_bench::allocationCount() - before;
-    }
-    reportAllocations(state, allocations);
+    measure(state,
+            [&]() { ChapterScriptRunner(stage3Script(), stage).showCharacter(conversation, 0, 4, nullptr); });
 }
 BENCHMARK(BM_ShowCharacterTableOnly)->Arg(10)->Arg(20)->Unit(benchmark::kNanosecond);
 

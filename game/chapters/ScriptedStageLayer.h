@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <string>
 
 #include "chapters/ChapterScript.h"
@@ -9,8 +10,8 @@
 /**
  * A chapter played from its script table: the chapter base that does what a table asks
  * (`StageOperations`), and the chapter's own operations handed to the one interpreter. A
- * chapter class derives from it, names its table through `script()` and keeps no data of its
- * own; only the few chapters with a picture rule beyond the table override more.
+ * chapter class derives from it (through `TableChapter`), names its table through `script()`
+ * and keeps no data of its own.
  */
 class ScriptedStageLayer : public StageLayer, public StageOperations
 {
@@ -103,4 +104,22 @@ protected:
 
     /** A crowd-loop step when its action runs: the looping effect starts or stops. */
     virtual void crowdLoopStep(const char* file, bool on);
+};
+
+/**
+ * A chapter class whose script is the table that `table` returns: its `create` and its
+ * `script`, nothing else. `Chapter` is the class itself, which makes this its friend so that
+ * `create` may use its protected constructor.
+ */
+template <typename Chapter, const ChapterScript& (*table)()>
+class TableChapter : public ScriptedStageLayer
+{
+public:
+    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
+    static Chapter* create(bool blackOutVisible)
+    {
+        return initChapter(new (std::nothrow) Chapter(), blackOutVisible);
+    }
+
+    const ChapterScript& script() const override { return table(); }
 };

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 10: answers 1 and 3 end the act at once, answer 2 leads to the bad end. Its script is
- * its table; the chapter holds nothing of its own.
- */
-class Stage10Layer : public ScriptedStageLayer
+/** Act 10: answers 1 and 3 end the act at once, answer 2 leads to the bad end. */
+class Stage10Layer : public TableChapter<Stage10Layer, stage10Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage10Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage10Layer() = default;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 11: three answers at the end of 100, the act's end after 10020. Its script is its table;
- * the chapter holds nothing of its own.
- */
-class Stage11Layer : public ScriptedStageLayer
+/** Act 11: three answers at the end of 100, the act's end after 10020. */
+class Stage11Layer : public TableChapter<Stage11Layer, stage11Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage11Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage11Layer() = default;

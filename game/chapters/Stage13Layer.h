@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 13: every next starts at once. Its script is its table; the chapter holds nothing of its
- * own.
- */
-class Stage13Layer : public ScriptedStageLayer
+/** Act 13: every next starts at once. */
+class Stage13Layer : public TableChapter<Stage13Layer, stage13Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage13Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage13Layer() = default;

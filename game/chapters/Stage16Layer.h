@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 16: one question at the end of 50, the act's end after 10000. Its script is its table;
- * the chapter holds nothing of its own.
- */
-class Stage16Layer : public ScriptedStageLayer
+/** Act 16: one question at the end of 50, the act's end after 10000. */
+class Stage16Layer : public TableChapter<Stage16Layer, stage16Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage16Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage16Layer() = default;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 17: the route decision at the end of 10020, or the ending without a route. Its script is
- * its table; the chapter holds nothing of its own.
- */
-class Stage17Layer : public ScriptedStageLayer
+/** Act 17: the route decision at the end of 10020, or the ending without a route. */
+class Stage17Layer : public TableChapter<Stage17Layer, stage17Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage17Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage17Layer() = default;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 1: one question at the end of 40, the act's end after 10010. Its script is its table;
- * the chapter holds nothing of its own.
- */
-class Stage1Layer : public ScriptedStageLayer
+/** Act 1: one question at the end of 40, the act's end after 10010. */
+class Stage1Layer : public TableChapter<Stage1Layer, stage1Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage1Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage1Layer() = default;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 3: the classmate's lines in conversation 20 bring a second figure behind the speaker.
- * Its script is its table; the chapter holds nothing of its own.
- */
-class Stage3Layer : public ScriptedStageLayer
+/** Act 3: the classmate's lines in conversation 20 bring a second figure behind the speaker. */
+class Stage3Layer : public TableChapter<Stage3Layer, stage3Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage3Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage3Layer() = default;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 4: one question at the end of 30, the act's end after 10000. Its script is its table;
- * the chapter holds nothing of its own.
- */
-class Stage4Layer : public ScriptedStageLayer
+/** Act 4: one question at the end of 30, the act's end after 10000. */
+class Stage4Layer : public TableChapter<Stage4Layer, stage4Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage4Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage4Layer() = default;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 5: one question at the end of 40, the act's end after 10000. Its script is its table;
- * the chapter holds nothing of its own.
- */
-class Stage5Layer : public ScriptedStageLayer
+/** Act 5: one question at the end of 40, the act's end after 10000. */
+class Stage5Layer : public TableChapter<Stage5Layer, stage5Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage5Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage5Layer() = default;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 6: a shake as 20 starts; answer 1 leads to the bad end. Its script is its table; the
- * chapter holds nothing of its own.
- */
-class Stage6Layer : public ScriptedStageLayer
+/** Act 6: a shake as 20 starts; answer 1 leads to the bad end. */
+class Stage6Layer : public TableChapter<Stage6Layer, stage6Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage6Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage6Layer() = default;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
-/**
- * Act 8: starts without music; three answers at the end of 91. Its script is its table; the
- * chapter holds nothing of its own.
- */
-class Stage8Layer : public ScriptedStageLayer
+/** Act 8: starts without music; three answers at the end of 91. */
+class Stage8Layer : public TableChapter<Stage8Layer, stage8Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage8Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage8Layer() = default;

@@ -1,20 +1,14 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
 namespace act_Anubis {
 
-/**
- * Anubis route, act 20 of letter "a". Its script is its table; the chapter holds nothing of
- * its own.
- */
-class Stage20aLayer : public ScriptedStageLayer
+/** Anubis route, act 20 of letter "a". */
+class Stage20aLayer : public TableChapter<Stage20aLayer, stage20aScript>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage20aLayer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage20aLayer() = default;

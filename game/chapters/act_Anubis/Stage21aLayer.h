@@ -1,20 +1,17 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
 namespace act_Anubis {
 
 /**
  * Anubis route, act 21 of letter "a": snow from the end of 10 to the end of 40; the route's
- * good end. Its script is its table; the chapter holds nothing of its own.
+ * good end.
  */
-class Stage21aLayer : public ScriptedStageLayer
+class Stage21aLayer : public TableChapter<Stage21aLayer, stage21aScript>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage21aLayer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage21aLayer() = default;

@@ -1,20 +1,14 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
 namespace act_Horus {
 
-/**
- * Horus route, act 18: the branch letter from the Horus points at the end of 10000. Its script
- * is its table; the chapter holds nothing of its own.
- */
-class Stage18Layer : public ScriptedStageLayer
+/** Horus route, act 18: the branch letter from the Horus points at the end of 10000. */
+class Stage18Layer : public TableChapter<Stage18Layer, stage18Script>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage18Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage18Layer() = default;

@@ -1,20 +1,14 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
 namespace act_Horus {
 
-/**
- * Horus route, act 19 of letter "a". Its script is its table; the chapter holds nothing of its
- * own.
- */
-class Stage19aLayer : public ScriptedStageLayer
+/** Horus route, act 19 of letter "a". */
+class Stage19aLayer : public TableChapter<Stage19aLayer, stage19aScript>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage19aLayer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage19aLayer() = default;

@@ -1,20 +1,14 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
 namespace act_Horus {
 
-/**
- * Horus route, act 19 of letter "b": snow from the start until the end of 10. Its script is
- * its table; the chapter holds nothing of its own.
- */
-class Stage19bLayer : public ScriptedStageLayer
+/** Horus route, act 19 of letter "b": snow from the start until the end of 10. */
+class Stage19bLayer : public TableChapter<Stage19bLayer, stage19bScript>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage19bLayer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage19bLayer() = default;

@@ -1,8 +1,5 @@
 #include "chapters/act_Medjed/Stage18Layer.h"
 
-#include <new>
-
-#include "chapters/ChapterScripts.h"
 #include "story/SoundManager.h"
 
 namespace {
@@ -10,16 +7,6 @@ namespace {
 const char* const kPeopleSE = "SE_People.mp3";
 
 } // namespace
-
-act_Medjed::Stage18Layer* act_Medjed::Stage18Layer::create(bool blackOutVisible)
-{
-    return initChapter(new (std::nothrow) Stage18Layer(), blackOutVisible);
-}
-
-const ChapterScript& act_Medjed::Stage18Layer::script() const
-{
-    return act_Medjed::stage18Script();
-}
 
 void act_Medjed::Stage18Layer::stopPeopleSE()
 {

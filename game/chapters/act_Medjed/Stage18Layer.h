@@ -1,21 +1,19 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
 namespace act_Medjed {
 
 /**
  * Medjed route, act 18: the crowd's loop at the start, the branch letter from the Medjed
- * points at the end of 10000. Its script is its table; the chapter holds nothing of its own.
+ * points at the end of 10000.
  */
-class Stage18Layer : public ScriptedStageLayer
+class Stage18Layer : public TableChapter<Stage18Layer, stage18Script>
 {
+    friend TableChapter;
+
 public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage18Layer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
-
     /** The crowd's loop "SE_People.mp3" stops. */
     virtual void stopPeopleSE();
     /** The crowd's loop "SE_People.mp3" starts (looping). */

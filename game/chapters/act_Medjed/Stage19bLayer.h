@@ -1,20 +1,14 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
 namespace act_Medjed {
 
-/**
- * Medjed route, act 19 of letter "b": every line of 80 flashes red to the blank background.
- * Its script is its table; the chapter holds nothing of its own.
- */
-class Stage19bLayer : public ScriptedStageLayer
+/** Medjed route, act 19 of letter "b": every line of 80 flashes red to the blank background. */
+class Stage19bLayer : public TableChapter<Stage19bLayer, stage19bScript>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage19bLayer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage19bLayer() = default;

@@ -1,20 +1,14 @@
 #pragma once
 
+#include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
 
 namespace act_Medjed {
 
-/**
- * Medjed route, act 21 of letter "a": a shake as 52 starts; the route's good end. Its script
- * is its table; the chapter holds nothing of its own.
- */
-class Stage21aLayer : public ScriptedStageLayer
+/** Medjed route, act 21 of letter "a": a shake as 52 starts; the route's good end. */
+class Stage21aLayer : public TableChapter<Stage21aLayer, stage21aScript>
 {
-public:
-    /** Made by the stage factory (always with the black-out layer hidden); null on failure. */
-    static Stage21aLayer* create(bool blackOutVisible);
-
-    const ChapterScript& script() const override;
+    friend TableChapter;
 
 protected:
     Stage21aLayer() = default;

@@ -63,6 +63,18 @@ int routeOf(const std::string& character)
     return StageLayer::routeOfCharacter(character);
 }
 
+/** The manifest's choice, or null. */
+const content::Choice* choiceOf(int act, int sub, int answer)
+{
+    for (const content::Choice& choice : content_test::manifests().choices)
+    {
+        if (choice.key == "act" + std::to_string(act) && choice.question == sub &&
+            choice.answer == answer)
+            return &choice;
+    }
+    return nullptr;
+}
+
 /** The plays of the chapter: once per answer, the decisions' outcomes each once, each with the
  *  ending the manifest gives its path. */
 std::vector<PlayCase> playCases(const ChapterScript* script)
@@ -102,24 +114,12 @@ std::vector<PlayCase> playCases(const ChapterScript* script)
         for (int guard = 0; guard < 100 && ending.empty(); ++guard)
         {
             const content::ConversationEnd& end = story.at(id)->end;
-            switch (end.kind)
-            {
-            case content::ConversationEnd::Kind::Next:
+            if (end.kind == content::ConversationEnd::Kind::Next)
                 id = end.next;
-                break;
-            case content::ConversationEnd::Kind::Ask:
+            else if (end.kind == content::ConversationEnd::Kind::Ask)
                 id = end.answers[std::min<std::size_t>(answer, end.answers.size()) - 1];
-                break;
-            case content::ConversationEnd::Kind::GoodEnd:
-                ending = "good end";
-                break;
-            case content::ConversationEnd::Kind::BadEnd:
-                ending = "bad end";
-                break;
-            default:
-                ending = "act end";
-                break;
-            }
+            else
+                ending = endingOf(end.kind);
         }
         cases.push_back({script, answer, none, ending});
     }
@@ -171,12 +171,20 @@ protected:
 
     /** Taps through lines and answers (each question with `answer`, as far as it has that many)
      *  until the act ends; false with the reason when the play stops. */
-    bool playToTheEnd(int answer, std::string* failure)
+    bool playToTheEnd(int answer, std::string* failure) { return play(answer, false, failure); }
+    /** Taps through lines until the choice screen stands. */
+    bool playToTheChoiceScreen(std::string* failure) { return play(0, true, failure); }
+
+    bool play(int answer, bool untilQuestion, std::string* failure)
     {
         for (int guard = 0; guard < 2000; ++guard)
         {
             if (!events->actEnds.empty())
-                return true;
+            {
+                if (untilQuestion && failure)
+                    *failure = "the act ended without a question";
+                return !untilQuestion;
+            }
             if (find<ConversationLayer>("1/3"))
             {
                 GameLayer* layer = gameLayer();
@@ -188,15 +196,13 @@ protected:
             }
             if (find<AlternativeLayer>("1/4") && !events->questions.empty())
             {
+                if (untilQuestion)
+                    return true;
                 const ChapterEvents::Question& question = events->questions.back();
                 const int choices = choicesInPack(question.act, question.sub);
                 const int given = std::min(answer, choices);
-                for (const content::Choice& choice : content_test::manifests().choices)
-                {
-                    if (choice.key == "act" + std::to_string(question.act) &&
-                        choice.question == question.sub && choice.answer == given)
-                        booked[routeOf(choice.character)] += choice.point;
-                }
+                if (const content::Choice* choice = choiceOf(question.act, question.sub, given))
+                    booked[routeOf(choice->character)] += choice->point;
                 if (!world().answer(given, failure))
                     return false;
                 continue;
@@ -358,23 +364,12 @@ TEST_F(ChapterPlay, AQuitBetweenAnAnswerAndItsConversationResumesThereBookedOnce
         played.clear();
         world().runScene(GameScene::create(0));
         std::string failure;
-        // Up to the first question.
-        while (events->questions.empty())
-        {
-            if (find<ConversationLayer>("1/3"))
-                ASSERT_TRUE(world().playLine(&failure)) << failure;
-            else
-                ASSERT_TRUE(world().advanceUntil([this]() { return find<ConversationLayer>("1/3") != nullptr || !events->questions.empty(); }, 6.0f));
-        }
-        ASSERT_TRUE(world().advanceUntil([this]() { return find<AlternativeLayer>("1/4") != nullptr; }, 2.0f));
+        ASSERT_TRUE(playToTheChoiceScreen(&failure)) << failure;
         const int before = SaveDataManager::getAlternativePoint(0, c.route);
-        int point = 0;
-        for (const content::Choice& choice : content_test::manifests().choices)
-        {
-            if (choice.key == "act" + std::to_string(events->questions[0].act) &&
-                choice.question == 1 && choice.answer == c.answer)
-                point = choice.point;
-        }
+        const content::Choice* choice = choiceOf(events->questions[0].act, 1, c.answer);
+        ASSERT_NE(choice, nullptr);
+        ASSERT_EQ(routeOf(choice->character), c.route);
+        const int point = choice->point;
         ASSERT_TRUE(world().answer(c.answer, &failure)) << failure;
         EXPECT_EQ(SaveDataManager::getConversationID(0), c.resumed);
         EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 0);
@@ -432,14 +427,7 @@ TEST_F(ChapterPlay, AnAnswerWithoutAConversationStartsNothingAndSaysSo)
     seed(stage1Script(), {});
     world().runScene(GameScene::create(0));
     std::string failure;
-    while (events->questions.empty())
-    {
-        if (find<ConversationLayer>("1/3"))
-            ASSERT_TRUE(world().playLine(&failure)) << failure;
-        else
-            ASSERT_TRUE(world().advanceUntil([this]() { return find<ConversationLayer>("1/3") != nullptr || !events->questions.empty(); }, 6.0f));
-    }
-    ASSERT_TRUE(world().advanceUntil([this]() { return find<AlternativeLayer>("1/4") != nullptr; }, 2.0f));
+    ASSERT_TRUE(playToTheChoiceScreen(&failure)) << failure;
     watch.reset();
     e2d_test::LogLines log;
     // As a choice list with a third answer would post it.

@@ -264,6 +264,43 @@ std::map<int, const content::Conversation*> conversationsOf(const std::string& f
     return byId;
 }
 
+std::string endingOf(content::ConversationEnd::Kind kind)
+{
+    switch (kind)
+    {
+    case content::ConversationEnd::Kind::ActEnd:
+    case content::ConversationEnd::Kind::Branch:
+    case content::ConversationEnd::Kind::Decide:
+        return "act end";
+    case content::ConversationEnd::Kind::GoodEnd:
+        return "good end";
+    case content::ConversationEnd::Kind::BadEnd:
+        return "bad end";
+    default:
+        return std::string();
+    }
+}
+
+std::set<int> manifestIds(const ChapterScript& script)
+{
+    std::set<int> ids;
+    for (const auto& entry : conversationsOf(script.scenario))
+        ids.insert(entry.first);
+    return ids;
+}
+
+std::set<std::string> manifestEndings(const ChapterScript& script)
+{
+    std::set<std::string> endings;
+    for (const auto& entry : conversationsOf(script.scenario))
+    {
+        const std::string ending = endingOf(entry.second->end.kind);
+        if (!ending.empty())
+            endings.insert(ending);
+    }
+    return endings;
+}
+
 int answerCount(int act, int question)
 {
     const std::string key = "act" + std::to_string(act);

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,14 @@ std::string stillName(int group, int number);
 
 /** The story manifest's conversations of one scenario file, by id. */
 std::map<int, const content::Conversation*> conversationsOf(const std::string& file);
+
+/** The ending a conversation's end makes: "act end" (the route and branch decisions
+ *  included), "good end", "bad end", or "" for a next or a question. */
+std::string endingOf(content::ConversationEnd::Kind kind);
+
+/** The ids of the chapter's scenario and the endings its conversations make, by the manifest. */
+std::set<int> manifestIds(const ChapterScript& script);
+std::set<std::string> manifestEndings(const ChapterScript& script);
 
 /** The number of answers of question k in the choice list "act<A>"; 0 when there is none. */
 int answerCount(int act, int question);

@@ -274,40 +274,6 @@ private:
     int _decisionId = 0;
 };
 
-/** The ending kinds the manifest gives the chapter's conversations. */
-std::set<std::string> manifestEndings(const ChapterScript& script)
-{
-    std::set<std::string> endings;
-    for (const auto& entry : conversationsOf(script.scenario))
-    {
-        switch (entry.second->end.kind)
-        {
-        case ConversationEnd::Kind::ActEnd:
-        case ConversationEnd::Kind::Branch:
-        case ConversationEnd::Kind::Decide:
-            endings.insert("act end");
-            break;
-        case ConversationEnd::Kind::GoodEnd:
-            endings.insert("good end");
-            break;
-        case ConversationEnd::Kind::BadEnd:
-            endings.insert("bad end");
-            break;
-        default:
-            break;
-        }
-    }
-    return endings;
-}
-
-std::set<int> manifestIds(const ChapterScript& script)
-{
-    std::set<int> ids;
-    for (const auto& entry : conversationsOf(script.scenario))
-        ids.insert(entry.first);
-    return ids;
-}
-
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

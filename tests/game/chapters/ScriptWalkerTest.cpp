@@ -278,30 +278,8 @@ TEST(ScriptWalker, EveryChapterReachesEveryConversationAndEndsAsTheStorySays)
         SCOPED_TRACE(script->className);
         const WalkReport report = walkChapter(*script);
         EXPECT_TRUE(report.faults.empty()) << joined(report.faults);
-        std::set<int> ids;
-        std::set<std::string> endings;
-        for (const auto& entry : conversationsOf(script->scenario))
-        {
-            ids.insert(entry.first);
-            switch (entry.second->end.kind)
-            {
-            case ConversationEnd::Kind::ActEnd:
-            case ConversationEnd::Kind::Branch:
-            case ConversationEnd::Kind::Decide:
-                endings.insert("act end");
-                break;
-            case ConversationEnd::Kind::GoodEnd:
-                endings.insert("good end");
-                break;
-            case ConversationEnd::Kind::BadEnd:
-                endings.insert("bad end");
-                break;
-            default:
-                break;
-            }
-        }
-        EXPECT_EQ(report.reached, ids);
-        EXPECT_EQ(report.endingKinds, endings);
+        EXPECT_EQ(report.reached, manifestIds(*script));
+        EXPECT_EQ(report.endingKinds, manifestEndings(*script));
         if (!script->answers.empty())
         {
             EXPECT_GT(report.answersPastTheLast, 0) << "no answer past the last was tried";
