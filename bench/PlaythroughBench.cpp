@@ -132,10 +132,10 @@ public:
         }
     }
 
-    /** The last act's memory, then the counters. */
+    /** The counters; the acts up to `lastAct` have ended (observe was called with an act after
+     *  it). */
     void report(benchmark::State& state, int lastAct)
     {
-        actEnded(_act);
         long writes = 0;
         long long bytes = 0;
         long mostWrites = 0;
@@ -201,6 +201,12 @@ private:
     std::map<int, Act> _acts;
 };
 
+/** The act being played; after the run's chapter end, the one after the last. */
+int playedAct(const e2d_test::PlayBrain& brain, const e2d_test::AnswerPlan& plan)
+{
+    return brain.runEnded() ? plan.act + 1 : 1 + brain.nextStories();
+}
+
 void BM_FullPlayInProcess(benchmark::State& state)
 {
     e2d_test::AnswerPlan plan;
@@ -231,7 +237,7 @@ void BM_FullPlayInProcess(benchmark::State& state)
             return e2d::Director::getInstance()->getTextureCache()->getCachedTextureInfo();
         });
         e2d_test::BrainPlayer player(world, brain);
-        player.onFrame = [&]() { meter.observe(1 + brain.nextStories()); };
+        player.onFrame = [&]() { meter.observe(playedAct(brain, plan)); };
         std::string failure;
         const Clock::time_point start = Clock::now();
         const bool done = player.play(3600.0, &failure);
@@ -289,9 +295,8 @@ void BM_FullPlayThroughTheExecutable(benchmark::State& state)
             return report;
         });
         e2d_test::ConsolePlay play;
-        play.onPoll = [&]() { meter.observe(1 + brain.nextStories()); };
+        play.onPoll = [&]() { meter.observe(playedAct(brain, plan)); };
         const bool done = e2d_test::playThroughConsole(velmor, brain, 2.0f, 568.0f, &play, &error);
-        // The memory of the last act before the program ends.
         if (done)
             meter.report(state, plan.act);
         const int status = velmor.wait(60.0);
