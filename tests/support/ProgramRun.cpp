@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <png.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,30 @@
 
 namespace e2d_test {
 
+namespace {
+
+/** The argument and environment vectors of a child: the strings, and the pointers to them. */
+struct ChildCommand
+{
+    std::vector<std::string> environment;
+    std::vector<std::string> arguments;
+    std::vector<char*> envp;
+    std::vector<char*> argv;
+
+    ChildCommand(const std::string& program, const std::vector<std::string>& args,
+                 const std::map<std::string, const char*>& env)
+        : environment(childEnvironment(env)), arguments({program})
+    {
+        arguments.insert(arguments.end(), args.begin(), args.end());
+        envp = execArguments(environment);
+        argv = execArguments(arguments);
+    }
+    ChildCommand(const ChildCommand&) = delete;
+    ChildCommand& operator=(const ChildCommand&) = delete;
+};
+
+} // namespace
+
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::map<std::string, const char*>& env,
                       const std::function<void(pid_t child)>& whileRunning)
@@ -19,12 +44,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     TempDir output;
     const std::string outPath = output.file("out");
     const std::string errPath = output.file("err");
-
-    std::vector<std::string> environment = childEnvironment(env);
-    std::vector<char*> envp = execArguments(environment);
-    std::vector<std::string> argvStrings = {program};
-    argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv = execArguments(argvStrings);
+    ChildCommand command(program, arguments, env);
 
     ProgramRun run;
     const pid_t pid = fork();
@@ -34,7 +54,7 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        execve(argv[0], argv.data(), envp.data());
+        execve(command.argv[0], command.argv.data(), command.envp.data());
         _exit(127);
     }
     if (pid > 0 && whileRunning)
@@ -45,6 +65,23 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     run.out = readFile(outPath);
     run.err = readFile(errPath);
     return run;
+}
+
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, const char*>& env, const std::string& outPath,
+                   const std::string& errPath)
+{
+    ChildCommand command(program, arguments, env);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int err = posix_spawn(&pid, command.argv[0], &actions, nullptr, command.argv.data(),
+                                command.envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return err == 0 ? pid : -1;
 }
 
 std::vector<std::string> lines(const std::string& text)

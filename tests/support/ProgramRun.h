@@ -29,6 +29,15 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
                       const std::map<std::string, const char*>& env = {},
                       const std::function<void(pid_t child)>& whileRunning = nullptr);
 
+/**
+ * Starts the program (a path) with the arguments through posix_spawn (no shell), its standard
+ * output and error written to the given files, with the environment changed as runProgram
+ * changes it. Returns the child's pid (the caller waits for it), or -1 when it did not start.
+ */
+pid_t spawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, const char*>& env, const std::string& outPath,
+                   const std::string& errPath);
+
 /** The text's lines, without their line feeds. */
 std::vector<std::string> lines(const std::string& text);
 

@@ -14,9 +14,13 @@ namespace e2d {
 namespace {
 
 std::atomic<AtomicWriteStep> s_failingStep{AtomicWriteStep::None};
+std::atomic<AtomicWriteObserver> s_observer{nullptr};
 
-bool failsAt(AtomicWriteStep step)
+/** Tells the observer that the step comes next; true when the step is to fail. */
+bool failsAt(AtomicWriteStep step, const std::string& path)
 {
+    if (AtomicWriteObserver observer = s_observer.load(std::memory_order_relaxed))
+        observer(step, path);
     return s_failingStep.load(std::memory_order_relaxed) == step;
 }
 
@@ -54,6 +58,11 @@ void setAtomicWriteFailureForTesting(AtomicWriteStep step)
     s_failingStep.store(step, std::memory_order_relaxed);
 }
 
+void setAtomicWriteObserverForTesting(AtomicWriteObserver observer)
+{
+    s_observer.store(observer, std::memory_order_relaxed);
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& contents)
 {
     return writeFileAtomically(path, contents.data(), contents.size());
@@ -75,7 +84,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     std::vector<char> tempName(tempPath.begin(), tempPath.end());
     tempName.push_back('\0');
 
-    if (failsAt(AtomicWriteStep::Create))
+    if (failsAt(AtomicWriteStep::Create, path))
         return false;
     int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
@@ -97,7 +106,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
         return abandon(true);
 
     const auto* bytes = static_cast<const unsigned char*>(data);
-    if (failsAt(AtomicWriteStep::Write))
+    if (failsAt(AtomicWriteStep::Write, path))
     {
         // Leave a partial temporary file behind, as a real short write would.
         writeAll(fd, bytes, size / 2);
@@ -106,15 +115,15 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     if (!writeAll(fd, bytes, size))
         return abandon(true);
 
-    if (failsAt(AtomicWriteStep::Sync) || ::fsync(fd) != 0)
+    if (failsAt(AtomicWriteStep::Sync, path) || ::fsync(fd) != 0)
         return abandon(true);
     if (::close(fd) != 0)
         return abandon(false);
 
-    if (failsAt(AtomicWriteStep::Rename) || ::rename(tempPath.c_str(), path.c_str()) != 0)
+    if (failsAt(AtomicWriteStep::Rename, path) || ::rename(tempPath.c_str(), path.c_str()) != 0)
         return abandon(false);
 
-    if (failsAt(AtomicWriteStep::SyncDir) || !syncFolder(folder))
+    if (failsAt(AtomicWriteStep::SyncDir, path) || !syncFolder(folder))
         return false;
     return true;
 }

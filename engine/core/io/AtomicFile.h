@@ -28,4 +28,11 @@ bool setFileAside(const std::string& path, std::string& aside, int& err);
 enum class AtomicWriteStep { None, Create, Write, Sync, Rename, SyncDir };
 void setAtomicWriteFailureForTesting(AtomicWriteStep step);
 
+/** Test seam: called with the target's path just before each step of every following atomic
+ *  write (Create, Write, Sync, Rename, SyncDir, in that order; a failed step ends the calls of
+ *  its write). A test program uses it to count writes or to stop the process at one of their
+ *  steps. Null turns it off. */
+using AtomicWriteObserver = void (*)(AtomicWriteStep step, const std::string& path);
+void setAtomicWriteObserverForTesting(AtomicWriteObserver observer);
+
 } // namespace e2d

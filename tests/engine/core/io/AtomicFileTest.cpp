@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using e2d::AtomicWriteStep;
@@ -278,6 +279,70 @@ TEST(AtomicFile, KilledWriterAlwaysLeavesOneWholeVersion)
         EXPECT_TRUE(*contents == first || *contents == second)
             << "file of " << contents->size() << " bytes is neither version";
     }
+}
+
+std::vector<std::pair<AtomicWriteStep, std::string>> s_observed;
+
+void observeStep(AtomicWriteStep step, const std::string& path)
+{
+    s_observed.emplace_back(step, path);
+}
+
+void killAtRename(AtomicWriteStep step, const std::string&)
+{
+    if (step == AtomicWriteStep::Rename)
+        ::raise(SIGKILL);
+}
+
+TEST(AtomicFile, ObserverSeesEveryStepInOrderUntilOneFails)
+{
+    SeamReset reset;
+    e2d_test::TempDir dir;
+    const std::string target = dir.file("records.plist");
+    s_observed.clear();
+    e2d::setAtomicWriteObserverForTesting(observeStep);
+    ASSERT_TRUE(writeFileAtomically(target, std::string("bytes")));
+    setAtomicWriteFailureForTesting(AtomicWriteStep::Sync);
+    EXPECT_FALSE(writeFileAtomically(target, std::string("more bytes")));
+    setAtomicWriteFailureForTesting(AtomicWriteStep::None);
+    e2d::setAtomicWriteObserverForTesting(nullptr);
+    EXPECT_TRUE(writeFileAtomically(target, std::string("unseen")));
+
+    const std::vector<std::pair<AtomicWriteStep, std::string>> expected = {
+        {AtomicWriteStep::Create, target}, {AtomicWriteStep::Write, target},
+        {AtomicWriteStep::Sync, target},   {AtomicWriteStep::Rename, target},
+        {AtomicWriteStep::SyncDir, target}, {AtomicWriteStep::Create, target},
+        {AtomicWriteStep::Write, target},  {AtomicWriteStep::Sync, target},
+    };
+    EXPECT_EQ(s_observed, expected);
+}
+
+TEST(AtomicFile, KillBetweenSyncAndRenameKeepsTheOldFileAndTheWholeNewTemporary)
+{
+    e2d_test::TempDir dir;
+    const std::string target = dir.file("store.plist");
+    const std::string newBytes = "new:" + std::string(50000, 'n');
+    ASSERT_TRUE(writeFileAtomically(target, std::string("old bytes")));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        alarm(10);
+        e2d::setAtomicWriteObserverForTesting(killAtRename);
+        writeFileAtomically(target, newBytes);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    EXPECT_EQ(readFile(target), std::string("old bytes"));
+    std::vector<std::string> entries = folderEntries(dir.path());
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string temporary = entries[0] == "store.plist" ? entries[1] : entries[0];
+    EXPECT_EQ(temporary.rfind(".store.plist.tmp-", 0), 0u) << temporary;
+    EXPECT_EQ(readFile(dir.file(temporary)), newBytes) << "synced whole before the kill";
 }
 
 TEST(AtomicFile, ReadingAWholeRegularFile)
