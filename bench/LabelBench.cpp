@@ -28,6 +28,7 @@
 #include "renderer/Renderer.h"
 #include "scene/Scene.h"
 #include "support/TestFonts.h"
+#include "support/Utf8.h"
 #include "text/Label.h"
 
 namespace {
@@ -48,30 +49,6 @@ std::u32string storyText(size_t count)
         text += pieces;
     text.resize(count);
     return text;
-}
-
-std::string utf8(const std::u32string& text)
-{
-    std::string out;
-    for (char32_t c : text)
-    {
-        if (c < 0x80)
-        {
-            out += static_cast<char>(c);
-        }
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 /** The story design on a 640 × 1136 headless view, and a running scene. */
@@ -142,7 +119,7 @@ void BM_StoryScreen(benchmark::State& state)
         state.SkipWithError("no headless view or no WenQuanYi Micro Hei");
         return;
     }
-    Label* message = world.message(utf8(storyText(200)));
+    Label* message = world.message(e2d_test::utf8Of(storyText(200)));
     Label* name = Label::createWithTTF("荷鲁斯", world.font(), 16);
     if (message == nullptr || name == nullptr)
     {
@@ -198,7 +175,7 @@ void BM_FullLayout(benchmark::State& state)
     const std::u32string text = storyText(count);
     std::u32string other = text;
     other[0] = U'晨';
-    const std::string texts[2] = {utf8(text), utf8(other)};
+    const std::string texts[2] = {e2d_test::utf8Of(text), e2d_test::utf8Of(other)};
     Label* label = world.message(texts[1]);
     label->retain();
     label->getContentSize();
@@ -232,7 +209,7 @@ void BM_TypeText(benchmark::State& state)
     const std::u32string text = storyText(count);
     std::vector<std::string> prefixes;
     for (size_t k = 1; k <= count; ++k)
-        prefixes.push_back(utf8(text.substr(0, k)));
+        prefixes.push_back(e2d_test::utf8Of(text.substr(0, k)));
     Label* label = world.message("");
     label->retain();
     label->reserveText(count);
@@ -281,7 +258,7 @@ void BM_StatsDisplay(benchmark::State& state)
         state.SkipWithError("no headless view or no WenQuanYi Micro Hei");
         return;
     }
-    Label* message = world.message(utf8(storyText(200)));
+    Label* message = world.message(e2d_test::utf8Of(storyText(200)));
     world.scene()->addChild(message);
     e2d::Director::getInstance()->setDisplayStats(on);
     e2d_bench::GLHooks hooks(true);

@@ -185,11 +185,7 @@ CDAudioManager::~CDAudioManager()
 
 void CDAudioManager::setScheduler(Scheduler* scheduler)
 {
-    if (scheduler)
-        scheduler->retain();
-    if (_scheduler)
-        _scheduler->release();
-    _scheduler = scheduler;
+    retainInto(_scheduler, scheduler);
     for (CDLongAudioSource* channel : _audioSourceChannels)
         channel->setCompletionScheduler(scheduler);
 }

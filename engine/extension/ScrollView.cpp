@@ -352,30 +352,18 @@ void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t
         return;
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    pushModelView();
 
     _beforeDrawCommand.init(_globalZOrder);
     renderer->addCommand(&_beforeDrawCommand);
 
     // In array order: the view does not sort its children.
-    ptrdiff_t i = 0;
-    for (; i < _children.size(); ++i)
-    {
-        Node* child = _children.at(i);
-        if (child->getLocalZOrder() >= 0)
-            break;
-        child->visit(renderer, _modelViewTransform, flags);
-    }
-    draw(renderer, _modelViewTransform, flags);
-    for (; i < _children.size(); ++i)
-        _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    visitChildrenAroundSelf(renderer, flags);
 
     _afterDrawCommand.init(_globalZOrder);
     renderer->addCommand(&_afterDrawCommand);
 
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    popModelView();
 }
 
 void ScrollView::onBeforeDraw()

@@ -110,11 +110,7 @@ void AtlasNode::setTextureAtlas(TextureAtlas* textureAtlas)
 {
     if (textureAtlas == _textureAtlas)
         return;
-    if (textureAtlas)
-        textureAtlas->retain();
-    if (_textureAtlas)
-        _textureAtlas->release();
-    _textureAtlas = textureAtlas;
+    retainInto(_textureAtlas, textureAtlas);
 }
 
 void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "renderer/CustomCommand.h"
-#include "renderer/GroupCommand.h"
-#include "renderer/StencilLevel.h"
+#include "renderer/StencilClipper.h"
 #include "scene/Node.h"
 
 namespace e2d {
@@ -65,23 +63,17 @@ public:
 protected:
     ClippingNode();
 
-    /** Render callbacks: clear the level's bit and prepare the stencil's writes; switch to testing
-     *  the level's bit and the enclosing ones; restore what was there before. */
+    /** Render callback before the stencil draws: clears the level's bit and prepares the
+     *  stencil's writes, with the alpha test's threshold. */
     void onBeforeVisit();
-    void onAfterDrawStencil();
-    void onAfterVisit();
 
     Node* _stencil;
     float _alphaThreshold;
     bool _inverted;
 
-    /** The level's bit, and the stencil and depth state it puts back. */
-    StencilLevel _stencilLevel;
-
-    GroupCommand _groupCommand;
-    CustomCommand _beforeVisitCmd;
-    CustomCommand _afterDrawStencilCmd;
-    CustomCommand _afterVisitCmd;
+    /** The level's bit, the stencil and depth state it puts back, and the commands around the
+     *  visit. */
+    StencilClipper _stencilClipper;
 
 private:
     /** The alpha-test program's threshold uniform as the visit found it, written again at render

@@ -764,10 +764,10 @@ void Node::removeChild(Node* child, bool cleanup)
         return;
     ptrdiff_t index = _children.getIndex(child);
     if (index != -1)
-        detachChild(child, index, cleanup);
+        detachFromList(_children, child, index, cleanup);
 }
 
-void Node::detachChild(Node* child, ptrdiff_t index, bool doCleanup)
+void Node::letGoOfChild(Node* child, bool doCleanup)
 {
     if (_running)
     {
@@ -777,12 +777,25 @@ void Node::detachChild(Node* child, ptrdiff_t index, bool doCleanup)
     if (doCleanup)
         child->cleanup();
     child->setParent(nullptr);
+}
+
+void Node::detachFromList(Vector<Node*>& list, Node* child, ptrdiff_t index, bool doCleanup)
+{
+    letGoOfChild(child, doCleanup);
 
     // The exit calls may have changed the list; erase the child where it is now.
-    if (index >= _children.size() || _children.at(index) != child)
-        index = _children.getIndex(child);
+    if (index >= list.size() || list.at(index) != child)
+        index = list.getIndex(child);
     if (index != -1)
-        _children.erase(index);
+        list.erase(index);
+}
+
+void Node::detachAllFromList(Vector<Node*>& list, bool doCleanup)
+{
+    // By index: an exit call may add or remove children of this node.
+    for (ptrdiff_t i = 0; i < list.size(); ++i)
+        letGoOfChild(list.at(i), doCleanup);
+    list.clear();
 }
 
 void Node::removeChildByTag(int tag, bool cleanup)
@@ -806,35 +819,32 @@ void Node::removeAllChildren()
 
 void Node::removeAllChildrenWithCleanup(bool cleanup)
 {
-    // By index: an exit call may add or remove children of this node.
-    for (ptrdiff_t i = 0; i < _children.size(); ++i)
-    {
-        Node* child = _children.at(i);
-        if (_running)
-        {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup)
-            child->cleanup();
-        child->setParent(nullptr);
-    }
-    _children.clear();
+    detachAllFromList(_children, cleanup);
 }
 
 void Node::reorderChild(Node* child, int localZOrder)
 {
-    _reorderChildDirty = true;
+    reorderInList(child, localZOrder, _reorderChildDirty);
+}
+
+void Node::reorderInList(Node* child, int localZOrder, bool& dirty)
+{
+    dirty = true;
     child->setOrderOfArrival(nextOrderOfArrival());
     child->setLocalZOrderWithoutReorder(localZOrder);
 }
 
 void Node::sortAllChildren()
 {
-    if (!_reorderChildDirty)
+    sortChildList(_children, _reorderChildDirty);
+}
+
+void Node::sortChildList(Vector<Node*>& list, bool& dirty)
+{
+    if (!dirty)
         return;
-    std::sort(_children.begin(), _children.end(), nodeComparisonLess);
-    _reorderChildDirty = false;
+    std::sort(list.begin(), list.end(), nodeComparisonLess);
+    dirty = false;
 }
 
 // Identity and user data
@@ -868,11 +878,7 @@ void Node::setUserData(void* userData)
 void Node::setUserObject(Ref* userObject)
 {
     // Retain first: the new object may be the old one.
-    if (userObject)
-        userObject->retain();
-    if (_userObject)
-        _userObject->release();
-    _userObject = userObject;
+    retainInto(_userObject, userObject);
 }
 
 // Lifecycle
@@ -1005,37 +1011,50 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         return;
 
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    pushModelView();
+    if (!_children.empty())
+        sortAllChildren();
+    visitChildrenAroundSelf(renderer, flags);
+    popModelView();
+}
 
+void Node::pushModelView()
+{
     Director* director = Director::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+}
 
-    if (!_children.empty())
-    {
-        sortAllChildren();
-        ptrdiff_t i = 0;
-        for (; i < _children.size(); ++i)
-        {
-            Node* child = _children.at(i);
-            if (child && child->_localZOrder < 0)
-                child->visit(renderer, _modelViewTransform, flags);
-            else
-                break;
-        }
-        draw(renderer, _modelViewTransform, flags);
-        for (; i < _children.size(); ++i)
-        {
-            Node* child = _children.at(i);
-            if (child)
-                child->visit(renderer, _modelViewTransform, flags);
-        }
-    }
-    else
-    {
-        draw(renderer, _modelViewTransform, flags);
-    }
+void Node::popModelView()
+{
+    Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
 
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+void Node::visitChildrenAroundSelf(Renderer* renderer, uint32_t flags)
+{
+    const ptrdiff_t i = visitListBelowZero(_children, renderer, flags);
+    draw(renderer, _modelViewTransform, flags);
+    visitListFrom(_children, i, renderer, flags);
+}
+
+ptrdiff_t Node::visitListBelowZero(const Vector<Node*>& list, Renderer* renderer, uint32_t flags)
+{
+    ptrdiff_t i = 0;
+    for (; i < list.size(); ++i)
+    {
+        Node* child = list.at(i);
+        if (child->_localZOrder >= 0)
+            break;
+        child->visit(renderer, _modelViewTransform, flags);
+    }
+    return i;
+}
+
+void Node::visitListFrom(const Vector<Node*>& list, ptrdiff_t index, Renderer* renderer,
+                         uint32_t flags)
+{
+    for (ptrdiff_t i = index; i < list.size(); ++i)
+        list.at(i)->visit(renderer, _modelViewTransform, flags);
 }
 
 void Node::visit()
@@ -1071,11 +1090,7 @@ void Node::setEventDispatcher(EventDispatcher* dispatcher)
         return;
     if (_eventDispatcher)
         _eventDispatcher->removeEventListenersForTarget(this, false);
-    if (dispatcher)
-        dispatcher->retain();
-    if (_eventDispatcher)
-        _eventDispatcher->release();
-    _eventDispatcher = dispatcher;
+    retainInto(_eventDispatcher, dispatcher);
 }
 
 void Node::setActionManager(ActionManager* actionManager)
@@ -1084,11 +1099,7 @@ void Node::setActionManager(ActionManager* actionManager)
         return;
     if (_actionManager)
         _actionManager->removeAllActionsFromTarget(this);
-    if (actionManager)
-        actionManager->retain();
-    if (_actionManager)
-        _actionManager->release();
-    _actionManager = actionManager;
+    retainInto(_actionManager, actionManager);
 }
 
 void Node::setScheduler(Scheduler* scheduler)
@@ -1097,11 +1108,7 @@ void Node::setScheduler(Scheduler* scheduler)
         return;
     if (_scheduler)
         _scheduler->unscheduleAllForTarget(this);
-    if (scheduler)
-        scheduler->retain();
-    if (_scheduler)
-        _scheduler->release();
-    _scheduler = scheduler;
+    retainInto(_scheduler, scheduler);
 }
 
 Action* Node::runAction(Action* action)

@@ -345,6 +345,31 @@ protected:
      *  model-view matrix. */
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
 
+    /** Puts this node's model-view matrix on the director's stack for what the visit draws;
+     *  paired with popModelView. */
+    void pushModelView();
+    void popModelView();
+    /** Visits the children below z-order 0, draws the node, then visits the other children, in
+     *  the list's order (sorting is the caller's). */
+    void visitChildrenAroundSelf(Renderer* renderer, uint32_t flags);
+    /** Visits the nodes at the front of `list` that lie below z-order 0; returns the index of
+     *  the first node it left. */
+    ptrdiff_t visitListBelowZero(const Vector<Node*>& list, Renderer* renderer, uint32_t flags);
+    /** Visits the nodes of `list` from `index` to its end. */
+    void visitListFrom(const Vector<Node*>& list, ptrdiff_t index, Renderer* renderer,
+                       uint32_t flags);
+
+    /** Takes `child` out of `list`, one of this node's child lists, at `index`: exit calls while
+     *  running, cleanup when asked, no parent. */
+    void detachFromList(Vector<Node*>& list, Node* child, ptrdiff_t index, bool doCleanup);
+    /** The same for every node of `list`, which is left empty. */
+    void detachAllFromList(Vector<Node*>& list, bool doCleanup);
+    /** A new z-order and a fresh order of arrival for `child` of a list that is marked `dirty`;
+     *  sorting waits for the next visit. */
+    static void reorderInList(Node* child, int localZOrder, bool& dirty);
+    /** Sorts a child list by z-order and order of arrival when it is marked `dirty`. */
+    static void sortChildList(Vector<Node*>& list, bool& dirty);
+
     /** Sets the inverse-dirty, transform-dirty and transform-updated marks together. */
     void markTransformDirty();
 
@@ -438,7 +463,9 @@ private:
     /** The add shared by the tag and the name overloads. */
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
                         bool setTag);
-    void detachChild(Node* child, ptrdiff_t index, bool doCleanup);
+    /** Exit calls while running, cleanup when asked, no parent: what every removal does to the
+     *  child before it leaves the list. */
+    void letGoOfChild(Node* child, bool doCleanup);
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;

@@ -659,11 +659,7 @@ void ParticleSystem::setTexture(Texture2D* texture)
         texture = Sprite::getWhiteTexture();
     if (_texture != texture)
     {
-        if (texture)
-            texture->retain();
-        if (_texture)
-            _texture->release();
-        _texture = texture;
+        retainInto(_texture, texture);
         updateBlendFunc();
     }
 }

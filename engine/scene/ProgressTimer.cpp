@@ -103,11 +103,7 @@ void ProgressTimer::setSprite(Sprite* sprite)
 {
     if (_sprite == sprite)
         return;
-    if (sprite)
-        sprite->retain();
-    if (_sprite)
-        _sprite->release();
-    _sprite = sprite;
+    retainInto(_sprite, sprite);
     setContentSize(_sprite ? _sprite->getContentSize() : Size::ZERO);
     _vertexData.clear();
 }

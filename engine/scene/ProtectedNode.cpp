@@ -1,9 +1,7 @@
 #include "scene/ProtectedNode.h"
 
-#include <algorithm>
 #include <new>
 
-#include "core/frame/Director.h"
 
 namespace e2d {
 
@@ -85,22 +83,8 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup)
     if (_protectedChildren.empty())
         return;
     ptrdiff_t index = _protectedChildren.getIndex(child);
-    if (index == -1)
-        return;
-
-    if (_running)
-    {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    if (cleanup)
-        child->cleanup();
-    child->setParent(nullptr);
-
-    // The exit calls may have changed the list.
-    index = _protectedChildren.getIndex(child);
     if (index != -1)
-        _protectedChildren.erase(index);
+        detachFromList(_protectedChildren, child, index, cleanup);
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup)
@@ -117,34 +101,17 @@ void ProtectedNode::removeAllProtectedChildren()
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup)
 {
-    for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-    {
-        Node* child = _protectedChildren.at(i);
-        if (_running)
-        {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        if (cleanup)
-            child->cleanup();
-        child->setParent(nullptr);
-    }
-    _protectedChildren.clear();
+    detachAllFromList(_protectedChildren, cleanup);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder)
 {
-    _reorderProtectedChildDirty = true;
-    child->setOrderOfArrival(nextOrderOfArrival());
-    child->setLocalZOrderWithoutReorder(localZOrder);
+    reorderInList(child, localZOrder, _reorderProtectedChildDirty);
 }
 
 void ProtectedNode::sortAllProtectedChildren()
 {
-    if (!_reorderProtectedChildDirty)
-        return;
-    std::sort(_protectedChildren.begin(), _protectedChildren.end(), nodeComparisonLess);
-    _reorderProtectedChildDirty = false;
+    sortChildList(_protectedChildren, _reorderProtectedChildDirty);
 }
 
 void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
@@ -153,18 +120,13 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         return;
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
+    pushModelView();
     visitInDrawingOrder(renderer, flags);
 
     // 0, not a fresh number: at the parent's next sort this node goes before its siblings of
     // equal z-order.
     _orderOfArrival = 0;
-
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    popModelView();
 }
 
 void ProtectedNode::visitInDrawingOrder(Renderer* renderer, uint32_t flags)
@@ -178,70 +140,41 @@ void ProtectedNode::visitInDrawingOrder(Renderer* renderer, uint32_t flags)
     sortAllChildren();
     sortAllProtectedChildren();
 
-    ptrdiff_t i = 0;
-    for (; i < _children.size(); ++i)
-    {
-        Node* child = _children.at(i);
-        if (!child || child->getLocalZOrder() >= 0)
-            break;
-        child->visit(renderer, _modelViewTransform, flags);
-    }
-    ptrdiff_t j = 0;
-    for (; j < _protectedChildren.size(); ++j)
-    {
-        Node* child = _protectedChildren.at(j);
-        if (!child || child->getLocalZOrder() >= 0)
-            break;
-        child->visit(renderer, _modelViewTransform, flags);
-    }
-
+    const ptrdiff_t i = visitListBelowZero(_children, renderer, flags);
+    const ptrdiff_t j = visitListBelowZero(_protectedChildren, renderer, flags);
     draw(renderer, _modelViewTransform, flags);
-
-    for (; j < _protectedChildren.size(); ++j)
-    {
-        if (Node* child = _protectedChildren.at(j))
-            child->visit(renderer, _modelViewTransform, flags);
-    }
-    for (; i < _children.size(); ++i)
-    {
-        if (Node* child = _children.at(i))
-            child->visit(renderer, _modelViewTransform, flags);
-    }
+    visitListFrom(_protectedChildren, j, renderer, flags);
+    visitListFrom(_children, i, renderer, flags);
 }
 
 void ProtectedNode::cleanup()
 {
     Node::cleanup();
-    for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->cleanup();
+    callOnProtectedChildren(&Node::cleanup);
 }
 
 void ProtectedNode::onEnter()
 {
     Node::onEnter();
-    for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onEnter();
+    callOnProtectedChildren(&Node::onEnter);
 }
 
 void ProtectedNode::onEnterTransitionDidFinish()
 {
     Node::onEnterTransitionDidFinish();
-    for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onEnterTransitionDidFinish();
+    callOnProtectedChildren(&Node::onEnterTransitionDidFinish);
 }
 
 void ProtectedNode::onExit()
 {
     Node::onExit();
-    for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onExit();
+    callOnProtectedChildren(&Node::onExit);
 }
 
 void ProtectedNode::onExitTransitionDidStart()
 {
     Node::onExitTransitionDidStart();
-    for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->onExitTransitionDidStart();
+    callOnProtectedChildren(&Node::onExitTransitionDidStart);
 }
 
 void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity)
@@ -249,8 +182,7 @@ void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity)
     Node::updateDisplayedOpacity(parentOpacity);
     if (!_cascadeOpacityEnabled)
         return;
-    for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->updateDisplayedOpacity(_displayedOpacity);
+    callOnProtectedChildren(&Node::updateDisplayedOpacity, _displayedOpacity);
 }
 
 void ProtectedNode::updateDisplayedColor(const Color3B& parentColor)
@@ -258,22 +190,19 @@ void ProtectedNode::updateDisplayedColor(const Color3B& parentColor)
     Node::updateDisplayedColor(parentColor);
     if (!_cascadeColorEnabled)
         return;
-    for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->updateDisplayedColor(_displayedColor);
+    callOnProtectedChildren(&Node::updateDisplayedColor, _displayedColor);
 }
 
 void ProtectedNode::disableCascadeColor()
 {
     Node::disableCascadeColor();
-    for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->updateDisplayedColor(Color3B::WHITE);
+    callOnProtectedChildren(&Node::updateDisplayedColor, Color3B::WHITE);
 }
 
 void ProtectedNode::disableCascadeOpacity()
 {
     Node::disableCascadeOpacity();
-    for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-        _protectedChildren.at(i)->updateDisplayedOpacity(255);
+    callOnProtectedChildren(&Node::updateDisplayedOpacity, 255);
 }
 
 } // namespace e2d

@@ -65,6 +65,14 @@ protected:
     bool _reorderProtectedChildDirty;
 
 private:
+    /** Calls `call` on every protected child, by index: a call may change the list. */
+    template <typename... Params, typename... Args>
+    void callOnProtectedChildren(void (Node::*call)(Params...), const Args&... args)
+    {
+        for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
+            (_protectedChildren.at(i)->*call)(args...);
+    }
+
     ProtectedNode(const ProtectedNode&) = delete;
     ProtectedNode& operator=(const ProtectedNode&) = delete;
 };

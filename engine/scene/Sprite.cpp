@@ -274,11 +274,7 @@ void Sprite::setTexture(Texture2D* texture)
     // A batched sprite draws the batch's texture.
     if (_batchNode || texture == _texture)
         return;
-    if (texture)
-        texture->retain();
-    if (_texture)
-        _texture->release();
-    _texture = texture;
+    retainInto(_texture, texture);
     updateBlendFunc();
 }
 

@@ -132,11 +132,7 @@ void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas)
 {
     if (textureAtlas == _textureAtlas)
         return;
-    if (textureAtlas)
-        textureAtlas->retain();
-    if (_textureAtlas)
-        _textureAtlas->release();
-    _textureAtlas = textureAtlas;
+    retainInto(_textureAtlas, textureAtlas);
 }
 
 Texture2D* SpriteBatchNode::getTexture() const
@@ -419,11 +415,9 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
     sortAllChildren();
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    pushModelView();
     draw(renderer, _modelViewTransform, flags);
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    popModelView();
 }
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)

@@ -96,11 +96,7 @@ void SpriteFrame::setTexture(Texture2D* texture)
 {
     if (texture == _texture)
         return;
-    if (texture)
-        texture->retain();
-    if (_texture)
-        _texture->release();
-    _texture = texture;
+    retainInto(_texture, texture);
 }
 
 Texture2D* SpriteFrame::getTexture() const

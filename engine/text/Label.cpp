@@ -222,18 +222,9 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig)
     // The argument may be the label's own configuration, which the steps below replace.
     const TTFConfig config = ttfConfig;
     FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(config);
-    if (atlas == nullptr)
-    {
-        reset();
-        return false;
-    }
     _systemFontDirty = false;
-    _currentLabelType = LabelType::TTF;
-    if (!setFontAtlas(atlas, config.distanceFieldEnabled, true))
-    {
-        reset();
+    if (!useFontAtlas(atlas, LabelType::TTF, config.distanceFieldEnabled, true))
         return false;
-    }
     _fontConfig = config;
     if (_fontConfig.outlineSize < 1)
     {
@@ -259,19 +250,9 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig)
 bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset)
 {
     FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(bmfontFilePath, imageOffset);
-    if (atlas == nullptr)
-    {
-        reset();
-        return false;
-    }
-    _bmFontPath = bmfontFilePath;
-    _currentLabelType = LabelType::BMFONT;
-    if (!setFontAtlas(atlas))
-    {
-        reset();
-        return false;
-    }
-    return true;
+    if (atlas != nullptr)
+        _bmFontPath = bmfontFilePath;
+    return useFontAtlas(atlas, LabelType::BMFONT);
 }
 
 bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
@@ -279,48 +260,33 @@ bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHe
 {
     FontAtlas* atlas =
         FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap);
-    if (atlas == nullptr)
-    {
-        reset();
-        return false;
-    }
-    _currentLabelType = LabelType::CHARMAP;
-    if (!setFontAtlas(atlas))
-    {
-        reset();
-        return false;
-    }
-    return true;
+    return useFontAtlas(atlas, LabelType::CHARMAP);
 }
 
 bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
 {
     FontAtlas* atlas =
         FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap);
-    if (atlas == nullptr)
-    {
-        reset();
-        return false;
-    }
-    _currentLabelType = LabelType::CHARMAP;
-    if (!setFontAtlas(atlas))
-    {
-        reset();
-        return false;
-    }
-    return true;
+    return useFontAtlas(atlas, LabelType::CHARMAP);
 }
 
 bool Label::setCharMap(const std::string& plistFile)
 {
     FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(plistFile);
+    return useFontAtlas(atlas, LabelType::CHARMAP);
+}
+
+bool Label::useFontAtlas(FontAtlas* atlas, LabelType type, bool distanceFieldEnabled,
+                         bool useA8Shader)
+{
+    // A missing or unusable atlas leaves the label empty rather than half set up.
     if (atlas == nullptr)
     {
         reset();
         return false;
     }
-    _currentLabelType = LabelType::CHARMAP;
-    if (!setFontAtlas(atlas))
+    _currentLabelType = type;
+    if (!setFontAtlas(atlas, distanceFieldEnabled, useA8Shader))
     {
         reset();
         return false;
@@ -952,14 +918,12 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
         _shadowDirty = false;
     }
 
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    pushModelView();
     if (_textSprite != nullptr)
         drawTextSprite(renderer, flags);
     else if (_fontAtlas != nullptr)
         draw(renderer, _modelViewTransform, flags);
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    popModelView();
 }
 
 void Label::drawTextSprite(Renderer* renderer, uint32_t parentFlags)

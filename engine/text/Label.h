@@ -247,6 +247,10 @@ protected:
 
     /** Back to the system font "Helvetica" 12 with no atlas and no effect. */
     void reset();
+    /** Makes the label one of `type` drawn from `atlas` (see setFontAtlas); a null atlas or one
+     *  that cannot be used resets the label and gives false. */
+    bool useFontAtlas(FontAtlas* atlas, LabelType type, bool distanceFieldEnabled = false,
+                      bool useA8Shader = false);
     void updateFont();
     /** The system-font texture and the sprite that shows it. */
     void createSpriteWithFontDefinition();

@@ -88,14 +88,12 @@ Layout::Layout()
       _clippingRectDirty(true),
       _backGroundImageColor(Color3B::WHITE),
       _backGroundImageOpacity(255),
+      _stencilClipper("Layout", [this]() { _stencilClipper.level().beforeShape(false); }),
       _loopFocus(false),
       _passFocusToChild(true),
       _isFocusPassing(false)
 {
     // Bound once, capturing only the layout: nothing is allocated per frame.
-    _beforeVisitCmdStencil.func = [this]() { onBeforeVisitStencil(); };
-    _afterDrawStencilCmd.func = [this]() { onAfterDrawStencil(); };
-    _afterVisitCmdStencil.func = [this]() { onAfterVisitStencil(); };
     _beforeVisitCmdScissor.func = [this]() { onBeforeVisitScissor(); };
     _afterVisitCmdScissor.func = [this]() { onAfterVisitScissor(); };
 }
@@ -355,54 +353,15 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     if (!_visible)
         return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-
-    Director* director = Director::getInstance();
-    director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
-    // A level without a bit of its own queues no stencil: the outer levels clip its children.
-    const bool hasBit = _stencilLevel.enterVisit("Layout");
-
-    _groupCommand.init(_globalZOrder);
-    renderer->addCommand(&_groupCommand);
-    renderer->pushGroup(_groupCommand.getRenderQueueID());
-
-    if (hasBit)
-    {
-        _beforeVisitCmdStencil.init(_globalZOrder);
-        renderer->addCommand(&_beforeVisitCmdStencil);
-        if (_clippingStencil)
-            _clippingStencil->visit(renderer, _modelViewTransform, flags);
-        _afterDrawStencilCmd.init(_globalZOrder);
-        renderer->addCommand(&_afterDrawStencilCmd);
-    }
-
-    visitInDrawingOrder(renderer, flags);
-
-    if (hasBit)
-    {
-        _afterVisitCmdStencil.init(_globalZOrder);
-        renderer->addCommand(&_afterVisitCmdStencil);
-    }
-
-    renderer->popGroup();
-    _stencilLevel.leaveVisit();
-    director->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
-}
-
-void Layout::onBeforeVisitStencil()
-{
-    _stencilLevel.beforeShape(false);
-}
-
-void Layout::onAfterDrawStencil()
-{
-    _stencilLevel.afterShape();
-}
-
-void Layout::onAfterVisitStencil()
-{
-    _stencilLevel.restore();
+    pushModelView();
+    _stencilClipper.queue(
+        renderer, _globalZOrder,
+        [&]() {
+            if (_clippingStencil)
+                _clippingStencil->visit(renderer, _modelViewTransform, flags);
+        },
+        [&]() { visitInDrawingOrder(renderer, flags); });
+    popModelView();
 }
 
 void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform,
@@ -804,6 +763,16 @@ Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current)
 
 Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current)
 {
+    return stepFocusedWidget(direction, current, 1);
+}
+
+Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current)
+{
+    return stepFocusedWidget(direction, current, -1);
+}
+
+Widget* Layout::stepFocusedWidget(FocusDirection direction, Widget* current, ptrdiff_t step)
+{
     const ptrdiff_t count = _children.size();
     // Every step moves on by a child: more steps than children means the walk has come round
     // without finding a child that takes focus.
@@ -811,8 +780,8 @@ Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current)
     for (;;)
     {
         Widget* previous = current;
-        const ptrdiff_t index = _children.getIndex(current) + 1;
-        if (index >= count)
+        const ptrdiff_t index = _children.getIndex(current) + step;
+        if (index < 0 || index >= count)
         {
             if (!_loopFocus)
             {
@@ -823,49 +792,7 @@ Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current)
             }
             if (!checkFocusEnabledChild())
                 return edgeAnswer(previous);
-            current = getChildWidgetByIndex(0);
-        }
-        else
-        {
-            current = getChildWidgetByIndex(index);
-            if (!current)
-                return previous;
-        }
-        if (current->isFocusEnabled())
-        {
-            if (auto* layout = dynamic_cast<Layout*>(current))
-            {
-                layout->_isFocusPassing = true;
-                return layout->findNextFocusedWidget(direction, layout);
-            }
-            dispatchFocusEvent(previous, current);
-            return current;
-        }
-        if (++steps > count)
-            return edgeAnswer(previous);
-    }
-}
-
-Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current)
-{
-    const ptrdiff_t count = _children.size();
-    ptrdiff_t steps = 0;
-    for (;;)
-    {
-        Widget* previous = current;
-        const ptrdiff_t index = _children.getIndex(current) - 1;
-        if (index < 0)
-        {
-            if (!_loopFocus)
-            {
-                if (isLastWidgetInContainer(previous, direction) &&
-                    !isWidgetAncestorSupportLoopFocus(this, direction))
-                    return edgeAnswer(previous);
-                return Widget::findNextFocusedWidget(direction, this);
-            }
-            if (!checkFocusEnabledChild())
-                return edgeAnswer(previous);
-            current = getChildWidgetByIndex(count - 1);
+            current = getChildWidgetByIndex(step > 0 ? 0 : count - 1);
         }
         else
         {
@@ -946,45 +873,31 @@ int Layout::findFirstFocusEnabledWidgetIndex()
 
 int Layout::findNearestChildWidgetIndex(FocusDirection, Widget* base)
 {
-    if (!base || base == this)
-        return findFirstFocusEnabledWidgetIndex();
-    const Vec2 basePoint = getWorldCenterPoint(base);
-    float distance = FLT_MAX;
-    int found = 0;
-    for (ptrdiff_t i = 0; i < _children.size(); ++i)
-    {
-        auto* widget = dynamic_cast<Widget*>(_children.at(i));
-        if (!widget || !widget->isFocusEnabled())
-            continue;
-        const auto* layout = dynamic_cast<Layout*>(widget);
-        const float length = layout ? const_cast<Layout*>(layout)->calculateNearestDistance(base)
-                                    : (getWorldCenterPoint(widget) - basePoint).length();
-        // Strictly better only: the earlier of equals stays.
-        if (length < distance)
-        {
-            found = static_cast<int>(i);
-            distance = length;
-        }
-    }
-    return found;
+    return findExtremeChildWidgetIndex(base, false);
 }
 
 int Layout::findFarthestChildWidgetIndex(FocusDirection, Widget* base)
 {
+    return findExtremeChildWidgetIndex(base, true);
+}
+
+int Layout::findExtremeChildWidgetIndex(Widget* base, bool farthest)
+{
     if (!base || base == this)
         return findFirstFocusEnabledWidgetIndex();
     const Vec2 basePoint = getWorldCenterPoint(base);
-    float distance = -FLT_MAX;
+    float distance = farthest ? -FLT_MAX : FLT_MAX;
     int found = 0;
     for (ptrdiff_t i = 0; i < _children.size(); ++i)
     {
         auto* widget = dynamic_cast<Widget*>(_children.at(i));
         if (!widget || !widget->isFocusEnabled())
             continue;
-        const auto* layout = dynamic_cast<Layout*>(widget);
-        const float length = layout ? const_cast<Layout*>(layout)->calculateFarthestDistance(base)
+        auto* layout = dynamic_cast<Layout*>(widget);
+        const float length = layout ? layout->calculateExtremeDistance(base, farthest)
                                     : (getWorldCenterPoint(widget) - basePoint).length();
-        if (length > distance)
+        // Strictly better only: the earlier of equals stays.
+        if (farthest ? length > distance : length < distance)
         {
             found = static_cast<int>(i);
             distance = length;
@@ -995,13 +908,23 @@ int Layout::findFarthestChildWidgetIndex(FocusDirection, Widget* base)
 
 float Layout::calculateNearestDistance(Widget* base)
 {
-    float distance = FLT_MAX;
+    return calculateExtremeDistance(base, false);
+}
+
+float Layout::calculateFarthestDistance(Widget* base)
+{
+    return calculateExtremeDistance(base, true);
+}
+
+float Layout::calculateExtremeDistance(Widget* base, bool farthest)
+{
+    float distance = farthest ? -FLT_MAX : FLT_MAX;
     const Vec2 basePoint = getWorldCenterPoint(base);
     for (Node* node : _children)
     {
         float length;
         if (auto* layout = dynamic_cast<Layout*>(node))
-            length = layout->calculateNearestDistance(base);
+            length = layout->calculateExtremeDistance(base, farthest);
         else if (auto* widget = dynamic_cast<Widget*>(node))
         {
             if (!widget->isFocusEnabled())
@@ -1012,31 +935,7 @@ float Layout::calculateNearestDistance(Widget* base)
         }
         else
             continue;
-        if (length < distance)
-            distance = length;
-    }
-    return distance;
-}
-
-float Layout::calculateFarthestDistance(Widget* base)
-{
-    float distance = -FLT_MAX;
-    const Vec2 basePoint = getWorldCenterPoint(base);
-    for (Node* node : _children)
-    {
-        float length;
-        if (auto* layout = dynamic_cast<Layout*>(node))
-            length = layout->calculateFarthestDistance(base);
-        else if (auto* widget = dynamic_cast<Widget*>(node))
-        {
-            if (!widget->isFocusEnabled())
-                continue;
-            length = static_cast<float>(
-                saturatedInt((getWorldCenterPoint(widget) - basePoint).length()));
-        }
-        else
-            continue;
-        if (length > distance)
+        if (farthest ? length > distance : length < distance)
             distance = length;
     }
     return distance;

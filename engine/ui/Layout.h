@@ -7,9 +7,8 @@
 #include "core/math/Color.h"
 #include "core/math/Rect.h"
 #include "renderer/CustomCommand.h"
-#include "renderer/GroupCommand.h"
 #include "renderer/ScissorClip.h"
-#include "renderer/StencilLevel.h"
+#include "renderer/StencilClipper.h"
 #include "ui/LayoutManager.h"
 #include "ui/Widget.h"
 
@@ -206,6 +205,13 @@ protected:
     /** Gives the widget a parameter of the layout's kind when its current one is not. */
     void supplyMissingLayoutParameter(Widget* widget);
 
+    /** Walks the children from `current` by `step` (1 forward, -1 back) to the next one that
+     *  takes focus, wrapping round when the layout loops focus. */
+    Widget* stepFocusedWidget(FocusDirection direction, Widget* current, ptrdiff_t step);
+    /** The nearest or farthest search: the child index, and the distance below a layout. */
+    int findExtremeChildWidgetIndex(Widget* base, bool farthest);
+    float calculateExtremeDistance(Widget* base, bool farthest);
+
     void addBackgroundImage();
     /** The stencil shape covers the content rectangle. */
     void setStencilClippingSize();
@@ -214,9 +220,6 @@ protected:
                               uint32_t parentFlags);
     void scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform,
                               uint32_t parentFlags);
-    void onBeforeVisitStencil();
-    void onAfterDrawStencil();
-    void onAfterVisitStencil();
     void onBeforeVisitScissor();
     void onAfterVisitScissor();
 
@@ -244,12 +247,9 @@ protected:
     Color3B _backGroundImageColor;
     uint8_t _backGroundImageOpacity;
 
-    /** The stencil bit of this level and the state it puts back. */
-    StencilLevel _stencilLevel;
-    GroupCommand _groupCommand;
-    CustomCommand _beforeVisitCmdStencil;
-    CustomCommand _afterDrawStencilCmd;
-    CustomCommand _afterVisitCmdStencil;
+    /** The stencil bit of this level, the state it puts back and the commands around the
+     *  visit. */
+    StencilClipper _stencilClipper;
     CustomCommand _beforeVisitCmdScissor;
     CustomCommand _afterVisitCmdScissor;
     /** The box this layout clips to, intersected with any box already active. */

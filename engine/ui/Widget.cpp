@@ -411,14 +411,19 @@ void Widget::setSizePercent(const Vec2& percent)
             size = Size(parentSize.width * percent.x, parentSize.height * percent.y);
         }
     }
-    if (_ignoreSize)
-        ProtectedNode::setContentSize(getVirtualRendererSize());
-    else
-        setContentSize(size);
+    showSize(size);
     _customSize = size;
     // The percent asked for stays, even where the size cannot give it back (a side of 0).
     _sizePercent = percent;
     onSizeChanged();
+}
+
+void Widget::showSize(const Size& size)
+{
+    if (_ignoreSize)
+        ProtectedNode::setContentSize(getVirtualRendererSize());
+    else
+        setContentSize(size);
 }
 
 void Widget::ignoreContentAdaptWithSize(bool ignore)
@@ -427,10 +432,7 @@ void Widget::ignoreContentAdaptWithSize(bool ignore)
         return;
     _ignoreSize = ignore;
     // The custom size is kept while the renderer's size is shown.
-    if (_ignoreSize)
-        ProtectedNode::setContentSize(getVirtualRendererSize());
-    else
-        setContentSize(_customSize);
+    showSize(_customSize);
     onSizeChanged();
 }
 
@@ -486,19 +488,13 @@ void Widget::updateSizeAndPosition(const Size& parentSize)
     {
         const Vec2 percent = _sizePercent;
         const Size size(parentSize.width * percent.x, parentSize.height * percent.y);
-        if (_ignoreSize)
-            ProtectedNode::setContentSize(getVirtualRendererSize());
-        else
-            setContentSize(size);
+        showSize(size);
         _customSize = size;
         _sizePercent = percent;
     }
     else
     {
-        if (_ignoreSize)
-            ProtectedNode::setContentSize(getVirtualRendererSize());
-        else
-            setContentSize(_customSize);
+        showSize(_customSize);
         _sizePercent = sizePercentIn(parentSize);
     }
     onSizeChanged();

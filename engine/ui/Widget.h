@@ -294,6 +294,8 @@ private:
     /** Size percent of the custom size against the parent's size (0 where a side is not above
      *  0). */
     Vec2 sizePercentIn(const Size& parentSize) const;
+    /** The renderer's own size while the widget ignores its custom size, else `size`. */
+    void showSize(const Size& size);
 
     static Widget* s_focusedWidget;
 

@@ -70,11 +70,7 @@ void Animate::setAnimation(Animation* animation)
 {
     if (animation == _animation)
         return;
-    if (animation)
-        animation->retain();
-    if (_animation)
-        _animation->release();
-    _animation = animation;
+    retainInto(_animation, animation);
 }
 
 Animate* Animate::clone() const

@@ -62,4 +62,16 @@ public:
     virtual ~Clonable() {}
 };
 
+/** Points `slot` at `object` and keeps one reference to it: the new object is retained before
+ *  the old one is released, so the two may be the same. Either may be null. */
+template <typename T>
+void retainInto(T*& slot, T* object)
+{
+    if (object)
+        object->retain();
+    if (slot)
+        slot->release();
+    slot = object;
+}
+
 } // namespace e2d

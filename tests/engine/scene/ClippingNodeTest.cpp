@@ -10,6 +10,7 @@
 #include "renderer/StencilLayers.h"
 #include "scene/ClippingNode.h"
 #include "support/GLCallRecorder.h"
+#include "support/StencilState.h"
 
 #include "EffectTestSupport.h"
 #include "SceneTestSupport.h"
@@ -20,6 +21,7 @@ using e2d_test::kGreen;
 using e2d_test::kRed;
 using e2d_test::LogLines;
 using e2d_test::Rgba;
+using e2d_test::StencilState;
 
 namespace {
 
@@ -151,9 +153,7 @@ TEST_F(ClippingNodeTest, TheStencilEntersAfterTheNodeAndLeavesBeforeIt)
     auto* child = e2d_test::RecordingNode::create("child", &log);
     ClippingNode* clip = ClippingNode::create(stencil);
     clip->addChild(child);
-    Scene* scene = Scene::create();
-    scene->addChild(clip);
-    show(scene);
+    showInScene(clip);
     std::vector<std::string> lifecycle;
     for (const std::string& entry : log)
         if (entry.find(":on") != std::string::npos)
@@ -185,31 +185,6 @@ TEST_F(ClippingNodeTest, DestructionStopsTheStencilsActions)
     EXPECT_EQ(stencil->getReferenceCount(), 1u);
     stencil->release();
 }
-
-/** The stencil and depth state that the node must leave as it found it. */
-struct StencilState
-{
-    GLboolean enabled = GL_FALSE;
-    std::array<GLint, 7> values{};
-    GLboolean depthMask = GL_FALSE;
-
-    static StencilState read()
-    {
-        StencilState s;
-        s.enabled = glIsEnabled(GL_STENCIL_TEST);
-        const GLenum names[] = {GL_STENCIL_WRITEMASK, GL_STENCIL_FUNC, GL_STENCIL_REF,
-                                GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL, GL_STENCIL_PASS_DEPTH_FAIL,
-                                GL_STENCIL_PASS_DEPTH_PASS};
-        for (size_t i = 0; i < s.values.size(); ++i)
-            glGetIntegerv(names[i], &s.values[i]);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
-        return s;
-    }
-    bool operator==(const StencilState& o) const
-    {
-        return enabled == o.enabled && values == o.values && depthMask == o.depthMask;
-    }
-};
 
 TEST_F(ClippingNodeTest, EveryStencilValueTheTestFlagAndTheDepthMaskAreRestored)
 {

@@ -65,6 +65,14 @@ protected:
         stepFrames(2);
     }
 
+    /** Shows the node alone in a new scene. */
+    void showInScene(e2d::Node* node)
+    {
+        e2d::Scene* scene = e2d::Scene::create();
+        scene->addChild(node);
+        show(scene);
+    }
+
     /** A sprite of a texture made from RGBA bytes (nearest filtering), anchored at its lower
      *  left at `origin`. */
     e2d::Sprite* pictureSprite(const std::string& key, int width, int height, const Bytes& rgba,

@@ -14,6 +14,7 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "support/GLFixture.h"
+#include "support/LifecycleRecording.h"
 #include "support/RenderFixture.h"
 
 #include "SheetTestSupport.h"
@@ -52,7 +53,7 @@ struct Trace
 /** A node class whose lifecycle calls and destruction go into a trace, then do what the base
  *  class does. */
 template <class Base>
-class Traced : public Base
+class Traced : public LifecycleRecording<Base>
 {
 public:
     /** Initialised with `init` and autoreleased. */
@@ -70,31 +71,6 @@ public:
 
     ~Traced() override { record("destroyed"); }
 
-    void onEnter() override
-    {
-        record("onEnter");
-        Base::onEnter();
-    }
-    void onEnterTransitionDidFinish() override
-    {
-        record("onEnterTransitionDidFinish");
-        Base::onEnterTransitionDidFinish();
-    }
-    void onExitTransitionDidStart() override
-    {
-        record("onExitTransitionDidStart");
-        Base::onExitTransitionDidStart();
-    }
-    void onExit() override
-    {
-        record("onExit");
-        Base::onExit();
-    }
-    void cleanup() override
-    {
-        record("cleanup");
-        Base::cleanup();
-    }
 
     /** Forgets the trace (for objects that outlive the test's trace). */
     void detachTrace() { _trace = nullptr; }
@@ -102,7 +78,7 @@ public:
 protected:
     Traced(std::string name, Trace* trace) : _name(std::move(name)), _trace(trace) {}
 
-    void record(const char* call)
+    void record(const char* call) override
     {
         if (_trace != nullptr)
             _trace->add(_name, call);

@@ -138,9 +138,7 @@ TEST_F(ProgressTimerTest, ANewTimerShowsNothingUntilAnotherPercentage)
     ProgressTimer* timer = whiteTimer();
     timer->setPercentage(0.0f);
     EXPECT_EQ(timer->getVertexCount(), 0);
-    Scene* scene = Scene::create();
-    scene->addChild(timer);
-    show(scene);
+    showInScene(timer);
     EXPECT_EQ(drawCalls(), 0);
 }
 
@@ -174,9 +172,7 @@ TEST_F(ProgressTimerTest, ATypeChangeHidesTheTimerUntilTheNextPercentage)
 {
     ProgressTimer* timer = whiteTimer();
     timer->setPercentage(50.0f);
-    Scene* scene = Scene::create();
-    scene->addChild(timer);
-    show(scene);
+    showInScene(timer);
     EXPECT_EQ(drawCalls(), 1);
     EXPECT_EQ(director()->getRenderer()->getDrawnVertices(), 5);
 
@@ -195,9 +191,7 @@ TEST_F(ProgressTimerTest, AHalfBarLightsTheLeftHalf)
 {
     ProgressTimer* timer = bar(whiteTimer(), Vec2(0, 0), Vec2(1, 0));
     timer->setPercentage(50.0f);
-    Scene* scene = Scene::create();
-    scene->addChild(timer);
-    show(scene);
+    showInScene(timer);
     EXPECT_TRUE(glPixelIs(115, 240, kWhite, 2));
     EXPECT_TRUE(glPixelIs(155, 330, kWhite, 2));
     EXPECT_TRUE(glPixelIs(165, 284, kBlack, 2));
@@ -208,9 +202,7 @@ TEST_F(ProgressTimerTest, AQuarterPieLightsTheTopRightQuarter)
 {
     ProgressTimer* timer = whiteTimer();
     timer->setPercentage(25.0f);
-    Scene* scene = Scene::create();
-    scene->addChild(timer);
-    show(scene);
+    showInScene(timer);
     EXPECT_TRUE(glPixelIs(185, 310, kWhite, 2));
     EXPECT_TRUE(glPixelIs(135, 310, kBlack, 2));
     EXPECT_TRUE(glPixelIs(185, 258, kBlack, 2));
@@ -224,9 +216,7 @@ TEST_F(ProgressTimerTest, AFreshBarTakesTheSpritesColour)
     timer->setPercentage(100.0f);
     for (const V2F_C4B_T2F& v : timer->getVertices())
         EXPECT_EQ(v.colors, Color4B(255, 255, 255, 255));
-    Scene* scene = Scene::create();
-    scene->addChild(timer);
-    show(scene);
+    showInScene(timer);
     EXPECT_TRUE(glPixelIs(160, 284, kWhite, 2));
 }
 
@@ -249,9 +239,7 @@ TEST_F(ProgressTimerTest, AMidpointOnTheTopEdgeSweepsNothing)
     timer->setMidpoint(Vec2(0.5f, 1.0f));
     timer->setPercentage(30.0f);
     expectPoints(timer, {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}});
-    Scene* scene = Scene::create();
-    scene->addChild(timer);
-    show(scene);
+    showInScene(timer);
     EXPECT_TRUE(glPixelIs(160, 284, kBlack));
     EXPECT_TRUE(glPixelIs(185, 320, kBlack));
 }
@@ -266,9 +254,7 @@ TEST_F(ProgressTimerTest, WithoutSpriteTheSizeIsZeroAndNothingIsDrawn)
     EXPECT_EQ(timer->getVertexCount(), 0);
     timer->setPercentage(70.0f);
     EXPECT_EQ(timer->getVertexCount(), 0);
-    Scene* scene = Scene::create();
-    scene->addChild(timer);
-    show(scene);
+    showInScene(timer);
     EXPECT_EQ(drawCalls(), 0);
 
     ProgressTimer* empty = ProgressTimer::create(nullptr);
@@ -319,9 +305,7 @@ TEST_F(ProgressTimerTest, ARotatedSheetFrameShowsTheUprightPicture)
     timer->setPosition(100.0f, 100.0f);
     timer->setScale(10.0f); // 80 × 80 on screen
     timer->setPercentage(100.0f);
-    Scene* scene = Scene::create();
-    scene->addChild(timer);
-    show(scene);
+    showInScene(timer);
     EXPECT_TRUE(glPixelIs(120, 160, e2d_test::kRed, 2));
     EXPECT_TRUE(glPixelIs(160, 160, e2d_test::kGreen, 2));
     EXPECT_TRUE(glPixelIs(120, 120, e2d_test::kBlue, 2));

@@ -58,20 +58,6 @@ const char kFullBlock[] = "\xE2\x96\x88"; // U+2588, a solid square in DejaVu Sa
 class LabelEffectsTest : public e2d_test::LabelFixture
 {
 protected:
-    /** A label of the font at the point (x, y), its lower-left corner there. */
-    Label* trueType(const std::string& text, TestFont font, float size, float x, float y)
-    {
-        const std::string path = e2d_test::testFontPath(font);
-        EXPECT_FALSE(path.empty()) << e2d_test::testFontPackage(font) << " is needed";
-        Label* label = Label::createWithTTF(text, path, size);
-        if (label == nullptr)
-            return nullptr;
-        label->setAnchorPoint(e2d::Vec2::ZERO);
-        label->setPosition(e2d::Vec2(x, y));
-        show(label);
-        return label;
-    }
-
     /** Colour channels only: the view's alpha is blended too. */
     static ::testing::AssertionResult rgbNear(const Rgba& actual, const Rgba& expected,
                                               int tolerance)
@@ -149,7 +135,7 @@ TEST_F(LabelEffectsTest, ProgramTable)
 
 TEST_F(LabelEffectsTest, TextColourAndOpacityColourTheLetters)
 {
-    Label* label = trueType(kFullBlock, TestFont::DejaVuSans, 32, 100, 300);
+    Label* label = showTrueType(kFullBlock, TestFont::DejaVuSans, 32, 100, 300);
     ASSERT_NE(label, nullptr);
     label->setTextColor(e2d::Color4B(255, 0, 0, 255));
     frame();
@@ -170,7 +156,7 @@ TEST_F(LabelEffectsTest, TextColourAndOpacityColourTheLetters)
 
 TEST_F(LabelEffectsTest, ShadowLiesOffsetByTheScaledOffsetAtItsOpacityTimesTheLabels)
 {
-    Label* label = trueType(kFullBlock, TestFont::DejaVuSans, 32, 100, 300);
+    Label* label = showTrueType(kFullBlock, TestFont::DejaVuSans, 32, 100, 300);
     ASSERT_NE(label, nullptr);
     frame();
     const InkBounds text = e2d_test::inkBounds(screen(), e2d_test::kBlack);
@@ -205,7 +191,7 @@ TEST_F(LabelEffectsTest, ShadowLiesOffsetByTheScaledOffsetAtItsOpacityTimesTheLa
 
 TEST_F(LabelEffectsTest, OutlineDrawsARingAndGoesWithDisableEffect)
 {
-    Label* label = trueType(kFullBlock, TestFont::DejaVuSans, 32, 100, 300);
+    Label* label = showTrueType(kFullBlock, TestFont::DejaVuSans, 32, 100, 300);
     ASSERT_NE(label, nullptr);
     frame();
     const InkBounds plain = e2d_test::inkBounds(screen(), e2d_test::kBlack);
@@ -247,7 +233,7 @@ TEST_F(LabelEffectsTest, OutlineDrawsARingAndGoesWithDisableEffect)
 
 TEST_F(LabelEffectsTest, GlowColoursTheOutsideOfTheEdge)
 {
-    Label* label = trueType(kFullBlock, TestFont::DejaVuSans, 32, 100, 300);
+    Label* label = showTrueType(kFullBlock, TestFont::DejaVuSans, 32, 100, 300);
     ASSERT_NE(label, nullptr);
     auto green = [](const Rgba& p) { return p[1] > 40 && p[1] > p[0] + 30 && p[1] > p[2] + 30; };
     frame();
@@ -428,7 +414,7 @@ TEST_F(LabelEffectsTest, AnEmptyOnlyPageQueuesItsCommandAndDrawsNothing)
 
 TEST_F(LabelEffectsTest, AStoryLabelDrawsWithOneCallAndStaysInsideTheWindow)
 {
-    Label* message = trueType("你好，世界 Hello 123 文字", TestFont::WenQuanYiMicroHei, 16, 20, 300);
+    Label* message = showTrueType("你好，世界 Hello 123 文字", TestFont::WenQuanYiMicroHei, 16, 20, 300);
     ASSERT_NE(message, nullptr);
     message->setDimensions(280, 0);
     frame();

@@ -21,19 +21,6 @@ using e2d_test::TestFont;
 class LabelPixelTest : public e2d_test::LabelFixture
 {
 protected:
-    Label* place(const std::string& text, TestFont font, float size, float x, float y)
-    {
-        const std::string path = e2d_test::testFontPath(font);
-        EXPECT_FALSE(path.empty()) << e2d_test::testFontPackage(font) << " is needed";
-        Label* label = Label::createWithTTF(text, path, size);
-        if (label == nullptr)
-            return nullptr;
-        label->setAnchorPoint(e2d::Vec2::ZERO);
-        label->setPosition(e2d::Vec2(x, y));
-        show(label);
-        return label;
-    }
-
     /** The screen pixels of letter `i`'s rectangle for a label whose origin is at (x, y). */
     static void letterRect(Label* label, int i, float x, float y, int& left, int& top, int& right,
                            int& bottom)
@@ -49,7 +36,7 @@ TEST_F(LabelPixelTest, EveryLetterInksItsCellAndNothingElse)
 {
     const float x = 10;
     const float y = 300;
-    Label* label = place("你好，世界 Hello 123", TestFont::WenQuanYiMicroHei, 16, x, y);
+    Label* label = showTrueType("你好，世界 Hello 123", TestFont::WenQuanYiMicroHei, 16, x, y);
     ASSERT_NE(label, nullptr);
     frame();
     const std::vector<std::uint8_t> pixels = screen();
@@ -92,7 +79,7 @@ TEST_F(LabelPixelTest, NineAlignmentsInABox)
     ASSERT_FALSE(path.empty());
     // The box: 200 × 100 points at (50, 200), pixels 100..500 across and 536..736 down.
     // Both lines start with the same letter, so the wider one gives the ink's left edge.
-    Label* label = place("Hello you\nHi", TestFont::DejaVuSans, 16, 50, 200);
+    Label* label = showTrueType("Hello you\nHi", TestFont::DejaVuSans, 16, 50, 200);
     ASSERT_NE(label, nullptr);
     label->setDimensions(200, 100);
     const TextHAlignment hs[] = {TextHAlignment::LEFT, TextHAlignment::CENTER,
@@ -138,7 +125,7 @@ TEST_F(LabelPixelTest, ChineseWrapsThreeALineInBandsOneLineApart)
 {
     const float x = 20;
     const float y = 300;
-    Label* label = place("国国国国国国国国国国", TestFont::WenQuanYiMicroHei, 16, x, y);
+    Label* label = showTrueType("国国国国国国国国国国", TestFont::WenQuanYiMicroHei, 16, x, y);
     ASSERT_NE(label, nullptr);
     label->setDimensions(50, 0);
     frame();

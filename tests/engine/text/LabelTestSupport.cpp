@@ -88,37 +88,6 @@ size_t glyphIndex(const BMFontDescription& font, char32_t code)
     return 0;
 }
 
-std::string utf8Of(const std::u32string& text)
-{
-    std::string out;
-    for (char32_t c : text)
-    {
-        if (c < 0x80)
-        {
-            out += static_cast<char>(c);
-        }
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 void LabelFixture::SetUp()
 {
     RenderFixture::SetUp();
@@ -147,6 +116,20 @@ void LabelFixture::TearDown()
 void LabelFixture::show(e2d::Node* node)
 {
     _scene->addChild(node);
+}
+
+e2d::Label* LabelFixture::showTrueType(const std::string& text, TestFont font, float size,
+                                       float x, float y)
+{
+    const std::string path = testFontPath(font);
+    EXPECT_FALSE(path.empty()) << testFontPackage(font) << " is needed";
+    e2d::Label* label = e2d::Label::createWithTTF(text, path, size);
+    if (label == nullptr)
+        return nullptr;
+    label->setAnchorPoint(e2d::Vec2::ZERO);
+    label->setPosition(e2d::Vec2(x, y));
+    show(label);
+    return label;
 }
 
 std::string LabelFixture::writeBMFont(const BMFontDescription& font, const std::string& name)

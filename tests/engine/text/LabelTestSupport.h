@@ -11,6 +11,8 @@
 #include "support/BMFontWriter.h"
 #include "support/RenderFixture.h"
 #include "support/TempDir.h"
+#include "support/TestFonts.h"
+#include "support/Utf8.h"
 
 namespace e2d {
 class Label;
@@ -46,8 +48,6 @@ extern const char32_t* const kLayoutCJK;
 /** The index of `code` in a font's glyph table (its colour is glyphColour of it). */
 size_t glyphIndex(const BMFontDescription& font, char32_t code);
 
-/** UTF-8 of UTF-32 text. */
-std::string utf8Of(const std::u32string& text);
 
 /**
  * Label tests draw headless at 640 × 1136 pixels: a 320 × 568 point design (fixed height),
@@ -67,6 +67,10 @@ protected:
     e2d::Scene* scene() const { return _scene; }
     /** Adds the node to the running scene. */
     void show(e2d::Node* node);
+    /** Shows a TrueType label of the test font with its lower-left corner at the point (x, y);
+     *  null, with a failure when the font is missing, if it cannot be made. */
+    e2d::Label* showTrueType(const std::string& text, TestFont font, float size, float x,
+                             float y);
     void frame(int count = 1) { stepFrames(count); }
 
     /** Writes the font (.fnt and its page) under the temporary folder; its path. */

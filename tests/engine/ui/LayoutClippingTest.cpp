@@ -12,6 +12,7 @@
 #include "scene/DrawNode.h"
 #include "scene/LayerColor.h"
 #include "support/LogLines.h"
+#include "support/StencilState.h"
 
 #include "UiTestSupport.h"
 
@@ -23,6 +24,7 @@ using e2d_test::kGreen;
 using e2d_test::kRed;
 using e2d_test::LogLines;
 using e2d_test::Rgba;
+using e2d_test::StencilState;
 
 namespace {
 
@@ -176,34 +178,6 @@ TEST_F(LayoutClippingTest, NestedStencilLayoutsShowTheIntersection)
     EXPECT_EQ(StencilLayers::getCurrentLayer(), -1);
     EXPECT_EQ(StencilLayers::getVisitDepth(), 0);
 }
-
-/** The stencil and depth state that a clipping layout must leave as it found it. */
-struct StencilState
-{
-    GLboolean enabled = GL_FALSE;
-    std::array<GLint, 7> values{};
-    GLboolean depthMask = GL_FALSE;
-    GLboolean scissor = GL_FALSE;
-
-    static StencilState read()
-    {
-        StencilState s;
-        s.enabled = glIsEnabled(GL_STENCIL_TEST);
-        const GLenum names[] = {GL_STENCIL_WRITEMASK, GL_STENCIL_FUNC, GL_STENCIL_REF,
-                                GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL, GL_STENCIL_PASS_DEPTH_FAIL,
-                                GL_STENCIL_PASS_DEPTH_PASS};
-        for (size_t i = 0; i < s.values.size(); ++i)
-            glGetIntegerv(names[i], &s.values[i]);
-        glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
-        s.scissor = glIsEnabled(GL_SCISSOR_TEST);
-        return s;
-    }
-    bool operator==(const StencilState& o) const
-    {
-        return enabled == o.enabled && values == o.values && depthMask == o.depthMask &&
-               scissor == o.scissor;
-    }
-};
 
 TEST_F(LayoutClippingTest, AfterAClippingLayoutTheStateIsAsBeforeAndALaterNodeDrawsWhole)
 {

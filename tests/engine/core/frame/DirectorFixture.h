@@ -17,6 +17,7 @@
 #include "platform/GLView.h"
 #include "scene/Scene.h"
 #include "scene/TransitionScene.h"
+#include "support/LifecycleRecording.h"
 #include "support/TempDir.h"
 
 namespace e2d_test {
@@ -27,7 +28,7 @@ using CallLog = std::vector<std::string>;
 /** A scene (or transition) that writes its lifecycle calls, its visits and its destruction into a
  *  call log, then does what the base class does. */
 template <class Base>
-class Recording : public Base
+class Recording : public LifecycleRecording<Base>
 {
 public:
     /** Initialised and autoreleased, as a game makes its scenes. */
@@ -41,31 +42,6 @@ public:
 
     ~Recording() override { record("destroyed"); }
 
-    void onEnter() override
-    {
-        record("onEnter");
-        Base::onEnter();
-    }
-    void onEnterTransitionDidFinish() override
-    {
-        record("onEnterTransitionDidFinish");
-        Base::onEnterTransitionDidFinish();
-    }
-    void onExitTransitionDidStart() override
-    {
-        record("onExitTransitionDidStart");
-        Base::onExitTransitionDidStart();
-    }
-    void onExit() override
-    {
-        record("onExit");
-        Base::onExit();
-    }
-    void cleanup() override
-    {
-        record("cleanup");
-        Base::cleanup();
-    }
     void visit(e2d::Renderer* renderer, const e2d::Mat4& transform, uint32_t flags) override
     {
         record("visit");
@@ -75,7 +51,7 @@ public:
 private:
     Recording(std::string name, CallLog* log) : _name(std::move(name)), _log(log) {}
 
-    void record(const char* call)
+    void record(const char* call) override
     {
         if (_log != nullptr)
             _log->push_back(_name + "." + call);

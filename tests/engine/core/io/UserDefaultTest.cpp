@@ -27,6 +27,7 @@
 #include "core/io/UserDefault.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/XdgPaths.h"
+#include "support/ChildProcess.h"
 #include "support/FileHelpers.h"
 #include "support/LocaleGuard.h"
 #include "support/TempDir.h"
@@ -39,6 +40,7 @@ using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 using e2d_test::readFile;
+using e2d_test::runInChild;
 using e2d_test::writeFile;
 
 namespace {
@@ -96,21 +98,6 @@ std::string describe(const Value& v)
 {
     const std::string text = v.getType() == Value::Type::DOUBLE ? doubleText(v.asDouble()) : v.asString();
     return std::string(kindName(v.getType())) + ":" + text;
-}
-
-/** Runs `body` in a forked child that ends with _exit(0); returns true when it did. */
-bool runInChild(const std::function<void()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        body();
-        ::_exit(0);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class UserDefaultTest : public ::testing::Test
