@@ -1,5 +1,6 @@
 // The program as a whole: process start to the end of its second headless frame, the first that
-// draws the title (median of 10 runs; target 250 ms), the resident memory once launched
+// draws the title (median of 10 runs; target 250 ms), and to the end of its first (median of 20;
+// target 250 ms), the resident memory once launched
 // (reported), a steady title frame with the banner placeholder up (target no allocation; draw
 // calls reported), and the cost of a screen report (setScene) with and without a banner slide.
 
@@ -34,6 +35,7 @@
 #include "renderer/Renderer.h"
 #include "screens/TitleLayer.h"
 #include "story/AppDelegate.h"
+#include "support/ChildArguments.h"
 
 extern char** environ;
 
@@ -49,10 +51,7 @@ pid_t startVelmor(const std::vector<std::string>& arguments)
     ::unsetenv("VELMOR_CONFIG_HOST");
     std::vector<std::string> strings = {VELMOR_PROGRAM};
     strings.insert(strings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings)
-        argv.push_back(&s[0]);
-    argv.push_back(nullptr);
+    std::vector<char*> argv = e2d_test::execArguments(strings);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -75,7 +74,7 @@ void BM_VelmorStartToTitleFrame(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        const pid_t pid = startVelmor({"--headless", "--frames", "2"});
+        const pid_t pid = startVelmor({"--headless", "--frames", std::to_string(state.range(0))});
         if (pid < 0 || waitFor(pid) != 0)
         {
             state.SkipWithError("velmor did not run");
@@ -85,10 +84,20 @@ void BM_VelmorStartToTitleFrame(benchmark::State& state)
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
+// Two frames: the second is the first that draws the title. One frame: launch to the title scene
+// and exit, as the story's in-process launch (BM_LaunchToFirstTitleFrame) measures its share.
 BENCHMARK(BM_VelmorStartToTitleFrame)
+    ->Arg(2)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(10)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelmorStartToTitleFrame)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

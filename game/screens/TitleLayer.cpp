@@ -4,7 +4,6 @@
 #include "core/base/StringFormat.h"
 #include "core/events/EventDispatcher.h"
 #include "core/frame/Director.h"
-#include "renderer/TextureCache.h"
 #include "scene/Menu.h"
 #include "scene/Sprite.h"
 #include "screens/AlertLayerEx.h"
@@ -15,6 +14,7 @@
 #include "story/NativeBridge.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
+#include "story/StoryScenes.h"
 
 const char* const TitleLayer::kNoticeText = "追加了好感度\n上升时的心型效果！\n \n在设定画面可以变更。";
 
@@ -25,11 +25,7 @@ TitleLayer* TitleLayer::createScene()
 
 TitleLayer::~TitleLayer()
 {
-    if (e2d::Director* director = e2d::Director::peekInstance())
-    {
-        if (e2d::TextureCache* textures = director->getTextureCache())
-            textures->removeUnusedTextures();
-    }
+    StoryScenes::forgetUnusedPictures();
 }
 
 bool TitleLayer::init()

@@ -60,6 +60,8 @@ bool GameScene::init(int mode)
     _mode = mode;
     _playing = false;
     _ended = false;
+    // Between two acts only the chapter end runs: the act before leaves its pictures behind.
+    StoryScenes::forgetUnusedPictures();
     {
         // Every play starts without skip and without auto-advance.
         SaveDataManager::Batch batch;

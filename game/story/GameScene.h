@@ -42,6 +42,7 @@ public:
     /** Registers the title and the game scene with `StoryScenes`; the launch does it first. */
     static void registerStoryScenes();
 
+    /** Also drops the pictures no scene uses any more (an act before, a screen gone). */
     bool init(int mode);
     std::string getDescription() const override;
 

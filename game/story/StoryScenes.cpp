@@ -1,6 +1,8 @@
 #include "story/StoryScenes.h"
 
 #include "core/base/Log.h"
+#include "core/frame/Director.h"
+#include "renderer/TextureCache.h"
 
 namespace {
 
@@ -52,6 +54,15 @@ e2d::Scene* StoryScenes::createGameScene(int mode)
     if (!scene)
         e2d::log("StoryScenes: the game scene of mode %d could not be made; the scene stays", mode);
     return scene;
+}
+
+void StoryScenes::forgetUnusedPictures()
+{
+    if (e2d::Director* director = e2d::Director::peekInstance())
+    {
+        if (e2d::TextureCache* textures = director->getTextureCache())
+            textures->removeUnusedTextures();
+    }
 }
 
 void StoryScenes::forgetForTesting()

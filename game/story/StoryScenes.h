@@ -27,6 +27,11 @@ public:
     static e2d::Scene* createTitleScene();
     static e2d::Scene* createGameScene(int mode);
 
+    /** Drops the textures only the texture cache holds. The title calls it as it goes and each
+     *  new game scene as it is made, so that a long play keeps the pictures in use and not
+     *  those of every act before. */
+    static void forgetUnusedPictures();
+
     /** Test seam: no factories, as at start-up. */
     static void forgetForTesting();
 };

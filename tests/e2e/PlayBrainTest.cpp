@@ -155,6 +155,9 @@ TEST(PlayBrain, DialogsWithoutAnAnswerFailWithTheSceneGraph)
     EXPECT_EQ(brain.next(kTitleMenu + dialog(ChapterEndLayer::kNextStoryQuestion, 1)).kind,
               Kind::Fail)
         << "a question needs two buttons";
+    // A label not laid out yet has no text: the next poll reads it.
+    PlayBrain early(PlayBrain::Options{});
+    EXPECT_EQ(early.next(kTitleMenu + dialog("", 2)).kind, Kind::Wait);
 }
 
 TEST(PlayBrain, LinesAreReadOnAndQuestionsAnsweredInPlanOrder)

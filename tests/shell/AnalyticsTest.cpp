@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <jansson.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include "services/AnalyticsManager.h"
 #include "support/FileHelpers.h"
 #include "support/LogLines.h"
+#include "support/shell/AnalyticsEvents.h"
 #include "support/shell/ShellTestEnvironment.h"
 
 namespace {
@@ -22,24 +22,9 @@ using namespace e2d_test;
 std::vector<std::string> events()
 {
     std::vector<std::string> names;
-    const std::string contents = readFile(ShellRecords::pathOf("analytics.jsonl"));
-    size_t start = 0;
-    while (start < contents.size())
-    {
-        const size_t end = contents.find('\n', start);
-        EXPECT_NE(end, std::string::npos) << "an unfinished line";
-        json_error_t error;
-        json_t* line = json_loadb(contents.data() + start, end - start, 0, &error);
-        EXPECT_NE(line, nullptr) << error.text;
-        if (line != nullptr)
-        {
-            EXPECT_EQ(json_object_size(line), 2u);
-            EXPECT_TRUE(json_is_string(json_object_get(line, "time")));
-            names.push_back(json_string_value(json_object_get(line, "event")));
-            json_decref(line);
-        }
-        start = end + 1;
-    }
+    std::string error;
+    EXPECT_TRUE(readAnalyticsEvents(ShellRecords::pathOf("analytics.jsonl"), &names, &error))
+        << error;
     return names;
 }
 

@@ -7,10 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/ChildArguments.h"
 #include "support/FileHelpers.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace e2d_test {
 
@@ -26,28 +25,14 @@ struct ChildCommand
 
     ChildCommand(const std::string& program, const std::vector<std::string>& args,
                  const std::map<std::string, const char*>& env)
+        : environment(childEnvironment(env)), arguments({program})
     {
-        for (char** e = environ; *e; ++e)
-        {
-            const std::string entry = *e;
-            if (env.count(entry.substr(0, entry.find('='))) == 0)
-                environment.push_back(entry);
-        }
-        for (const auto& [name, value] : env)
-        {
-            if (value)
-                environment.push_back(name + "=" + value);
-        }
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        arguments = {program};
         arguments.insert(arguments.end(), args.begin(), args.end());
-        for (std::string& a : arguments)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
+        envp = execArguments(environment);
+        argv = execArguments(arguments);
     }
+    ChildCommand(const ChildCommand&) = delete;
+    ChildCommand& operator=(const ChildCommand&) = delete;
 };
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/frame/Scheduler.h"
+#include "renderer/Image.h"
+#include "renderer/TextureCache.h"
+#include "scene/Sprite.h"
 #include "scene/TransitionScene.h"
 #include "screens/GameMenuLayer.h"
 #include "screens/TitleLayer.h"
@@ -150,6 +153,33 @@ TEST_F(GameSceneTest, BackToTheTitleKeepsSlotZerosPosition)
     EXPECT_EQ(SaveDataManager::getAct(0), act);
     EXPECT_EQ(SaveDataManager::getConversationID(0), id);
     EXPECT_EQ(SaveDataManager::getConversationBranchID(0), line);
+}
+
+TEST_F(GameSceneTest, ANewGameSceneDropsThePicturesNoSceneUsesAnyMore)
+{
+    atActStart(1);
+    play();
+    // A picture the act showed and let go, and one a node still shows.
+    e2d::TextureCache* textures = world().director()->getTextureCache();
+    const std::vector<unsigned char> pixels(4 * 4 * 4, 0xFF);
+    auto picture = [&](const std::string& key) {
+        e2d::Image* image = new e2d::Image();
+        EXPECT_TRUE(image->initWithRawData(pixels.data(), ssize_t(pixels.size()), 4, 4, 8));
+        e2d::Texture2D* texture = textures->addImage(image, key);
+        image->release();
+        return texture;
+    };
+    ASSERT_NE(picture("picture_let_go"), nullptr);
+    e2d::Texture2D* shown = picture("picture_shown");
+    ASSERT_NE(shown, nullptr);
+    e2d::Sprite* sprite = e2d::Sprite::createWithTexture(shown);
+    scene()->addChild(sprite);
+    step(); // new textures are autoreleased: the frame's end leaves the cache's reference
+
+    atActStart(2);
+    play();
+    EXPECT_EQ(textures->getTextureForKey("picture_let_go"), nullptr);
+    EXPECT_EQ(textures->getTextureForKey("picture_shown"), shown) << "a node still shows it";
 }
 
 struct UnplayableCase

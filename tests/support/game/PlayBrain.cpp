@@ -357,6 +357,9 @@ PlayBrain::Step PlayBrain::decide(const SceneGraphText& graph)
 PlayBrain::Step PlayBrain::answerDialog(const SceneGraphText& graph, int dialog)
 {
     const std::string text = graph.labelText(dialog, AlertLayerEx::kTagMessage);
+    // A label made this frame is laid out when it is first drawn.
+    if (text.empty())
+        return wait("the dialog's text");
     const int menu = graph.child(dialog, "Menu", AlertLayerEx::kTagMenu);
     const size_t buttons = menu >= 0 ? graph.children(menu).size() : 0;
     auto yes = [&](const std::string& reason) {
