@@ -71,9 +71,9 @@ double share(const Picture& p, int x, int y, int w, int h, const Colour& c, int 
     return double(hits) / double(w * h);
 }
 
-std::string picturePath(const content::PictureSpec& spec)
+std::string picturePath(const content::PictureSpec& row)
 {
-    return packRoot() + "/" + content::layout::picture(spec);
+    return packRoot() + "/" + content::layout::picture(row);
 }
 
 } // namespace
@@ -81,16 +81,16 @@ std::string picturePath(const content::PictureSpec& spec)
 TEST(Looks, ProbePixelsNameThePicture)
 {
     const content::PictureColours colours(manifests().pictures);
-    for (const content::PictureSpec& spec : manifests().pictures)
+    for (const content::PictureSpec& row : manifests().pictures)
     {
-        if (spec.kind == "blank")
+        if (row.kind == "blank")
             continue;
-        SCOPED_TRACE(spec.file);
+        SCOPED_TRACE(row.file);
         Picture p;
-        ASSERT_TRUE(p.load(picturePath(spec)));
-        const content::PixelRect probe = content::probeOf(spec.kind, p.width, p.height);
-        const Colour wanted = colours.colourOf(spec.file);
-        const int tolerance = spec.kind == "share" ? 10 : 0; // JPEG is lossy
+        ASSERT_TRUE(p.load(picturePath(row)));
+        const content::PixelRect probe = content::probeOf(row.kind, p.width, p.height);
+        const Colour wanted = colours.colourOf(row.file);
+        const int tolerance = row.kind == "share" ? 10 : 0; // JPEG is lossy
         for (const auto& point : {std::make_pair(probe.x + probe.width / 2, probe.y + probe.height / 2),
                                   std::make_pair(probe.x + 1, probe.y + 1),
                                   std::make_pair(probe.x + probe.width - 2, probe.y + probe.height - 2)})
@@ -105,22 +105,22 @@ TEST(Looks, ProbePixelsNameThePicture)
 TEST(Looks, BackgroundsAndStillsCarryTheirLabelAndStillsTheirStripes)
 {
     const content::PictureColours colours(manifests().pictures);
-    for (const content::PictureSpec& spec : manifests().pictures)
+    for (const content::PictureSpec& row : manifests().pictures)
     {
-        if (spec.kind != "background" && spec.kind != "still")
+        if (row.kind != "background" && row.kind != "still")
             continue;
-        SCOPED_TRACE(spec.file);
+        SCOPED_TRACE(row.file);
         Picture p;
-        ASSERT_TRUE(p.load(picturePath(spec)));
+        ASSERT_TRUE(p.load(picturePath(row)));
         const content::PixelRect band = content::labelBandOf(p.width, p.height);
-        const Colour ink = content::inkFor(colours.colourOf(spec.file));
+        const Colour ink = content::inkFor(colours.colourOf(row.file));
         EXPECT_GT(share(p, band.x, band.y, band.width, band.height, ink, 30), 0.05);
         // Stills: light and dark stripes alternate along a row below the label.
         int changes = 0;
         const int y = p.height * 7 / 8;
         for (int x = 1; x < p.width; ++x)
             changes += std::abs(int(p.at(x, y)[0]) - int(p.at(x - 1, y)[0])) > 16;
-        if (spec.kind == "still")
+        if (row.kind == "still")
             EXPECT_GE(changes, 8);
         else
             EXPECT_LE(changes, 8);
@@ -179,13 +179,13 @@ TEST(Looks, TheFourSilhouettesDiffer)
 TEST(Looks, OverlaysAreOnlyTheirMark)
 {
     const content::PictureColours colours(manifests().pictures);
-    for (const content::PictureSpec& spec : manifests().pictures)
+    for (const content::PictureSpec& row : manifests().pictures)
     {
-        if (spec.kind != "overlay")
+        if (row.kind != "overlay")
             continue;
-        SCOPED_TRACE(spec.file);
+        SCOPED_TRACE(row.file);
         Picture p;
-        ASSERT_TRUE(p.load(picturePath(spec)));
+        ASSERT_TRUE(p.load(picturePath(row)));
         long marked = 0;
         long foreign = 0;
         for (int i = 0; i < p.width * p.height; ++i)
@@ -194,7 +194,7 @@ TEST(Looks, OverlaysAreOnlyTheirMark)
             if (px[3] == 0)
                 continue;
             ++marked;
-            foreign += !near(px, colours.colourOf(spec.file), 0);
+            foreign += !near(px, colours.colourOf(row.file), 0);
         }
         EXPECT_GT(marked, 0);
         EXPECT_LT(double(marked) / double(p.width * p.height), 0.03);
@@ -206,10 +206,10 @@ TEST(Looks, PictureColoursArePairwiseApart)
 {
     const content::PictureColours colours(manifests().pictures);
     std::vector<std::pair<std::string, Colour>> all;
-    for (const content::PictureSpec& spec : manifests().pictures)
+    for (const content::PictureSpec& row : manifests().pictures)
     {
-        if (spec.kind != "blank")
-            all.emplace_back(spec.file, colours.colourOf(spec.file));
+        if (row.kind != "blank")
+            all.emplace_back(row.file, colours.colourOf(row.file));
     }
     for (size_t i = 0; i < all.size(); ++i)
     {
@@ -233,8 +233,8 @@ TEST(Looks, ContactSheetOnRequest)
     const int cell = 160;
     const int columns = 12;
     std::vector<std::string> files;
-    for (const content::PictureSpec& spec : manifests().pictures)
-        files.push_back(picturePath(spec));
+    for (const content::PictureSpec& row : manifests().pictures)
+        files.push_back(picturePath(row));
     for (const std::string& sheet : manifests().sheets())
         files.push_back(packRoot() + "/" + content::layout::sheetTexture(sheet));
     const int rows = int(files.size() + columns - 1) / columns;
