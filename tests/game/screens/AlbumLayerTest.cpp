@@ -20,7 +20,6 @@
 #include "screens/AlbumLayer.h"
 #include "story/SaveDataManager.h"
 #include "support/LogLines.h"
-#include "support/game/PackOverlay.h"
 #include "text/Label.h"
 #include "OptionScreenSupport.h"
 
@@ -48,6 +47,14 @@ void unlock(const std::vector<Still>& stills)
 {
     for (const Still& still : stills)
         SaveDataManager::setStillRemoval(still.first, still.second, true);
+}
+
+/** These stills and no other. */
+void unlockOnly(const std::vector<Still>& stills)
+{
+    for (const Still& still : everyStill())
+        SaveDataManager::setStillRemoval(still.first, still.second, false);
+    unlock(stills);
 }
 
 class AlbumLayerTest : public OptionScreenTest
@@ -147,9 +154,7 @@ TEST_F(AlbumLayerTest, TheCountAndThePageOneThumbnailsFollowTheRecords)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        for (const Still& still : everyStill())
-            SaveDataManager::setStillRemoval(still.first, still.second, false);
-        unlock(row.unlocked);
+        unlockOnly(row.unlocked);
         AlbumLayer* album = openAlbum();
         ASSERT_NE(album, nullptr);
         EXPECT_EQ(album->getPage(), 1);
@@ -285,9 +290,7 @@ TEST_F(AlbumLayerTest, PairsShowTheirSecondStillOnTheFirstTap)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        for (const Still& still : everyStill())
-            SaveDataManager::setStillRemoval(still.first, still.second, false);
-        unlock(row.unlocked);
+        unlockOnly(row.unlocked);
         AlbumLayer* album = openAlbum();
         ASSERT_NE(album, nullptr);
         for (int page = 1; page < row.page; ++page)
@@ -356,18 +359,10 @@ TEST_F(AlbumLayerTest, ASecondAfterOpeningTheWindowShowsTheStill)
 class AlbumWithoutAStillTest : public AlbumLayerTest
 {
 protected:
-    AlbumWithoutAStillTest() : overlay(GameScreenFixture::fixturePack())
+    AlbumWithoutAStillTest()
     {
-        EXPECT_TRUE(overlay.remove("images/main_still/main_still_3_2.png"));
+        EXPECT_TRUE(useOverlay().remove("images/main_still/main_still_3_2.png"));
     }
-    GameWorld::Options options() const override
-    {
-        GameWorld::Options withoutStill = AlbumLayerTest::options();
-        withoutStill.resources = overlay.root();
-        return withoutStill;
-    }
-
-    PackOverlay overlay;
 };
 
 TEST_F(AlbumWithoutAStillTest, ATapOnItsThumbnailOnlyClicksAndSaysWhy)
