@@ -170,6 +170,15 @@ struct TitleWorld
         ShellRunLoop::getInstance()->runDue();
     }
 
+    /** False, with the benchmark skipped, when no GL context could be had. */
+    bool ready(benchmark::State& state) const
+    {
+        if (!root)
+            state.SkipWithError("no GL context");
+        return root != nullptr;
+    }
+
+    e2d_bench::BenchHome home;
     e2d_bench::HeadlessWorld world;
     std::string previousRoot;
     std::unique_ptr<RootViewController> root;
@@ -178,13 +187,9 @@ struct TitleWorld
 
 void BM_TitleFrameWithBanner(benchmark::State& state)
 {
-    e2d_bench::BenchHome home;
     TitleWorld title;
-    if (!title.root)
-    {
-        state.SkipWithError("no GL context");
+    if (!title.ready(state))
         return;
-    }
     e2d::PoolManager::getInstance()->getCurrentPool()->clear();
     const std::uint64_t before = e2d_bench::allocationCount();
     e2d::Renderer* renderer = e2d::Director::getInstance()->getRenderer();
@@ -204,13 +209,9 @@ BENCHMARK(BM_TitleFrameWithBanner)->Unit(benchmark::kMicrosecond);
  *  (the banner's slide scheduled on the run loop, the earlier one dropped). */
 void BM_SetScene(benchmark::State& state)
 {
-    e2d_bench::BenchHome home;
     TitleWorld title;
-    if (!title.root)
-    {
-        state.SkipWithError("no GL context");
+    if (!title.ready(state))
         return;
-    }
     const int first = static_cast<int>(state.range(0));
     const int second = static_cast<int>(state.range(1));
     int i = 0;

@@ -156,6 +156,17 @@ void BM_ActLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ActLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+/** What of a line's advance is measured: all of it, or one of its three parts. */
+enum class Part
+{
+    kWhole,
+    kBacklog,
+    kPosition,
+    kWindow,
+};
+const char* const kPartNames[] = {"whole advance", "backlog line only", "position batch only",
+                                  "next window only"};
+
 void BM_LineAdvanceAtLine200(benchmark::State& state)
 {
     e2d_test::PackOverlay overlay(VELMOR_PACK_DIR);
@@ -174,20 +185,51 @@ void BM_LineAdvanceAtLine200(benchmark::State& state)
         return;
     }
     GameLayer* layer = play.gameLayer();
-    // The backlog holds 200 lines before the first measured advance.
+    // The backlog holds 200 lines before every measured advance.
     for (int i = 0; i < 200; ++i)
         layer->nextMessage();
+    std::string backlog;
+    if (!ConversationLogPlist::PlistRoot::readFileText(0, backlog))
+    {
+        state.SkipWithError("no backlog was written");
+        return;
+    }
+    const Part part = static_cast<Part>(state.range(0));
+    int line = layer->getMessageIndex();
     for (auto _ : state)
     {
-        layer->nextMessage();
         state.PauseTiming();
+        ConversationLogPlist::PlistRoot::replaceFile(0, backlog);
         // The window's frames run between advances, as in play.
         play.world.step();
+        ++line;
         state.ResumeTiming();
+        switch (part)
+        {
+        case Part::kWhole:
+            layer->nextMessage();
+            break;
+        case Part::kBacklog:
+            ConversationLogPlist::logLine(10, line, "荷鲁斯", "（第几句）王同学，早上好……");
+            break;
+        case Part::kPosition:
+            SaveDataManager::setConversationPosition(0, 10, line);
+            break;
+        case Part::kWindow:
+            layer->removeChildByTag(GameLayer::kTagConversation);
+            layer->showMessage(layer->getMessageIndex());
+            break;
+        }
     }
-    state.counters["line"] = benchmark::Counter(layer->getMessageIndex());
+    state.SetLabel(kPartNames[state.range(0)]);
 }
-BENCHMARK(BM_LineAdvanceAtLine200)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LineAdvanceAtLine200)
+    ->Arg(int(Part::kWhole))
+    ->Arg(int(Part::kBacklog))
+    ->Arg(int(Part::kPosition))
+    ->Arg(int(Part::kWindow))
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LaunchToFirstTitleFrame(benchmark::State& state)
 {

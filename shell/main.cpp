@@ -2,6 +2,7 @@
 // controller.
 #include "app/AppController.h"
 #include "story/AppDelegate.h"
+#include "story/GameScene.h"
 
 namespace {
 
@@ -13,5 +14,7 @@ AppDelegate s_appDelegate;
 
 int main(int argc, char** argv)
 {
+    // The title and the game scene, which the launch and the screens start each other with.
+    GameScene::registerStoryScenes();
     return AppController::main(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/base/Log.h"
+#include "core/base/StringFormat.h"
 #include "core/events/EventDispatcher.h"
 #include "core/events/EventListenerTouchOneByOne.h"
 #include "core/frame/Director.h"
@@ -181,4 +182,9 @@ void AlertLayerEx::button2Touched(e2d::Ref* item)
     if (node && node->getTag() == kTagSecondButton && _target && _secondCallback)
         (_target->*_secondCallback)(item);
     close();
+}
+
+std::string AlertLayerEx::getDescription() const
+{
+    return e2d::StringUtils::format("<AlertLayerEx | Tag = %d>", getTag());
 }

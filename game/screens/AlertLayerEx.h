@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "core/base/Ref.h"
 #include "screens/ModalLayer.h"
 
@@ -55,6 +57,7 @@ public:
 
     /** The dimming colour layer and a swallowing touch listener of the layer's own. */
     bool init() override;
+    std::string getDescription() const override;
     /** Claims every touch. */
     bool onTouchBegan(e2d::Touch* touch, e2d::Event* event) override;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/Log.h"
+#include "core/base/StringFormat.h"
 #include "core/base/StringUtils.h"
 #include "core/base/Value.h"
 #include "core/base/__Array.h"
@@ -179,4 +180,9 @@ void AlternativeLayer::answerTouched(e2d::Ref* sender)
     answerEvent.setUserData(&data);
     dispatcher->dispatchEvent(&answerEvent);
     removeFromParentAndCleanup(true);
+}
+
+std::string AlternativeLayer::getDescription() const
+{
+    return e2d::StringUtils::format("<AlternativeLayer | Tag = %d>", getTag());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "screens/ModalLayer.h"
 #include "story/ConversationDelegate.h"
 
@@ -42,6 +44,7 @@ public:
      * line says so.
      */
     bool init(int actIndex, int subIndex);
+    std::string getDescription() const override;
 
     /** The message window's menu button: the in-game menu of a game scene. */
     void showMenu() override;

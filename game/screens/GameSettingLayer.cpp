@@ -13,6 +13,7 @@
 #include "scene/Sprite.h"
 #include "screens/CommonHelper.h"
 #include "screens/GameMenuLayer.h"
+#include "screens/TitleMenuLayer.h"
 #include "screens/ScreenMetrics.h"
 #include "screens/ShareText.h"
 #include "screens/VisibleRect.h"
@@ -442,9 +443,11 @@ void GameSettingLayer::decideTouched(e2d::Ref* sender)
 void GameSettingLayer::closeTouched(e2d::Ref*)
 {
     playClick();
-    // The in-game menu's ad layout comes back; other openers keep theirs.
+    // The opener's ad layout comes back: the in-game menu's or the title menu's.
     if (dynamic_cast<GameMenuLayer*>(getParent()))
         NativeBridge::setScene(NativeBridge::kSceneFullScreen);
+    else if (dynamic_cast<TitleMenuLayer*>(getParent()))
+        NativeBridge::setScene(NativeBridge::kSceneCommon);
     close();
 }
 

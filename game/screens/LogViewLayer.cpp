@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/Log.h"
+#include "core/base/StringFormat.h"
 #include "core/events/EventDispatcher.h"
 #include "core/events/EventListenerTouchOneByOne.h"
 #include "core/events/Touch.h"
@@ -323,4 +324,9 @@ void LogViewLayer::closeTouched(e2d::Ref* sender)
     if (auto* window = dynamic_cast<ConversationLayer*>(getParent()))
         window->resumeConversation();
     removeFromParentAndCleanup(true);
+}
+
+std::string LogViewLayer::getDescription() const
+{
+    return e2d::StringUtils::format("<LogViewLayer | Tag = %d>", getTag());
 }

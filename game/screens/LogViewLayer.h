@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <sys/types.h>
 
 #include <vector>
@@ -50,6 +52,7 @@ public:
     /** Null only when the layer cannot be made. */
     E2D_CREATE_FUNC(LogViewLayer)
     bool init() override;
+    std::string getDescription() const override;
 
     // Rows
     e2d::Size cellSizeForTable(e2d::extension::TableView* table) override;

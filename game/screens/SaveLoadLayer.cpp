@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/base/Log.h"
+#include "core/base/StringFormat.h"
 #include "core/base/StringUtils.h"
 #include "core/frame/Director.h"
 #include "scene/Menu.h"
@@ -329,4 +330,9 @@ void SaveLoadLayer::closeLayer()
     if (auto* parent = dynamic_cast<SaveLoadParent*>(getParent()))
         NativeBridge::setScene(parent->getSaveLoadCloseSceneId());
     close();
+}
+
+std::string SaveLoadLayer::getDescription() const
+{
+    return e2d::StringUtils::format("<SaveLoadLayer | Tag = %d>", getTag());
 }

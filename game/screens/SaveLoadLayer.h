@@ -52,6 +52,7 @@ public:
     /** Builds background, frame, title, the three rows and the back button; false only when the
      *  modal base fails. In load mode an empty slot's row cannot be tapped. */
     bool init(bool saveMode);
+    std::string getDescription() const override;
 
     virtual bool isSaveMode() const { return _saveMode; }
     virtual void setSaveMode(bool saveMode) { _saveMode = saveMode; }

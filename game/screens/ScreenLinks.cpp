@@ -1,12 +1,15 @@
 #include "screens/ScreenLinks.h"
 
 #include "core/base/Log.h"
+#include "screens/AlbumLayer.h"
 #include "screens/GameSettingLayer.h"
 #include "screens/HelpLayer.h"
 #include "screens/ItemLayer.h"
 #include "screens/LoadingLayer.h"
 #include "screens/MedjedSprite.h"
+#include "screens/ProfileLayer.h"
 #include "screens/StoreLayer.h"
+#include "screens/TitleMenuLayer.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ ScreenLinks::Links ScreenLinks::productLinks()
 {
     // Each screen built elsewhere sets its own entry here when it is written.
     Links product;
+    product.titleMenu = []() -> e2d::Node* { return TitleMenuLayer::create(); };
     product.loading = [](LoadingDelegate* delegate) -> e2d::Node* {
         return LoadingLayer::create(delegate);
     };
@@ -51,6 +55,8 @@ ScreenLinks::Links ScreenLinks::productLinks()
         auto* item = dynamic_cast<ItemLayer*>(itemScreen);
         return item ? item->getStoreLayer() : nullptr;
     };
+    product.profile = []() -> e2d::Node* { return ProfileLayer::create(); };
+    product.album = []() -> e2d::Node* { return AlbumLayer::create(); };
     return product;
 }
 
@@ -104,4 +110,14 @@ e2d::Node* ScreenLinks::getStoreScreen(e2d::Node* itemScreen)
     if (!itemScreen)
         return nullptr;
     return open(links().storeQuery, "store query", itemScreen);
+}
+
+e2d::Node* ScreenLinks::createProfile()
+{
+    return open(links().profile, "profile screen");
+}
+
+e2d::Node* ScreenLinks::createAlbum()
+{
+    return open(links().album, "album");
 }

@@ -12,8 +12,8 @@ class LoadingDelegate;
 
 /**
  * The screens that the story's own screens open but that are built elsewhere: the title menu,
- * the loading screen, the walking mascot, the settings and help screens, the item screen and
- * the store screen inside it. Each is one link, a function that makes the screen; the screen's
+ * the loading screen, the walking mascot, the settings, help, profile and album screens, the
+ * item screen and the store screen inside it. Each is one link, a function that makes the screen; the screen's
  * own code names itself in `ScreenLinks.cpp`. A link that is empty makes nothing and logs one
  * line, so the caller adds nothing and goes on. Tests put doubles in and take them out again.
  * Main thread only.
@@ -35,6 +35,10 @@ public:
     using ItemLink = std::function<e2d::Node*(ItemDelegate* delegate)>;
     /** The store screen open inside the item screen, or null. */
     using StoreQueryLink = std::function<e2d::Node*(e2d::Node* itemScreen)>;
+    /** The profile pages. */
+    using ProfileLink = std::function<e2d::Node*()>;
+    /** The album of stills. */
+    using AlbumLink = std::function<e2d::Node*()>;
 
     struct Links
     {
@@ -45,6 +49,8 @@ public:
         HelpLink help;
         ItemLink itemScreen;
         StoreQueryLink storeQuery;
+        ProfileLink profile;
+        AlbumLink album;
     };
 
     /** The links the product is built with. */
@@ -64,4 +70,6 @@ public:
     static e2d::Node* createItemScreen(ItemDelegate* delegate);
     /** Null for a null screen. */
     static e2d::Node* getStoreScreen(e2d::Node* itemScreen);
+    static e2d::Node* createProfile();
+    static e2d::Node* createAlbum();
 };

@@ -9,6 +9,7 @@
 #include "scene/SpriteFrameCache.h"
 #include "story/ConversationLayer.h"
 #include "story/GameLayerLink.h"
+#include "story/GameScene.h"
 #include "story/GameSceneLink.h"
 #include "story/NativeBridge.h"
 #include "story/SaveDataManager.h"
@@ -109,6 +110,8 @@ bool AppDelegate::setUpDisplayAndResources()
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
+    // The title and the game scene, before anything asks for them.
+    GameScene::registerStoryScenes();
     if (!setUpDisplayAndResources())
         return false;
 

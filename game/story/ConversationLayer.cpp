@@ -7,6 +7,7 @@
 #include "core/actions/ActionInstant.h"
 #include "core/actions/ActionInterval.h"
 #include "core/base/Log.h"
+#include "core/base/StringFormat.h"
 #include "core/events/EventDispatcher.h"
 #include "core/events/EventListenerTouchOneByOne.h"
 #include "core/events/Touch.h"
@@ -565,4 +566,9 @@ void ConversationLayer::setButtonsEnabled(bool enabled)
 {
     if (auto* row = dynamic_cast<e2d::Menu*>(getChildByTag(kTagButtons)))
         row->setEnabled(enabled);
+}
+
+std::string ConversationLayer::getDescription() const
+{
+    return e2d::StringUtils::format("<ConversationLayer | Tag = %d>", getTag());
 }

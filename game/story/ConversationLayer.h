@@ -87,6 +87,7 @@ public:
 
     /** The window's size; fields reset; the per-frame update scheduled. */
     bool init() override;
+    std::string getDescription() const override;
 
     /**
      * Builds the children for the line: window picture, name plate (for an index of 0 or more),

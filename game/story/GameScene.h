@@ -39,8 +39,7 @@ public:
     using ChapterEndFactory = std::function<e2d::Scene*(bool gameOver)>;
 
     static GameScene* create(int mode);
-    /** Registers the title and the game scene with `StoryScenes`; the program does it once
-     *  before the launch runs the title. */
+    /** Registers the title and the game scene with `StoryScenes`; the launch does it first. */
     static void registerStoryScenes();
 
     bool init(int mode);

@@ -173,10 +173,7 @@ StageFactory::Creator StageFactory::creatorFor(const std::string& key)
 
 void StageFactory::setCreatorForTesting(const std::string& key, Creator creator)
 {
-    if (creator)
-        testCreators()[key] = std::move(creator);
-    else
-        testCreators().erase(key);
+    testCreators()[key] = std::move(creator);
 }
 
 void StageFactory::forgetCreatorsForTesting()

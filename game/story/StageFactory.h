@@ -30,7 +30,8 @@ public:
 
     /** The creator of the key in use (a test's, else the chapter class's); empty when none. */
     static Creator creatorFor(const std::string& key);
-    /** Test seam: the key's creator is this one until forgotten (an empty one removes it). */
+    /** Test seam: the key's creator is this one until forgotten (an empty one: the key has
+     *  none). */
     static void setCreatorForTesting(const std::string& key, Creator creator);
     /** Test seam: only the chapter classes' creators again. */
     static void forgetCreatorsForTesting();

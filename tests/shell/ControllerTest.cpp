@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppController.h"
 #include "app/AppInfoViewController.h"
 #include "app/RootViewController.h"
 #include "app/ShellNotifications.h"
@@ -108,6 +109,18 @@ TEST_F(ControllerTest, RandomIntegersFollowTheFormulaOverTheShellsGenerator)
     }
 }
 
+TEST_F(ControllerTest, WithoutTheInformationListTheIdsAreEmptyWithOneLineEach)
+{
+    // This fixture's resources hold no AppInfo.plist.
+    LogLines log;
+    RootViewController& root = makeController();
+    EXPECT_EQ(root.getBundleName(), "");
+    EXPECT_EQ(log.countContaining("AppInfo.plist names no bundle identifier"), 1) << log.joined();
+    AppController app;
+    EXPECT_EQ(app.appID(), "");
+    EXPECT_EQ(log.countContaining("AppInfo.plist has no Velmor_App_ID"), 1) << log.joined();
+}
+
 TEST_F(ControllerTest, PerformBlockRunsNowOrAfterItsDelayAndNotAfterTheController)
 {
     RootViewController& root = makeController();
@@ -123,6 +136,11 @@ TEST_F(ControllerTest, PerformBlockRunsNowOrAfterItsDelayAndNotAfterTheControlle
     EXPECT_EQ(ran.size(), 2u);
     seconds(0.15);
     EXPECT_EQ(ran, (std::vector<std::string>{"now", "0", "0.5"}));
+
+    root.performBlock([&] { ran.push_back("late"); }, 0.2);
+    makeController(); // the first controller goes
+    seconds(0.3);
+    EXPECT_EQ(ran.size(), 3u) << "dropped with its controller";
 }
 
 TEST_F(ControllerTest, EachLaunchIsCountedWhateverTheStoreHeld)

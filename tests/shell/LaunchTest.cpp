@@ -37,7 +37,6 @@
 #include "support/game/ScriptedTestStage.h"
 #include "story/BridgeBackend.h"
 #include "story/SaveDataManager.h"
-#include "story/StoryScenes.h"
 #include "story/TimersManager.h"
 #include "story/UserDefaultAccess.h"
 #include "support/FileHelpers.h"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/RootViewController.h"
@@ -25,6 +27,40 @@ const char* const kFullLayout = R"({"newsType": "2", "splashType": "I", "splashT
     "splashFrequency": 3, "bannerType": "N", "rectangleType": "N", "rectangleTypeEnd": "G",
     "attribution": "0", "incentiveRateA": 10, "incentiveRateU": 20, "incentiveRateM": 70,
     "videoFrequency": 2})";
+
+/** Counts the store's replacements (each write renames a new file over it) while it lives. */
+class StoreWrites
+{
+public:
+    explicit StoreWrites(const std::string& folder)
+        : _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(_fd, 0);
+        EXPECT_GE(inotify_add_watch(_fd, folder.c_str(), IN_MOVED_TO), 0) << folder;
+    }
+    ~StoreWrites() { ::close(_fd); }
+
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(_fd, buffer, sizeof buffer)) > 0)
+        {
+            for (char* at = buffer; at < buffer + got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && std::string(event->name) == "UserDefaults.plist")
+                    ++_count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return _count;
+    }
+
+private:
+    int _fd;
+    int _count = 0;
+};
 
 class RemoteHandlersTest : public ControllerFixture
 {
@@ -134,11 +170,19 @@ TEST_F(RemoteHandlersTest, TheLayoutIsStoredThenTheAdsAndVideosStartOnce)
     const std::vector<std::string> requests = root.getBannerRequests();
     EXPECT_FALSE(requests.empty());
 
-    // A second answer stores again but starts no banner client or video network again.
+    // A second, different answer: stored in one write of the store, and no banner client or
+    // video network starts again.
+    answer(RemoteKeys::kAdSplash, R"({"newsType": "3", "splashFrequency": 4, "bannerType": "N",
+                                     "rectangleType": "N", "videoFrequency": 5})");
     const int replies = root.getRemoteReplyCount();
     LogLines log;
+    StoreWrites writes(data().dataFolder());
     root.confirmAdSplashType();
     ASSERT_TRUE(runUntil([&] { return root.getRemoteReplyCount() > replies; }));
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(storedLayout(), (std::vector<std::string>{"3", "(null)", "(null)", "N", "N",
+                                                         "(null)", "(null)", "4", "0", "0", "0",
+                                                         "5"}));
     frames(2);
     EXPECT_EQ(root.getBannerRequests(), requests);
     EXPECT_EQ(log.countContaining("video A"), 0) << log.joined();

@@ -13,9 +13,6 @@
 #include "audio/NotificationCenter.h"
 #include "core/frame/Director.h"
 #include "platform/linux/WindowView.h"
-#include "scene/LayerColor.h"
-#include "scene/Scene.h"
-#include "story/StoryScenes.h"
 #include "support/TempDir.h"
 #include "support/shell/LaunchFixture.h"
 
@@ -52,11 +49,6 @@ TEST_F(X11LaunchTest, MinimiseRestoreAndCloseGoThroughTheController)
         GTEST_SKIP() << "no display can be opened (" << display << "): the window test needs one";
     ScopedEnv windowedRun("E2D_HEADLESS", "0");
     windowed = true;
-    StoryScenes::setTitleSceneFactory([] {
-        e2d::Scene* scene = e2d::Scene::create();
-        scene->addChild(e2d::LayerColor::create(e2d::Color4B(200, 40, 40, 255), 320, 568));
-        return scene;
-    });
     std::vector<std::string> posted;
     const int owner = 0;
     for (const char* name : {ShellNotifications::kWillResignActive,

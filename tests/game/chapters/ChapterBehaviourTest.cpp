@@ -3,6 +3,7 @@
 // loop, the spotlight, the white stage, the snow and the answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -409,6 +410,20 @@ TEST_F(ChapterBehaviourTest, AnubisEighteenShowsCharacterThreeWhoeverSpeaksInTwe
     EXPECT_EQ(pictureAt(160.0f, kCharacterProbeY), "main_chara_1_2.png");
 }
 
+// A narration line (no speaker number) and a line without "IMAGE1" name no picture: nothing is
+// looked up for them, not even by a chapter's rule that shows another character.
+TEST_F(ChapterBehaviourTest, ALineWithoutAPictureAsksForNone)
+{
+    ScriptedStageLayer* stage = fresh(act_Anubis::stage18Script());
+    ASSERT_NE(stage, nullptr);
+    stage->showCharacter(20, 0, -1, line("", nullptr));
+    stage->showCharacter(20, 1, conversations->characterNumber("荷鲁斯"), line("荷鲁斯", nullptr));
+    stage->showCharacter(30, 0, -1, line("", "2"));
+    EXPECT_TRUE(requests->names.empty()) << requests->names.front();
+    EXPECT_EQ(stage->getSpriteByTag(StageLayer::kTagCharacter), nullptr);
+    EXPECT_TRUE(watch->clean()) << watch->describe();
+}
+
 TEST_F(ChapterBehaviourTest, MedjedFlashesRedOnEveryLineOfEightyAndWhiteOnLineTwoOfForty)
 {
     struct Case
@@ -585,6 +600,26 @@ TEST_F(ChapterBehaviourTest, SnowLiveAndResumed)
         EXPECT_EQ(hasParticles(), c.snow);
     }
     EXPECT_TRUE(watch->clean()) << watch->describe();
+}
+
+TEST_F(ChapterBehaviourTest, AnswersOutsideTheMapStartNothingInEveryChapter)
+{
+    for (const ChapterScript* script : allChapterScripts())
+    {
+        SCOPED_TRACE(script->className);
+        ScriptedStageLayer* stage = fresh(*script);
+        ASSERT_NE(stage, nullptr);
+        int answers = 0;
+        for (const AnswerRow& row : script->answers)
+            answers = std::max(answers, row.answer);
+        const int outside[][2] = {{1, answers + 1}, {3, 1}, {0, 1}, {1, 0}, {1, -1}};
+        for (const auto& answer : outside)
+            stage->alternativeAnswered(script->act, answer[0], answer[1]);
+        advance(2.0f);
+        EXPECT_TRUE(conversations->starts.empty());
+        EXPECT_EQ(audio.count("playBackgroundMusic"), 0);
+        EXPECT_FALSE(stage->getBlackOutLayer()->isVisible());
+    }
 }
 
 TEST_F(ChapterBehaviourTest, AnswersOfActNineAndActSeventeen)

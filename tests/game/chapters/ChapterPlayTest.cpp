@@ -46,19 +46,13 @@ struct PlayCase
     std::string ending;
 };
 
-std::string caseName(const testing::TestParamInfo<PlayCase>& info)
+std::string chapterName(const testing::TestParamInfo<const ChapterScript*>& info)
 {
     std::string name;
-    for (const char* c = info.param.script->className; *c; ++c)
+    for (const char* c = info.param->className; *c; ++c)
     {
         if (std::isalnum(static_cast<unsigned char>(*c)))
             name += *c;
-    }
-    name += "Answer" + std::to_string(info.param.answer);
-    for (char c : info.param.ending)
-    {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
     }
     return name;
 }
@@ -69,70 +63,65 @@ int routeOf(const std::string& character)
     return StageLayer::routeOfCharacter(character);
 }
 
-/** What ends the chapter's paths, from the manifest: answers that lead to a bad end. */
-std::vector<PlayCase> playCases()
+/** The plays of the chapter: once per answer, the decisions' outcomes each once, each with the
+ *  ending the manifest gives its path. */
+std::vector<PlayCase> playCases(const ChapterScript* script)
 {
-    std::vector<PlayCase> cases;
     const Points none{};
-    for (const ChapterScript* script : allChapterScripts())
+    const int low = -1000;
+    const int high = 1000;
+    if (script->act == 17)
+        return {{script, 1, {low, low, high}, "act end route 3"},
+                {script, 2, {low, high, low}, "act end route 2"},
+                {script, 1, {high, low, low}, "act end route 1"},
+                {script, 2, {low, low, low}, "good end"},
+                {script, 3, none, "bad end"}};
+    std::vector<PlayCase> cases;
+    if (script->act == 18)
     {
-        if (script->act == 17)
+        // The letter from the chapter's own route: each letter once, with each answer.
+        for (const char* letter : {"a", "b"})
         {
-            const int low = -1000;
-            const int high = 1000;
-            cases.push_back({script, 1, {low, low, high}, "act end route 3"});
-            cases.push_back({script, 2, {low, high, low}, "act end route 2"});
-            cases.push_back({script, 1, {high, low, low}, "act end route 1"});
-            cases.push_back({script, 2, {low, low, low}, "good end"});
-            cases.push_back({script, 3, none, "bad end"});
-            continue;
+            const bool above = (script->route == 1) == (std::string(letter) == "b");
+            Points seed{};
+            seed[script->route - 1] = above ? high : low;
+            cases.push_back({script, letter[0] == 'a' ? 1 : 2, seed,
+                             std::string("act end letter ") + letter});
         }
-        if (script->act == 18)
+        return cases;
+    }
+    int answers = 1;
+    for (const AnswerRow& row : script->answers)
+        answers = std::max(answers, row.answer);
+    const auto story = conversationsOf(script->scenario);
+    for (int answer = 1; answer <= answers; ++answer)
+    {
+        // The ending of the path by the manifest: every question answered alike.
+        int id = script->firstId;
+        std::string ending;
+        for (int guard = 0; guard < 100 && ending.empty(); ++guard)
         {
-            // The letter from the chapter's own route: each letter once, with each answer.
-            for (const char* letter : {"a", "b"})
+            const content::ConversationEnd& end = story.at(id)->end;
+            switch (end.kind)
             {
-                const bool above = (script->route == 1) == (std::string(letter) == "b");
-                Points seed{};
-                seed[script->route - 1] = above ? 1000 : -1000;
-                cases.push_back({script, letter[0] == 'a' ? 1 : 2, seed,
-                                 std::string("act end letter ") + letter});
+            case content::ConversationEnd::Kind::Next:
+                id = end.next;
+                break;
+            case content::ConversationEnd::Kind::Ask:
+                id = end.answers[std::min<std::size_t>(answer, end.answers.size()) - 1];
+                break;
+            case content::ConversationEnd::Kind::GoodEnd:
+                ending = "good end";
+                break;
+            case content::ConversationEnd::Kind::BadEnd:
+                ending = "bad end";
+                break;
+            default:
+                ending = "act end";
+                break;
             }
-            continue;
         }
-        int answers = 1;
-        for (const AnswerRow& row : script->answers)
-            answers = std::max(answers, row.answer);
-        for (int answer = 1; answer <= answers; ++answer)
-        {
-            // The ending of the path from the manifest: follow the answer's conversations.
-            const auto story = conversationsOf(script->scenario);
-            int id = script->firstId;
-            std::string ending;
-            for (int guard = 0; guard < 100 && ending.empty(); ++guard)
-            {
-                const content::ConversationEnd& end = story.at(id)->end;
-                switch (end.kind)
-                {
-                case content::ConversationEnd::Kind::Next:
-                    id = end.next;
-                    break;
-                case content::ConversationEnd::Kind::Ask:
-                    id = end.answers[std::min<std::size_t>(answer, end.answers.size()) - 1];
-                    break;
-                case content::ConversationEnd::Kind::GoodEnd:
-                    ending = "good end";
-                    break;
-                case content::ConversationEnd::Kind::BadEnd:
-                    ending = "bad end";
-                    break;
-                default:
-                    ending = "act end";
-                    break;
-                }
-            }
-            cases.push_back({script, answer, none, ending});
-        }
+        cases.push_back({script, answer, none, ending});
     }
     return cases;
 }
@@ -256,75 +245,91 @@ protected:
     std::map<int, int> booked;
 };
 
-class ChapterPlayTest : public ChapterPlay, public testing::WithParamInterface<PlayCase>
+class ChapterPlayTest : public ChapterPlay,
+                        public testing::WithParamInterface<const ChapterScript*>
 {
+protected:
+    /** One play from a new act with the seeded points, checked against the case. */
+    void playAndCheck(const PlayCase& c)
+    {
+        const ChapterScript& script = *c.script;
+        SCOPED_TRACE(std::string(script.className) + " answer " + std::to_string(c.answer) + ", " +
+                     c.ending);
+        seed(script, c.seed);
+        events->clear();
+        requests->names.clear();
+        played.clear();
+        booked.clear();
+        const int clears = SaveDataManager::getClearCount();
+        const int gameOvers = SaveDataManager::getGameOverCount();
+        world().runScene(GameScene::create(0));
+        ASSERT_NE(gameLayer(), nullptr);
+        ASSERT_STREQ(gameLayer()->getStageLayer()->getDescription().c_str(),
+                     (std::string("<") + script.className + " | Tag = 1>").c_str());
+
+        std::string failure;
+        ASSERT_TRUE(playToTheEnd(c.answer, &failure)) << failure;
+        ASSERT_EQ(events->actEnds.size(), 1u);
+        EXPECT_GT(played.size(), 1u);
+
+        // The records the end leaves.
+        std::string ending;
+        if (events->actEnds[0])
+        {
+            ending = "act end";
+            EXPECT_EQ(SaveDataManager::getAct(0), script.act + 1);
+            EXPECT_EQ(SaveDataManager::getConversationID(0), -1);
+            if (script.act == 17)
+                ending += " route " + std::to_string(SaveDataManager::getActBranch(0));
+            else
+                EXPECT_EQ(SaveDataManager::getActBranch(0), script.route);
+            if (script.act == 18)
+                ending += " letter " + SaveDataManager::getActBranchRoute(0);
+            else
+                EXPECT_EQ(SaveDataManager::getActBranchRoute(0), script.letter);
+            for (int route = 1; route <= 3; ++route)
+                EXPECT_EQ(SaveDataManager::getAlternativePoint(0, route),
+                          c.seed[route - 1] + booked[route])
+                    << "route " << route;
+            EXPECT_EQ(SaveDataManager::getClearCount(), clears);
+            EXPECT_EQ(SaveDataManager::getGameOverCount(), gameOvers);
+        }
+        else
+        {
+            const bool good = SaveDataManager::getClearCount() == clears + 1;
+            const bool bad = SaveDataManager::getGameOverCount() == gameOvers + 1;
+            EXPECT_NE(good, bad);
+            ending = good ? "good end" : "bad end";
+            // The run is over: slot 0 starts afresh.
+            EXPECT_EQ(SaveDataManager::getAct(0), 0);
+            EXPECT_EQ(SaveDataManager::getActBranch(0), -1);
+            EXPECT_EQ(SaveDataManager::getActBranchRoute(0), "");
+            for (int route = 1; route <= 3; ++route)
+                EXPECT_EQ(SaveDataManager::getAlternativePoint(0, route), 0);
+        }
+        EXPECT_EQ(ending, c.ending);
+        for (const auto& still : stillsShown())
+            EXPECT_TRUE(SaveDataManager::getStillRemoval(still.first, still.second))
+                << still.first << "_" << still.second;
+        for (const std::string& name : requests->names)
+            EXPECT_TRUE(packHas(name)) << name;
+    }
 };
 
-TEST_P(ChapterPlayTest, PlaysFromItsStartToItsEndAndLeavesTheRecords)
+TEST_P(ChapterPlayTest, PlaysFromItsStartToItsEndOncePerAnswerAndOutcome)
 {
     const auto started = std::chrono::steady_clock::now();
-    const PlayCase& c = GetParam();
-    const ChapterScript& script = *c.script;
-    seed(script, c.seed);
-    const int clears = SaveDataManager::getClearCount();
-    const int gameOvers = SaveDataManager::getGameOverCount();
-    world().runScene(GameScene::create(0));
-    ASSERT_NE(gameLayer(), nullptr);
-    ASSERT_STREQ(gameLayer()->getStageLayer()->getDescription().c_str(),
-                 (std::string("<") + script.className + " | Tag = 1>").c_str());
-
-    std::string failure;
-    ASSERT_TRUE(playToTheEnd(c.answer, &failure)) << failure;
-    ASSERT_EQ(events->actEnds.size(), 1u);
-    EXPECT_GT(played.size(), 1u);
-
-    // The records the end leaves.
-    std::string ending;
-    if (events->actEnds[0])
-    {
-        ending = "act end";
-        EXPECT_EQ(SaveDataManager::getAct(0), script.act + 1);
-        EXPECT_EQ(SaveDataManager::getConversationID(0), -1);
-        if (script.act == 17)
-            ending += " route " + std::to_string(SaveDataManager::getActBranch(0));
-        else
-            EXPECT_EQ(SaveDataManager::getActBranch(0), script.route);
-        if (script.act == 18)
-            ending += " letter " + SaveDataManager::getActBranchRoute(0);
-        else
-            EXPECT_EQ(SaveDataManager::getActBranchRoute(0), script.letter);
-        for (int route = 1; route <= 3; ++route)
-            EXPECT_EQ(SaveDataManager::getAlternativePoint(0, route), c.seed[route - 1] + booked[route])
-                << "route " << route;
-        EXPECT_EQ(SaveDataManager::getClearCount(), clears);
-        EXPECT_EQ(SaveDataManager::getGameOverCount(), gameOvers);
-    }
-    else
-    {
-        const bool good = SaveDataManager::getClearCount() == clears + 1;
-        const bool bad = SaveDataManager::getGameOverCount() == gameOvers + 1;
-        EXPECT_NE(good, bad);
-        ending = good ? "good end" : "bad end";
-        // The run is over: slot 0 starts afresh.
-        EXPECT_EQ(SaveDataManager::getAct(0), 0);
-        EXPECT_EQ(SaveDataManager::getActBranch(0), -1);
-        EXPECT_EQ(SaveDataManager::getActBranchRoute(0), "");
-        for (int route = 1; route <= 3; ++route)
-            EXPECT_EQ(SaveDataManager::getAlternativePoint(0, route), 0);
-    }
-    EXPECT_EQ(ending, c.ending);
-    for (const auto& still : stillsShown())
-        EXPECT_TRUE(SaveDataManager::getStillRemoval(still.first, still.second))
-            << still.first << "_" << still.second;
+    const std::vector<PlayCase> cases = playCases(GetParam());
+    for (const PlayCase& c : cases)
+        playAndCheck(c);
     EXPECT_TRUE(watch->clean()) << watch->describe();
-    for (const std::string& name : requests->names)
-        EXPECT_TRUE(packHas(name)) << name;
-    std::printf("[ play     ] %s answer %d: %zu conversations, %.2f s\n", script.className,
-                c.answer, played.size(),
+    std::printf("[ play     ] %s: %zu plays, %.2f s\n", GetParam()->className, cases.size(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllChapters, ChapterPlayTest, testing::ValuesIn(playCases()), caseName);
+INSTANTIATE_TEST_SUITE_P(AllChapters, ChapterPlayTest,
+                         testing::ValuesIn(allChapterScripts().begin(), allChapterScripts().end()),
+                         chapterName);
 
 // An answer whose conversation starts 1.25 s later saves that conversation as the position at
 // once: a quit during the wait resumes there, over the curtain's background, and the answer is
@@ -395,6 +400,29 @@ TEST_F(ChapterPlay, AQuitBetweenAnAnswerAndItsConversationResumesThereBookedOnce
         EXPECT_EQ(pictureAt(world(), stage, kProbeX, kProbeY), c.back);
 
     }
+    EXPECT_TRUE(watch->clean()) << watch->describe();
+}
+
+// A line of Medjed 19b's conversation 80 flashes red also when it is the line a saved game
+// resumes at, through the game layer.
+TEST_F(ChapterPlay, AResumedLineOfMedjedNineteenBsEightyFlashesRed)
+{
+    seed(act_Medjed::stage19bScript(), {});
+    ASSERT_TRUE(SaveDataManager::setConversationPosition(0, 80, 1));
+    world().runScene(GameScene::create(0));
+    ASSERT_TRUE(world().advanceUntil([this]() { return find<ConversationLayer>("1/3") != nullptr; },
+                                     2.0f));
+    EXPECT_EQ(gameLayer()->getConversationId(), 80);
+    EXPECT_EQ(gameLayer()->getMessageIndex(), 1);
+    StageLayer* stage = gameLayer()->getStageLayer();
+    step();
+    EXPECT_TRUE(stage->getBlackOutLayer()->isVisible());
+    EXPECT_EQ(stage->getBlackOutLayer()->getColor(), e2d::Color3B(255, 0, 0));
+    EXPECT_EQ(stage->getSpriteByTag(StageLayer::kTagCharacter), nullptr);
+    advance(0.4f);
+    for (int tag : {GameLayer::kTagConversation, GameLayer::kTagEnergy})
+        gameLayer()->getChildByTag(tag)->setVisible(false);
+    EXPECT_EQ(pictureAt(world(), stage, kProbeX, kProbeY), "black") << "the blank background";
     EXPECT_TRUE(watch->clean()) << watch->describe();
 }
 

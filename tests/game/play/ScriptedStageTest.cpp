@@ -27,8 +27,7 @@ protected:
         ScreenFixture::SetUp();
         if (HasFatalFailure())
             return;
-        pack.writePicture("main_back_1_1.png", {"main_back_1_1.png", 320, 568,
-                                                e2d::Color4B(255, 0, 0, 255)});
+        writeRedBackground(pack);
         loadSheet("scripted_test.plist", {{"main_chara_2_1.png", 100, 200, e2d::Color4B(0, 255, 0, 255)},
                                           {"main_medjed.png", 48, 48, e2d::Color4B(255, 255, 255, 255)}});
         stage = ScriptedTestStage::create(kEmpty, false);

@@ -27,8 +27,7 @@ protected:
         ScreenFixture::SetUp();
         if (HasFatalFailure())
             return;
-        pack.writePicture("main_back_1_1.png", {"main_back_1_1.png", 320, 568,
-                                                e2d::Color4B(255, 0, 0, 255)});
+        writeRedBackground(pack);
         loadSheet("ending_test.plist", {{"main_logo_fin.png", 120, 60, e2d::Color4B(0, 255, 255, 255)},
                                         {"main_logo_gameover.png", 120, 60,
                                          e2d::Color4B(200, 100, 0, 255)}});

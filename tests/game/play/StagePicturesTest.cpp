@@ -43,7 +43,7 @@ protected:
         ScreenFixture::SetUp();
         if (HasFatalFailure())
             return;
-        pack.writePicture("main_back_1_1.png", {"main_back_1_1.png", 320, 568, colour(kBackFile)});
+        writeRedBackground(pack);
         loadSheet("stage_test.plist",
                   {{"main_back_2_1.png", 320, 568, colour(kBackSheetA)},
                    {"main_back_2_2.png", 320, 568, colour(kBackSheetB)},

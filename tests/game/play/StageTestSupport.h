@@ -103,6 +103,13 @@ private:
     std::vector<e2d::EventListenerCustom*> _listeners;
 };
 
+/** The background the chapter-base tests put up: "main_back_1_1.png", a red file of 320 × 568. */
+inline void writeRedBackground(FixturePack& pack)
+{
+    pack.writePicture("main_back_1_1.png",
+                      {"main_back_1_1.png", 320, 568, e2d::Color4B(255, 0, 0, 255)});
+}
+
 /** Posts a custom event with the value as payload, as the screens post theirs. */
 inline void postEvent(const char* name, const e2d::Value* payload)
 {

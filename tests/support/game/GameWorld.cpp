@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/base/AutoreleasePool.h"
+#include "core/base/StringUtils.h"
 #include "core/frame/Director.h"
 #include "platform/Device.h"
 #include "platform/E2DDirectorCaller.h"
@@ -21,6 +22,7 @@
 #include "story/GameScene.h"
 #include "story/LabelRPG.h"
 #include "story/StoryScenes.h"
+#include "text/Label.h"
 
 namespace e2d_test {
 
@@ -152,7 +154,7 @@ void GameWorld::setUp(const Options& options)
         _error = "the display could not be set up";
         return;
     }
-    // As the program does before the launch.
+    // As the launch does first.
     GameScene::registerStoryScenes();
     e2d::setMessageBoxHandler([this](const char* message, const char* title) {
         _messageBoxes.emplace_back(message ? message : "", title ? title : "");
@@ -323,6 +325,23 @@ std::string GameWorld::sceneGraph() const
     return scene ? e2d::sceneGraphText(scene) : std::string("(no running scene)\n");
 }
 
+void GameWorld::layOutLabels() const
+{
+    std::vector<e2d::Node*> pending;
+    if (e2d::Scene* scene = runningScene())
+        pending.push_back(scene);
+    while (!pending.empty())
+    {
+        e2d::Node* node = pending.back();
+        pending.pop_back();
+        // Asking a label for its size lays it out.
+        if (auto* label = dynamic_cast<e2d::Label*>(node))
+            label->getContentSize();
+        for (e2d::Node* child : node->getChildren())
+            pending.push_back(child);
+    }
+}
+
 bool GameWorld::fail(std::string* failure, const std::string& reason) const
 {
     if (failure)
@@ -345,6 +364,26 @@ bool GameWorld::tap(const std::string& path, std::string* failure)
             return fail(failure, "\"" + path + "\": " + n->getDescription() + " is hidden");
     }
     // The node's box on the window, clipped to the window.
+    const e2d::Rect box = worldBox(node);
+    float minX = box.getMinX(), maxX = box.getMaxX(), minY = box.getMinY(), maxY = box.getMaxY();
+    const e2d::Vec2 origin = director()->getVisibleOrigin();
+    const e2d::Size visible = director()->getVisibleSize();
+    minX = std::max(minX, origin.x);
+    minY = std::max(minY, origin.y);
+    maxX = std::min(maxX, origin.x + visible.width);
+    maxY = std::min(maxY, origin.y + visible.height);
+    if (maxX <= minX || maxY <= minY)
+        return fail(failure, "\"" + path + "\": " + node->getDescription() +
+                                 " lies off the window");
+    tapAt((minX + maxX) * 0.5f, (minY + maxY) * 0.5f);
+    step();
+    return true;
+}
+
+e2d::Rect GameWorld::worldBox(e2d::Node* node)
+{
+    if (!node)
+        return e2d::Rect();
     const e2d::Size size = node->getContentSize();
     const e2d::Vec2 corners[] = {node->convertToWorldSpace(e2d::Vec2(0, 0)),
                                  node->convertToWorldSpace(e2d::Vec2(size.width, 0)),
@@ -358,18 +397,7 @@ bool GameWorld::tap(const std::string& path, std::string* failure)
         minY = std::min(minY, corner.y);
         maxY = std::max(maxY, corner.y);
     }
-    const e2d::Vec2 origin = director()->getVisibleOrigin();
-    const e2d::Size visible = director()->getVisibleSize();
-    minX = std::max(minX, origin.x);
-    minY = std::max(minY, origin.y);
-    maxX = std::min(maxX, origin.x + visible.width);
-    maxY = std::min(maxY, origin.y + visible.height);
-    if (maxX <= minX || maxY <= minY)
-        return fail(failure, "\"" + path + "\": " + node->getDescription() +
-                                 " lies off the window");
-    tapAt((minX + maxX) * 0.5f, (minY + maxY) * 0.5f);
-    step();
-    return true;
+    return e2d::Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
 e2d::Vec2 GameWorld::toViewPixels(const e2d::Vec2& point) const
@@ -447,6 +475,35 @@ void GameWorld::drag(const e2d::Vec2& from, const e2d::Vec2& to, int moves)
         step();
     }
     up(to.x, to.y);
+}
+
+void GameWorld::type(const std::string& utf8)
+{
+    if (!_view)
+        return;
+    std::u16string units;
+    if (!e2d::StringUtils::UTF8ToUTF16(utf8, units))
+        return;
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        std::uint32_t codepoint = units[i];
+        // A surrogate pair is one character.
+        if (codepoint >= 0xD800 && codepoint < 0xDC00 && i + 1 < units.size())
+            codepoint = 0x10000 + ((codepoint - 0xD800) << 10) + (units[++i] - 0xDC00);
+        _view->onCharacter(codepoint);
+    }
+}
+
+void GameWorld::pressKey(int key)
+{
+    if (!_view)
+        return;
+    static const e2d::ViewKey keys[] = {e2d::ViewKey::Enter, e2d::ViewKey::Backspace,
+                                        e2d::ViewKey::Escape};
+    if (key < 0 || key > 2)
+        return;
+    _view->onKey(keys[key]);
+    step();
 }
 
 GameWorld::Rgba GameWorld::pixel(float x, float y) const

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/frame/Clock.h"
+#include "core/math/Rect.h"
 #include "core/math/Size.h"
 #include "core/math/Vec2.h"
 
@@ -99,6 +100,9 @@ public:
     }
     /** The running scene's tree, as the debug console prints it. */
     std::string sceneGraph() const;
+    /** Lays out every label of the running scene whose text changed, as a drawn frame would:
+     *  frames stepped without drawing leave labels (and their descriptions) as they were. */
+    void layOutLabels() const;
 
     // ---- Input (design points from the bottom left) ----
     /** Presses and lifts a finger at the middle of the node's box on the window, when the node
@@ -106,11 +110,20 @@ public:
      *  false with the reason and the scene graph in `failure`. One frame passes after the tap. */
     bool tap(const std::string& path, std::string* failure = nullptr);
     void tapAt(float x, float y);
+    /** The node's box on the window in design points (its content's corners in world space),
+     *  not clipped to the window. */
+    static e2d::Rect worldBox(e2d::Node* node);
     void down(float x, float y, std::intptr_t id = 1);
     void move(float x, float y, std::intptr_t id = 1);
     void up(float x, float y, std::intptr_t id = 1);
     /** Down at `from`, moved in `moves` steps (a frame each) to `to`, up there. */
     void drag(const e2d::Vec2& from, const e2d::Vec2& to, int moves = 4);
+    /** Types the text's characters through the view's character entry, one code point at a
+     *  time, as the window's keyboard does (no frame passes). */
+    void type(const std::string& utf8);
+    /** Presses Enter (0), Backspace (1) or Escape (2) on the view's keyboard; one frame
+     *  passes. */
+    void pressKey(int key);
     /** The view pixel (origin top left) of a design point. */
     e2d::Vec2 toViewPixels(const e2d::Vec2& point) const;
 

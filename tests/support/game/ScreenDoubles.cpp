@@ -80,6 +80,14 @@ ScreenDoubles::ScreenDoubles()
     links.storeQuery = [](e2d::Node* itemScreen) -> e2d::Node* {
         return itemScreen ? itemScreen->getChildByName("store") : nullptr;
     };
+    links.profile = [this]() -> e2d::Node* {
+        opened.push_back("profile");
+        return DoubleScreen::create("profile");
+    };
+    links.album = [this]() -> e2d::Node* {
+        opened.push_back("album");
+        return DoubleScreen::create("album");
+    };
     ScreenLinks::install(links);
 }
 

@@ -13,7 +13,7 @@ namespace e2d_test {
 /**
  * A screen that stands in for one built elsewhere: modal like the real ones (it swallows every
  * touch that reaches it), named after the screen ("title menu", "loading", "settings", "help",
- * "item screen", "store") both as its node name and in its description.
+ * "item screen", "store", "profile", "album") both as its node name and in its description.
  */
 class DoubleScreen : public ModalLayer
 {
@@ -32,7 +32,8 @@ protected:
 
 /**
  * Doubles of every linked screen for the life of the object, each writing down its opening
- * ("title menu", "loading", "mascot main_medjed.png 1", "settings", "help 4", "item screen").
+ * ("title menu", "loading", "mascot main_medjed.png 1", "settings", "help 4", "item screen",
+ * "profile", "album").
  * The loading double tells its delegate that loading is complete 4.5 s after it opens, as the
  * real one does at the latest; the mascot is a plain sprite of its frame; the store query finds
  * a child named "store" of the item screen. The product's links come back afterwards.

@@ -4,6 +4,7 @@
 #include "core/io/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "story/AppDelegate.h"
+#include "story/GameScene.h"
 #include "story/StoryScenes.h"
 
 namespace e2d_test {
@@ -33,6 +34,8 @@ void LaunchFixture::TearDown()
 bool LaunchFixture::launch(int frames, int width, int height)
 {
     log.reset(new LogLines());
+    // As the program does before the launch.
+    GameScene::registerStoryScenes();
     _delegate.reset(new AppDelegate());
     _controller.reset(new AppController());
     e2d::LaunchOptions options;

@@ -21,8 +21,8 @@ class AppDelegate;
 namespace e2d_test {
 
 /**
- * The whole program in the test's process: the game's application delegate and the application
- * controller around a headless launcher (virtual clock, 1/60 s a frame), the generated content
+ * The whole program in the test's process: the game's story scenes registered, its application
+ * delegate and the application controller around a headless launcher (virtual clock, 1/60 s a frame), the generated content
  * pack as the resource root, saved data in a temporary folder, calendar time fixed at
  * ShellTestEnvironment::kEpoch, the recording audio facade, a fresh shell, and URL starts
  * recorded. The engine's log lines from the launch on are kept in `log`.

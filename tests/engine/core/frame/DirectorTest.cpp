@@ -87,6 +87,18 @@ protected:
             },
             this, 0, false);
     }
+
+    /** A recording view, the updates and the three frame events written into the log. */
+    void recordFrameEvents()
+    {
+        RecordingView* view = new RecordingView(320, 568, &log);
+        director->setOpenGLView(view);
+        view->release();
+        recordUpdates(&log);
+        recordEvent("director_after_update", &log);
+        recordEvent("director_after_visit", &log);
+        recordEvent("director_after_draw", &log);
+    }
 };
 
 TEST_F(DirectorFrameTest, FirstPassAfterStartSkipsTheFrameButClearsThePool)
@@ -226,13 +238,7 @@ TEST_F(DirectorFrameTest, DeltaTimeFollowsTheClockWithoutUpperBound)
 
 TEST_F(DirectorFrameTest, FrameEventsSurroundUpdateVisitAndDraw)
 {
-    RecordingView* view = new RecordingView(320, 568, &log);
-    director->setOpenGLView(view);
-    view->release();
-    recordUpdates(&log);
-    recordEvent("director_after_update", &log);
-    recordEvent("director_after_visit", &log);
-    recordEvent("director_after_draw", &log);
+    recordFrameEvents();
 
     startAndSkip();
     log.clear();
@@ -252,13 +258,7 @@ TEST_F(DirectorFrameTest, FrameEventsSurroundUpdateVisitAndDraw)
 
 TEST_F(DirectorFrameTest, FramesWithoutDrawingUpdateAndSwitchScenesButShowNothing)
 {
-    RecordingView* view = new RecordingView(320, 568, &log);
-    director->setOpenGLView(view);
-    view->release();
-    recordUpdates(&log);
-    recordEvent("director_after_update", &log);
-    recordEvent("director_after_visit", &log);
-    recordEvent("director_after_draw", &log);
+    recordFrameEvents();
     startAndSkip();
     director->runWithScene(RecordingScene::create("A", &log));
 
