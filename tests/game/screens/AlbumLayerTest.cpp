@@ -20,7 +20,6 @@
 #include "screens/AlbumLayer.h"
 #include "story/SaveDataManager.h"
 #include "support/LogLines.h"
-#include "support/game/PackOverlay.h"
 #include "text/Label.h"
 #include "OptionScreenSupport.h"
 
@@ -358,18 +357,10 @@ TEST_F(AlbumLayerTest, ASecondAfterOpeningTheWindowShowsTheStill)
 class AlbumWithoutAStillTest : public AlbumLayerTest
 {
 protected:
-    AlbumWithoutAStillTest() : overlay(GameScreenFixture::fixturePack())
+    AlbumWithoutAStillTest()
     {
-        EXPECT_TRUE(overlay.remove("images/main_still/main_still_3_2.png"));
+        EXPECT_TRUE(useOverlay().remove("images/main_still/main_still_3_2.png"));
     }
-    GameWorld::Options options() const override
-    {
-        GameWorld::Options withoutStill = AlbumLayerTest::options();
-        withoutStill.resources = overlay.root();
-        return withoutStill;
-    }
-
-    PackOverlay overlay;
 };
 
 TEST_F(AlbumWithoutAStillTest, ATapOnItsThumbnailOnlyClicksAndSaysWhy)

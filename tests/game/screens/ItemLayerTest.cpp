@@ -163,20 +163,14 @@ TEST_F(ItemLayerTest, OneDialogAtATimeAndOneOfferScreen)
     e2d::Node* first = find<e2d::Node>("1/9/17");
     items->useTouched(nullptr);
     EXPECT_EQ(find<e2d::Node>("1/9/17"), first);
-    int dialogs = 0;
-    for (e2d::Node* child : items->getChildren())
-        dialogs += dynamic_cast<AlertLayerEx*>(child) ? 1 : 0;
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(childrenOf<AlertLayerEx>(items), 1);
 
     tap("1/9/17/7/6");
     bridge.bridge().clearCalls();
     audio.clear();
     items->shopTouched(nullptr);
     items->shopTouched(nullptr);
-    int offers = 0;
-    for (e2d::Node* child : items->getChildren())
-        offers += dynamic_cast<StoreLayer*>(child) ? 1 : 0;
-    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(childrenOf<StoreLayer>(items), 1);
     EXPECT_EQ(items->getStoreLayer(), find<StoreLayer>("1/9/16"));
     EXPECT_EQ(clicks(), 2);
     EXPECT_EQ(callCount("setScene(0)"), 3) << "two shop presses and the offer's entry";
@@ -196,10 +190,7 @@ TEST_F(ItemLayerTest, ThePanelOpensOneItemScreenAndHearsOfItsClosing)
     ASSERT_NE(panel, nullptr);
     panel->itemButtonTouched(nullptr);
     panel->itemButtonTouched(nullptr);
-    int screens = 0;
-    for (e2d::Node* child : panel->getChildren())
-        screens += dynamic_cast<ItemLayer*>(child) ? 1 : 0;
-    EXPECT_EQ(screens, 1);
+    EXPECT_EQ(childrenOf<ItemLayer>(panel), 1);
     tap("1/9/14/15");
     EXPECT_EQ(owner.closed, 1);
     step();

@@ -188,7 +188,7 @@ TEST_F(LoadingLayerTest, ThePacerTakesTenDrawsInOrder)
             draw = GameRandom::next();
     }
     SeededGameRandom seeded(77);
-    LoadingLayer* loading = LoadingLayer::create(nullptr);
+    LoadingLayer* loading = open(LoadingLayer::create(nullptr));
     ASSERT_NE(loading, nullptr);
     const LoadingLayer::Pacing expected = LoadingLayer::pacingFor(draws);
     EXPECT_EQ(loading->getPacing().total, expected.total);
@@ -350,13 +350,8 @@ TEST_F(MedjedSpriteTest, BoundsFollowTheColumnOfAWideWindowAndNamesMustExist)
 class WideMedjedSpriteTest : public MedjedSpriteTest
 {
 protected:
-    GameWorld::Options options() const override
-    {
-        GameWorld::Options wide = OptionScreenTest::options();
-        wide.frameWidth = 768;
-        wide.frameHeight = 1024;
-        return wide;
-    }
+    /** A 768 × 1024 frame: a visible width of about 426. */
+    WideMedjedSpriteTest() { useFrame(768, 1024); }
 };
 
 TEST_F(WideMedjedSpriteTest, TheBoundsAreTheEdgesOfTheCentredColumn)

@@ -79,8 +79,8 @@ TEST_F(MenuItemSpriteFrameTest, ThePressRunsATaggedScaleOfATenthOfASecond)
     EXPECT_EQ(MenuItemSpriteFrame::kPressActionTag, static_cast<int>(0xC0C05002u));
     button->setPressScale(0.5f);
     down(kX, kY);
-    auto* press = dynamic_cast<e2d::ScaleTo*>(
-        button->getActionByTag(MenuItemSpriteFrame::kPressActionTag));
+    auto* press =
+        dynamic_cast<e2d::ScaleTo*>(button->getActionByTag(MenuItemSpriteFrame::kPressActionTag));
     ASSERT_NE(press, nullptr);
     EXPECT_FLOAT_EQ(press->getDuration(), 0.1f);
     step(7);
@@ -109,7 +109,8 @@ TEST_F(MenuItemSpriteFrameTest, APressDuringTheReleaseDoesNotDrift)
 
     move(kX, kY); // pressed again while the release still runs
     step(7);
-    EXPECT_FLOAT_EQ(button->getScaleX(), 0.75f) << "the press scales from the first remembered scale";
+    EXPECT_FLOAT_EQ(button->getScaleX(), 0.75f)
+        << "the press scales from the first remembered scale";
     move(kX, kY + 100);
     step(7);
     EXPECT_FALSE(pressRunning());
@@ -150,8 +151,7 @@ TEST_F(MenuItemSpriteFrameTest, PicturesComeFromFramesThenFiles)
     // A file of the same name as a frame loses to the frame; a name of no frame finds the file.
     pack.writePicture("images/red_btn.png", {"", 10, 10, e2d::Color4B(0, 0, 255, 255)});
     pack.writePicture("images/file_only.png", {"", 30, 12, e2d::Color4B(0, 0, 255, 255)});
-    MenuItemSpriteFrame* button =
-        MenuItemSpriteFrame::create("red_btn.png", "file_only.png", "");
+    MenuItemSpriteFrame* button = MenuItemSpriteFrame::create("red_btn.png", "file_only.png", "");
     ASSERT_NE(button, nullptr);
     auto* normal = dynamic_cast<e2d::Sprite*>(button->getNormalImage());
     auto* selected = dynamic_cast<e2d::Sprite*>(button->getSelectedImage());
@@ -170,15 +170,16 @@ TEST_F(MenuItemSpriteFrameTest, AnEmptyOrUnknownDisabledNameGivesNoDisabledPictu
     for (const char* disabled : {"", "no_such_picture.png"})
     {
         SCOPED_TRACE(disabled);
-        MenuItemSpriteFrame* button =
-            MenuItemSpriteFrame::createWithCallback("red_btn.png", "green_btn.png", disabled, nullptr);
+        MenuItemSpriteFrame* button = MenuItemSpriteFrame::createWithCallback(
+            "red_btn.png", "green_btn.png", disabled, nullptr);
         ASSERT_NE(button, nullptr);
         EXPECT_NE(button->getNormalImage(), nullptr);
         EXPECT_NE(button->getSelectedImage(), nullptr);
         EXPECT_EQ(button->getDisabledImage(), nullptr);
     }
     EXPECT_EQ(lines.countContaining("no_such_picture.png"), 1) << lines.joined();
-    MenuItemSpriteFrame* two = MenuItemSpriteFrame::createWithTwoFrames("red_btn.png", "grey_btn.png", nullptr);
+    MenuItemSpriteFrame* two =
+        MenuItemSpriteFrame::createWithTwoFrames("red_btn.png", "grey_btn.png", nullptr);
     ASSERT_NE(two, nullptr);
     EXPECT_EQ(two->getDisabledImage(), nullptr);
 }

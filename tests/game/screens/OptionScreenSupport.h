@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,50 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "support/game/GameScreenFixture.h"
+#include "support/game/PackOverlay.h"
 
 namespace e2d_test {
 
 class OptionScreenTest : public GameScreenFixture
 {
 protected:
+    GameWorld::Options options() const override
+    {
+        GameWorld::Options options = GameScreenFixture::options();
+        if (_frameWidth > 0)
+        {
+            options.frameWidth = _frameWidth;
+            options.frameHeight = _frameHeight;
+        }
+        if (_overlay)
+            options.resources = _overlay->root();
+        return options;
+    }
+
+    /** Called in a test's constructor: the window's frame in pixels. */
+    void useFrame(int width, int height)
+    {
+        _frameWidth = width;
+        _frameHeight = height;
+    }
+    /** Called in a test's constructor: the screens open on the fixture pack with the changes
+     *  the test makes to the overlay. */
+    PackOverlay& useOverlay()
+    {
+        if (!_overlay)
+            _overlay.reset(new PackOverlay(fixturePack()));
+        return *_overlay;
+    }
+
+    /** How many children of the node are of the class. */
+    template <typename T> static int childrenOf(e2d::Node* node)
+    {
+        int n = 0;
+        for (e2d::Node* child : node->getChildren())
+            n += dynamic_cast<T*>(child) ? 1 : 0;
+        return n;
+    }
+
     /** A new empty scene runs with the node at tag and z 1 (the node may be null). */
     template <typename T> T* open(T* screen)
     {
@@ -70,6 +109,11 @@ protected:
         const e2d::Size size = node->getContentSize();
         return node->convertToWorldSpace(e2d::Vec2(size.width * 0.5f, size.height * 0.5f));
     }
+
+private:
+    int _frameWidth = 0;
+    int _frameHeight = 0;
+    std::unique_ptr<PackOverlay> _overlay;
 };
 
 } // namespace e2d_test

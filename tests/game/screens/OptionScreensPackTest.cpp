@@ -20,7 +20,6 @@
 #include "story/TimersManager.h"
 #include "support/LogLines.h"
 #include "support/ResourceWatch.h"
-#include "support/game/PackOverlay.h"
 #include "OptionScreenSupport.h"
 
 namespace {
@@ -148,21 +147,14 @@ TEST_F(GeneratedPackScreensTest, EveryScreenOpensWithoutAMiss)
 class MissingPicturesTest : public OptionScreenTest
 {
 protected:
-    MissingPicturesTest() : overlay(GameScreenFixture::fixturePack())
+    MissingPicturesTest()
     {
+        PackOverlay& overlay = useOverlay();
         EXPECT_TRUE(overlay.removeFrames("images/main_gameimage2.plist",
                                          {"main_setting_med_off.png", "main_item_1_name.png"}));
         EXPECT_TRUE(overlay.removeFrames("images/loading/main_gameimage_loading.plist",
                                          {"loading_gage_full.png"}));
     }
-    GameWorld::Options options() const override
-    {
-        GameWorld::Options without = OptionScreenTest::options();
-        without.resources = overlay.root();
-        return without;
-    }
-
-    PackOverlay overlay;
 };
 
 TEST_F(MissingPicturesTest, SettingsStillStepTheirValues)

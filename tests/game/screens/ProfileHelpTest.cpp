@@ -178,13 +178,8 @@ TEST_F(HelpLayerTest, OnAWindowOfTheDesignWidthThePictureKeepsItsSize)
 class WideHelpLayerTest : public HelpLayerTest
 {
 protected:
-    GameWorld::Options options() const override
-    {
-        GameWorld::Options wide = HelpLayerTest::options();
-        wide.frameWidth = 768;
-        wide.frameHeight = 1024;
-        return wide;
-    }
+    /** A 768 × 1024 frame: a visible width of about 426. */
+    WideHelpLayerTest() { useFrame(768, 1024); }
 };
 
 TEST_F(WideHelpLayerTest, OnAWiderWindowThePictureIsDrawnSmaller)
