@@ -243,11 +243,8 @@ void SaveLoadLayer::slotTouched(e2d::Ref* sender)
                                                                         : kCreateQuestion;
         yes = E2D_MENU_SELECTOR(SaveLoadLayer::saveConfirmed);
     }
-    AlertLayerEx* dialog = AlertLayerEx::create(question, this, "main_btn_yes.png", yes,
-                                                "main_btn_no.png",
-                                                E2D_MENU_SELECTOR(SaveLoadLayer::noTouched));
-    if (dialog)
-        addChild(dialog, kTagDialog, kTagDialog);
+    AlertLayerEx::showOnce(this, kTagDialog, question, this, "main_btn_yes.png", yes,
+                           "main_btn_no.png", E2D_MENU_SELECTOR(SaveLoadLayer::noTouched));
 }
 
 void SaveLoadLayer::noTouched(e2d::Ref* /*sender*/)

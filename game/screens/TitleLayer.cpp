@@ -94,11 +94,8 @@ void TitleLayer::showNoticeOnce()
 {
     if (!SaveDataManager::shouldShowClearPopUp())
         return;
-    if (dynamic_cast<AlertLayerEx*>(getChildByTag(kTagNotice)))
-        return;
-    if (AlertLayerEx* notice = AlertLayerEx::create(kNoticeText, this, "main_btn_close.png",
-                                                    E2D_MENU_SELECTOR(TitleLayer::noticeClosed)))
-        addChild(notice, kTagNotice, kTagNotice);
+    AlertLayerEx::showOnce(this, kTagNotice, kNoticeText, this, "main_btn_close.png",
+                           E2D_MENU_SELECTOR(TitleLayer::noticeClosed));
 }
 
 void TitleLayer::startTouched(e2d::Ref*)

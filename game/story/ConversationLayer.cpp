@@ -213,15 +213,22 @@ void ConversationLayer::setStyle(const Callback& next, const Callback& menu, con
     buildButtons(screen, banner);
 }
 
+std::string ConversationLayer::shownName(const std::string& speaker, int characterIndex)
+{
+    if (characterIndex < 0)
+        return std::string();
+    if (characterIndex >= kHiddenSpeakerIndex)
+        return kHiddenName;
+    if (speaker == kPlayerSpeaker)
+        return SaveDataManager::getPlayerFirstName(0);
+    return speaker;
+}
+
 void ConversationLayer::createNamePlate(const e2d::Vec2& point, const std::string& name)
 {
     if (_characterIndex < 0)
         return;
-    std::string shown = name;
-    if (_characterIndex >= kHiddenSpeakerIndex)
-        shown = kHiddenName;
-    else if (name == kPlayerSpeaker)
-        shown = SaveDataManager::getPlayerFirstName(0);
+    const std::string shown = shownName(name, _characterIndex);
 
     e2d::Sprite* plate = e2d::Sprite::createWithSpriteFrameName(kNamePlateFrame);
     if (!plate)

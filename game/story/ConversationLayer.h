@@ -78,6 +78,10 @@ public:
     static constexpr float kSlideDuration = 0.5f;
     /** The name "？？？" stands for speakers from this number on. */
     static const int kHiddenSpeakerIndex = 101;
+    /** The name a line's speaker goes by, on the plate and in the backlog: none for narration
+     *  (a number below 0), "？？？" for a masked speaker, the player's given name for "主人公",
+     *  else the speaker as written. */
+    static std::string shownName(const std::string& speaker, int characterIndex);
 
     /** An empty window, autoreleased; null when init fails. */
     E2D_CREATE_FUNC(ConversationLayer)

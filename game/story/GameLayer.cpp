@@ -32,8 +32,6 @@
 const char* const GameLayer::kQuestionEvent = "AlternativeQuestion";
 const char* const GameLayer::kActEndEvent = "ActEnd";
 const char* const GameLayer::kAnswerLogEvent = "AlternativeAnswerLog";
-const char* const GameLayer::kHeroine = "主人公";
-const char* const GameLayer::kMaskedName = "？？？";
 
 namespace {
 
@@ -168,17 +166,6 @@ int GameLayer::characterNumber(const std::string& speaker) const
     return number ? number->intValue() : -1;
 }
 
-std::string GameLayer::backlogName(const std::string& speaker, int chara)
-{
-    if (chara < 0)
-        return std::string();
-    if (chara >= ConversationLayer::kHiddenSpeakerIndex)
-        return kMaskedName;
-    if (speaker == kHeroine)
-        return SaveDataManager::getPlayerFirstName(0);
-    return speaker;
-}
-
 std::string GameLayer::lineText(e2d::__Dictionary* line) const
 {
     return CommonHelper::replaceNamePlaceholders(StageList::getMessage(line),
@@ -279,8 +266,9 @@ void GameLayer::nextMessage()
         if (!text.empty())
         {
             const std::string speaker = StageList::getChara(line);
-            ConversationLogPlist::logLine(_conversationId, _messageIndex,
-                                          backlogName(speaker, characterNumber(speaker)), text);
+            ConversationLogPlist::logLine(
+                _conversationId, _messageIndex,
+                ConversationLayer::shownName(speaker, characterNumber(speaker)), text);
         }
     }
     if (e2d::Node* window = getChildByTag(kTagConversation))

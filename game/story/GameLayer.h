@@ -56,10 +56,6 @@ public:
     static const char* const kQuestionEvent;  // "AlternativeQuestion"
     static const char* const kActEndEvent;    // "ActEnd"
     static const char* const kAnswerLogEvent; // "AlternativeAnswerLog"
-    /** The speaker whose backlog name is the player's given name. */
-    static const char* const kHeroine; // "主人公"
-    /** The backlog's name for masked speakers. */
-    static const char* const kMaskedName; // "？？？"
     /** Seconds from the act's end to the removal of slot 0's backlog. */
     static constexpr float kBacklogRemovalDelay = 1.0f / 60.0f;
 
@@ -104,8 +100,6 @@ public:
     StageList::PlistRoot* getScenario() const { return _scenario; }
     /** The speaker's number in the character table: -1 for one missing (or no table). */
     int characterNumber(const std::string& speaker) const;
-    /** The name the backlog keeps for a speaker. */
-    static std::string backlogName(const std::string& speaker, int chara);
 
     /** From now on nothing of this game writes slot 0: no line, backlog, answer or act end;
      *  the window and the chapter stop. */
