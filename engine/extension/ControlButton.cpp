@@ -1,9 +1,11 @@
 #include "extension/ControlButton.h"
 
 #include "core/actions/ActionInterval.h"
+#include <algorithm>
+
 #include "core/base/Log.h"
+#include "core/base/Macros.h"
 #include "extension/Scale9Sprite.h"
-#include "extension/ScrollView.h"
 #include "text/Label.h"
 #include "text/LabelProtocol.h"
 
@@ -23,6 +25,15 @@ const std::string& emptyString()
 int key(Control::State state)
 {
     return static_cast<int>(state);
+}
+
+/** The smallest rectangle that holds both. */
+Rect rectUnion(const Rect& a, const Rect& b)
+{
+    const float x = std::min(a.getMinX(), b.getMinX());
+    const float y = std::min(a.getMinY(), b.getMinY());
+    return Rect(x, y, std::max(a.getMaxX(), b.getMaxX()) - x,
+                std::max(a.getMaxY(), b.getMaxY()) - y);
 }
 
 template <typename Init>
@@ -84,10 +95,8 @@ ControlButton::ControlButton()
 
 ControlButton::~ControlButton()
 {
-    if (_titleLabel != nullptr)
-        _titleLabel->release();
-    if (_backgroundSprite != nullptr)
-        _backgroundSprite->release();
+    E2D_SAFE_RELEASE(_titleLabel);
+    E2D_SAFE_RELEASE(_backgroundSprite);
 }
 
 bool ControlButton::init()
@@ -295,24 +304,12 @@ void ControlButton::setMargins(int marginH, int marginV)
 
 void ControlButton::setTitleLabel(Node* label)
 {
-    if (label == _titleLabel)
-        return;
-    if (label != nullptr)
-        label->retain();
-    if (_titleLabel != nullptr)
-        _titleLabel->release();
-    _titleLabel = label;
+    retainInto(_titleLabel, label);
 }
 
 void ControlButton::setBackgroundSprite(Scale9Sprite* sprite)
 {
-    if (sprite == _backgroundSprite)
-        return;
-    if (sprite != nullptr)
-        sprite->retain();
-    if (_backgroundSprite != nullptr)
-        _backgroundSprite->release();
-    _backgroundSprite = sprite;
+    retainInto(_backgroundSprite, sprite);
 }
 
 void ControlButton::setPreferredSize(const Size& size)

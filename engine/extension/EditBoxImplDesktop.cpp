@@ -68,10 +68,7 @@ bool EditBoxImplDesktop::initWithSize(const Size& size)
         return false;
     _inRetinaMode = view->getContentScaleFactor() == 2.0f;
 
-    Rect frame(0, 0, size.width * glView->getScaleX(), size.height * glView->getScaleY());
-    if (_inRetinaMode)
-        frame.size = frame.size * 0.5f;
-    _systemControl.reset(new DesktopTextFieldOwner(frame, this));
+    _systemControl.reset(new DesktopTextFieldOwner(Rect(Vec2::ZERO, fieldSize(size)), this));
     // The engine draws the field, so it is the box's child, over the labels.
     _editBox->addChild(_systemControl->getTextField(), kTextFieldZOrder);
 
@@ -251,12 +248,17 @@ void EditBoxImplDesktop::setContentSize(const Size& size)
     _contentSize = size;
     placeInactiveLabels();
     _systemControl->getTextField()->setContentSize(size);
+    _systemControl->setContentSize(fieldSize(size));
+}
+
+Size EditBoxImplDesktop::fieldSize(const Size& size) const
+{
     GLView* glView = currentGLView();
     Size frame(size.width * (glView != nullptr ? glView->getScaleX() : 1.0f),
                size.height * (glView != nullptr ? glView->getScaleY() : 1.0f));
     if (_inRetinaMode)
         frame = frame * 0.5f;
-    _systemControl->setContentSize(frame);
+    return frame;
 }
 
 void EditBoxImplDesktop::setAnchorPoint(const Vec2& anchorPoint)

@@ -86,6 +86,8 @@ private:
     void placeInactiveLabels();
     void setInactiveText(const char* text);
     void placeTextField();
+    /** The field's size in view pixels for a box of `size` points (halved in retina mode). */
+    Size fieldSize(const Size& size) const;
     /** The scale and viewport figures placeTextField needs, from the current GL view. */
     Vec2 fieldOrigin(bool halve);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/Log.h"
+#include "core/base/Macros.h"
 #include "renderer/Texture2D.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteBatchNode.h"
@@ -93,8 +94,7 @@ Scale9Sprite::Scale9Sprite()
 Scale9Sprite::~Scale9Sprite()
 {
     releaseSlices();
-    if (_scale9Image != nullptr)
-        _scale9Image->release();
+    E2D_SAFE_RELEASE(_scale9Image);
 }
 
 void Scale9Sprite::releaseSlices()
@@ -102,11 +102,7 @@ void Scale9Sprite::releaseSlices()
     Sprite** slices[] = {&_topLeft, &_top,        &_topRight, &_left,       &_centre,
                          &_right,   &_bottomLeft, &_bottom,   &_bottomRight};
     for (Sprite** slice : slices)
-    {
-        if (*slice != nullptr)
-            (*slice)->release();
-        *slice = nullptr;
-    }
+        E2D_SAFE_RELEASE_NULL(*slice);
 }
 
 bool Scale9Sprite::init()
@@ -196,14 +192,7 @@ bool Scale9Sprite::updateWithBatchNode(SpriteBatchNode* batchNode, const Rect& r
     removeAllChildrenWithCleanup(true);
     releaseSlices();
 
-    if (batchNode != _scale9Image)
-    {
-        if (_scale9Image != nullptr)
-            _scale9Image->release();
-        _scale9Image = batchNode;
-        if (_scale9Image != nullptr)
-            _scale9Image->retain();
-    }
+    retainInto(_scale9Image, batchNode);
     // Also when the batch was null before: an empty sprite has nothing to cut.
     if (_scale9Image == nullptr)
         return false;

@@ -37,14 +37,6 @@ bool isFinite(const Vec2& v)
 
 const int ScrollView::kAnimatedScrollTag = 0x5C0011;
 
-Rect rectUnion(const Rect& a, const Rect& b)
-{
-    const float x = std::min(a.getMinX(), b.getMinX());
-    const float y = std::min(a.getMinY(), b.getMinY());
-    return Rect(x, y, std::max(a.getMaxX(), b.getMaxX()) - x,
-                std::max(a.getMaxY(), b.getMaxY()) - y);
-}
-
 ScrollView* ScrollView::create()
 {
     auto* view = new ScrollView();

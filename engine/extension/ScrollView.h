@@ -15,9 +15,6 @@ namespace extension {
 
 class ScrollView;
 
-/** The smallest rectangle that holds both. */
-Rect rectUnion(const Rect& a, const Rect& b);
-
 /** Told after every change of a scroll view's offset and zoom. */
 class ScrollViewDelegate
 {

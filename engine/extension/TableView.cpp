@@ -16,7 +16,11 @@ TableView* TableView::create(TableViewDataSource* dataSource, const Size& size)
 TableView* TableView::create(TableViewDataSource* dataSource, const Size& size, Node* container)
 {
     auto* table = new TableView();
-    table->initWithViewSize(size, container);
+    if (!table->initWithViewSize(size, container))
+    {
+        delete table;
+        return nullptr;
+    }
     table->autorelease();
     table->_dataSource = dataSource;
     table->updateCellPositions();
@@ -308,6 +312,13 @@ void TableView::sortUsedCellsIfDirty()
     });
 }
 
+void TableView::unhighlightTouchedCell()
+{
+    if (_tableViewDelegate != nullptr)
+        _tableViewDelegate->tableCellUnhighlight(this, _touchedCell);
+    _touchedCell = nullptr;
+}
+
 void TableView::scrollViewDidScroll(ScrollView* /*view*/)
 {
     const ssize_t count = measuredRowCount();
@@ -377,9 +388,7 @@ bool TableView::onTouchBegan(Touch* touch, Event* event)
     }
     else if (_touchedCell != nullptr)
     {
-        if (_tableViewDelegate != nullptr)
-            _tableViewDelegate->tableCellUnhighlight(this, _touchedCell);
-        _touchedCell = nullptr;
+        unhighlightTouchedCell();
     }
     return claimed;
 }
@@ -388,11 +397,7 @@ void TableView::onTouchMoved(Touch* touch, Event* event)
 {
     ScrollView::onTouchMoved(touch, event);
     if (_touchedCell != nullptr && isTouchMoved())
-    {
-        if (_tableViewDelegate != nullptr)
-            _tableViewDelegate->tableCellUnhighlight(this, _touchedCell);
-        _touchedCell = nullptr;
-    }
+        unhighlightTouchedCell();
 }
 
 void TableView::onTouchEnded(Touch* touch, Event* event)
@@ -417,11 +422,7 @@ void TableView::onTouchCancelled(Touch* touch, Event* event)
 {
     ScrollView::onTouchCancelled(touch, event);
     if (_touchedCell != nullptr)
-    {
-        if (_tableViewDelegate != nullptr)
-            _tableViewDelegate->tableCellUnhighlight(this, _touchedCell);
-        _touchedCell = nullptr;
-    }
+        unhighlightTouchedCell();
 }
 
 } // namespace extension

@@ -113,6 +113,8 @@ protected:
     void addCellIfNecessary(TableViewCell* cell);
     bool isIndexUsed(ssize_t idx) const;
     void sortUsedCellsIfDirty();
+    /** Tells the delegate the touched cell is no longer highlighted and forgets it. */
+    void unhighlightTouchedCell();
 
     /** The data source's row count; 0 without a data source or for a negative count. */
     ssize_t numberOfCells();

@@ -35,10 +35,6 @@ public:
     /** Puts back what beforeShape saved and gives the layer back. */
     void restore();
 
-    /** This level's bit, and that bit with every bit below it. */
-    GLuint getLayerMask() const { return _layerMask; }
-    GLuint getLayerMaskAndBelow() const { return _layerMaskAndBelow; }
-
 private:
     GLboolean _savedStencilEnabled;
     GLuint _savedWriteMask;
