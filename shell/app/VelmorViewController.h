@@ -181,6 +181,10 @@ private:
                                 bool linkTapped) override;
     void webViewDidFinishLoad(PlaceholderWebView* view) override;
     void webViewDidFailLoad(PlaceholderWebView* view) override;
+    /** The end of a page's load, `loaded` or not. */
+    void webViewLoaded(PlaceholderWebView* view, bool loaded);
+    /** Makes the banner container in `parent` once; false when it cannot be made. */
+    bool makeBannerContainer(OverlayView* parent);
 
     /** An integer of the store; anything else stored there reads as the store reads it, with
      *  one line. */

@@ -77,14 +77,8 @@ void VelmorViewController::attachAdForView(OverlayView* view)
         e2d::log("shell: no view for the banner");
         return;
     }
-    if (bannerAdView == nullptr)
-    {
-        bannerAdView = OverlayView::create(frameRectForBannerAdView());
-        if (bannerAdView == nullptr)
-            return;
-        bannerAdView->retain();
-        view->addSubview(bannerAdView);
-    }
+    if (!makeBannerContainer(view))
+        return;
     bannerAdView->setHidden(true);
     if (needToDisplayIconAd)
         attachBannerAd(bannerAdView);
@@ -196,15 +190,20 @@ void VelmorViewController::bannerViewWillLoadAd(PlaceholderBanner* banner)
     banner->setCallbacks({});
     banner->getView()->removeFromSuperview();
     retire(std::move(iAdBannerView));
+    if (makeBannerContainer(_view))
+        attachBannerAd(bannerAdView);
+}
+
+bool VelmorViewController::makeBannerContainer(OverlayView* parent)
+{
+    if (bannerAdView != nullptr)
+        return true;
+    bannerAdView = OverlayView::create(frameRectForBannerAdView());
     if (bannerAdView == nullptr)
-    {
-        bannerAdView = OverlayView::create(frameRectForBannerAdView());
-        if (bannerAdView == nullptr)
-            return;
-        bannerAdView->retain();
-        _view->addSubview(bannerAdView);
-    }
-    attachBannerAd(bannerAdView);
+        return false;
+    bannerAdView->retain();
+    parent->addSubview(bannerAdView);
+    return true;
 }
 
 void VelmorViewController::bannerViewDidLoadAd(PlaceholderBanner* banner)
@@ -418,32 +417,27 @@ bool VelmorViewController::webViewShouldStartLoad(PlaceholderWebView*, const std
 
 void VelmorViewController::webViewDidFinishLoad(PlaceholderWebView* view)
 {
+    webViewLoaded(view, true);
+}
+
+void VelmorViewController::webViewDidFailLoad(PlaceholderWebView* view)
+{
+    webViewLoaded(view, false);
+}
+
+void VelmorViewController::webViewLoaded(PlaceholderWebView* view, bool loaded)
+{
+    // A page that failed stays hidden: each display shows only a page that has loaded.
     if (view->getTag() == kHouseAdTag)
     {
-        houseAdLoadSuccess = true;
+        houseAdLoadSuccess = loaded;
         displayHouseAdView(isHouseAdEnabled);
         houseAdLoading = false;
     }
     else if (view->getTag() == kGenuineAdTag)
     {
-        genuineAdLoadSuccess = true;
+        genuineAdLoadSuccess = loaded;
         displayGenuineAdView(isShowGenuineAd);
-        genuineAdLoading = false;
-    }
-}
-
-void VelmorViewController::webViewDidFailLoad(PlaceholderWebView* view)
-{
-    if (view->getTag() == kHouseAdTag)
-    {
-        houseAdLoadSuccess = false;
-        displayHouseAdView(false);
-        houseAdLoading = false;
-    }
-    else if (view->getTag() == kGenuineAdTag)
-    {
-        genuineAdLoadSuccess = false;
-        displayGenuineAdView(false);
         genuineAdLoading = false;
     }
 }

@@ -413,15 +413,10 @@ int Autoplay::run()
         _options.newGame = false;
         BrainPlayer player(_world, brain);
         player.onFrame = [&] {
-            if (!_world.findNode("NewGameLayer"))
-            {
-                if (s_armed == Between::NewGame)
-                    s_armed = Between::None;
-            }
-            else
-            {
+            if (_world.findNode("NewGameLayer"))
                 s_armed = Between::NewGame;
-            }
+            else if (s_armed == Between::NewGame)
+                s_armed = Between::None;
             if (_options.stopAfterAct && _world.findNode("ChapterEndLayer"))
                 stop = true;
         };

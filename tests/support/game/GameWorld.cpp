@@ -237,22 +237,27 @@ void GameWorld::stepFrames(int frames, std::int64_t frameMicros)
     d->setDrawingEnabled(false);
     for (int i = 0; i < frames; ++i)
     {
-        e2d::E2DDirectorCaller* caller = e2d::E2DDirectorCaller::peekDirectorCaller();
-        const std::int64_t wait = caller ? caller->microsecondsUntilNextTick() : -1;
-        // A frame longer than the tick is one stall of the pump: one update of that length.
-        const std::int64_t micros = frameMicros > 0 ? frameMicros
-                                    : wait >= 0     ? wait
-                                                    : kTickMicroseconds;
-        _clock->advance(micros);
-        _elapsed += double(micros) / 1e6;
-        if (caller)
-            caller->pump();
-        else if ((d = director()))
-            d->mainLoop();
+        tick(frameMicros);
         if (!(d = director()))
             return;
     }
     d->setDrawingEnabled(true);
+}
+
+void GameWorld::tick(std::int64_t frameMicros)
+{
+    e2d::E2DDirectorCaller* caller = e2d::E2DDirectorCaller::peekDirectorCaller();
+    const std::int64_t wait = caller ? caller->microsecondsUntilNextTick() : -1;
+    // A frame longer than the tick is one stall of the pump: one update of that length.
+    const std::int64_t micros = frameMicros > 0 ? frameMicros
+                                : wait >= 0     ? wait
+                                                : kTickMicroseconds;
+    _clock->advance(micros);
+    _elapsed += double(micros) / 1e6;
+    if (caller)
+        caller->pump();
+    else if (e2d::Director* d = director())
+        d->mainLoop();
 }
 
 void GameWorld::advance(float seconds)
@@ -266,15 +271,7 @@ void GameWorld::drawFrame()
     if (!d)
         return;
     d->setDrawingEnabled(true);
-    e2d::E2DDirectorCaller* caller = e2d::E2DDirectorCaller::peekDirectorCaller();
-    const std::int64_t wait = caller ? caller->microsecondsUntilNextTick() : -1;
-    const std::int64_t micros = wait >= 0 ? wait : kTickMicroseconds;
-    _clock->advance(micros);
-    _elapsed += double(micros) / 1e6;
-    if (caller)
-        caller->pump();
-    else
-        d->mainLoop();
+    tick(0);
 }
 
 bool GameWorld::advanceUntil(const std::function<bool()>& done, float limitSeconds)

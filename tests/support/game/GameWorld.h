@@ -147,6 +147,8 @@ private:
     void setUp(const Options& options);
     /** Frames not drawn, each `frameMicros` long (0: up to the pump's next tick). */
     void stepFrames(int frames, std::int64_t frameMicros);
+    /** One frame, `frameMicros` long (0: up to the pump's next tick). */
+    void tick(std::int64_t frameMicros);
     void touch(int phase, std::intptr_t id, float x, float y);
     bool fail(std::string* failure, const std::string& reason) const;
 
