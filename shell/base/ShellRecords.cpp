@@ -17,20 +17,6 @@ namespace ShellRecords {
 
 namespace {
 
-/** Makes the folders above `path` inside the data folder. */
-void makeParents(const std::string& path)
-{
-    const std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos || slash == 0)
-        return;
-    const std::string parent = path.substr(0, slash);
-    if (::mkdir(parent.c_str(), 0700) != 0 && errno == ENOENT)
-    {
-        makeParents(parent);
-        ::mkdir(parent.c_str(), 0700);
-    }
-}
-
 void putDigits(char* out, std::int64_t value, int width)
 {
     for (int i = width - 1; i >= 0; --i)
@@ -75,6 +61,20 @@ Civil civilOf(std::int64_t epochSeconds)
 }
 
 } // namespace
+
+/** Makes the folders above `path` inside the data folder. */
+void makeParents(const std::string& path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return;
+    const std::string parent = path.substr(0, slash);
+    if (::mkdir(parent.c_str(), 0700) != 0 && errno == ENOENT)
+    {
+        makeParents(parent);
+        ::mkdir(parent.c_str(), 0700);
+    }
+}
 
 std::string pathOf(const std::string& name)
 {

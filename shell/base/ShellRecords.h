@@ -17,6 +17,9 @@ namespace ShellRecords {
 /** The data folder's path for `name` ("analytics.jsonl", "shares/x.png", ...). */
 std::string pathOf(const std::string& name);
 
+/** Makes the missing folders above `path` (a full path inside the data folder). */
+void makeParents(const std::string& path);
+
 /** Appends the object as one compact line ("...}\n") with a single write. False (logged) when
  *  it cannot. */
 bool appendJsonLine(const std::string& name, json_t* object);

@@ -124,8 +124,7 @@ void writeShare(const std::string& text, const Picture& picture)
         if (!exists(ShellRecords::pathOf(base + ".txt")) && !exists(ShellRecords::pathOf(base + ".png")))
             break;
     }
-    const std::string folder = ShellRecords::pathOf("shares");
-    ::mkdir(folder.c_str(), 0700);
+    ShellRecords::makeParents(ShellRecords::pathOf(base + ".txt"));
     if (!e2d::writeFileAtomically(ShellRecords::pathOf(base + ".txt"), text))
     {
         e2d::log("share: cannot write %s.txt", base.c_str());
