@@ -10,11 +10,11 @@
 #include <cstdint>
 
 #include "AllocationCounter.h"
-#include "core/actions/Actions.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Clock.h"
-#include "core/frame/Director.h"
+#include "scene/actions/Actions.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/time/Clock.h"
+#include "director/Director.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 

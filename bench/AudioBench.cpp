@@ -22,8 +22,8 @@
 #include "audio/linux/AudioOutput.h"
 #include "audio/linux/LongAudioPlayer.h"
 #include "audio/platform/SimpleAudioEngine.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/io/FileUtils.h"
 
 namespace {
 

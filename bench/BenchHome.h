@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/io/UserDefault.h"
+#include "foundation/io/UserDefault.h"
 
 namespace e2d_bench {
 

@@ -22,9 +22,9 @@
 #include <unistd.h>
 
 #include "HeadlessWorld.h"
-#include "core/console/Console.h"
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
+#include "director/console/Console.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 #include "platform/Device.h"
 
 namespace {

@@ -21,10 +21,10 @@
 #include <memory>
 #include <string>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Clock.h"
-#include "core/frame/Director.h"
-#include "core/math/Color.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/time/Clock.h"
+#include "director/Director.h"
+#include "foundation/math/Color.h"
 #include "platform/linux/GL.h"
 #include "renderer/DrawPrimitives.h"
 #include "renderer/Renderer.h"

@@ -25,12 +25,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
-#include "extension/EditBox.h"
-#include "extension/EditBoxImpl.h"
-#include "extension/Scale9Sprite.h"
-#include "extension/TableView.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
+#include "ui/controls/EditBox.h"
+#include "ui/controls/EditBoxImpl.h"
+#include "ui/controls/Scale9Sprite.h"
+#include "ui/controls/TableView.h"
 #include "platform/E2DEAGLView.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 
 namespace {

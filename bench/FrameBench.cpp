@@ -9,13 +9,13 @@
 
 #include <cstdint>
 
-#include "core/actions/Action.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Clock.h"
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
+#include "scene/actions/Action.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/time/Clock.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 #include "platform/linux/HeadlessView.h"

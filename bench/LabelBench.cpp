@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
 #include "scene/Scene.h"

@@ -19,11 +19,11 @@
 #include <chrono>
 #include <cstdint>
 
-#include "core/actions/ActionManager.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventTouch.h"
-#include "core/events/Touch.h"
-#include "core/frame/Director.h"
+#include "scene/actions/ActionManager.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventTouch.h"
+#include "foundation/events/Touch.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 #include "scene/Menu.h"
 #include "scene/MenuItem.h"

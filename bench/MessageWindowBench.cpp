@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "PackLayout.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "renderer/Renderer.h"
 #include "scene/Scene.h"

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "scene/LayerColor.h"

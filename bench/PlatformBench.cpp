@@ -18,15 +18,15 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Clock.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/time/Clock.h"
+#include "director/Director.h"
 #include "platform/Application.h"
-#include "platform/E2DDirectorCaller.h"
+#include "director/E2DDirectorCaller.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 #include "platform/linux/HeadlessView.h"
-#include "platform/linux/Launcher.h"
+#include "director/linux/Launcher.h"
 #include "platform/linux/WindowView.h"
 #include "scene/Scene.h"
 

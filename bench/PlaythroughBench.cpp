@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "BenchHome.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/TextureCache.h"
 #include "screens/TitleLayer.h"
 #include "story/TimersManager.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/io/Plist.h"
+#include "foundation/io/Plist.h"
 
 namespace {
 

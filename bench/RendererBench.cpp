@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/base/Configuration.h"
-#include "core/frame/Clock.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "platform/Configuration.h"
+#include "foundation/time/Clock.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 #include "platform/linux/HeadlessView.h"

@@ -18,8 +18,8 @@
 
 #include "base/ShellRecords.h"
 #include "base/ShellRunLoop.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
 #include "overlay/OverlayButton.h"
 #include "overlay/OverlayHost.h"
 #include "overlay/OverlaySheet.h"

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "core/actions/Actions.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
+#include "scene/actions/Actions.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
 #include "platform/linux/GL.h"
 #include "renderer/Image.h"
 #include "renderer/Renderer.h"

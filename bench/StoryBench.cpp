@@ -11,10 +11,10 @@
 #include <string>
 
 #include "chapters/ChapterScripts.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/base/Value.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/Value.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"
 #include "scene/Scene.h"

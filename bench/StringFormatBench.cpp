@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/base/StringFormat.h"
+#include "foundation/base/StringFormat.h"
 
 namespace {
 

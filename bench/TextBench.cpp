@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "platform/linux/GL.h"
 #include "support/BMFontWriter.h"
 #include "support/TestFonts.h"

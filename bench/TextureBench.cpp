@@ -16,11 +16,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Clock.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
-#include "core/math/Mat4.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/time/Clock.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/math/Mat4.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 #include "platform/linux/HeadlessView.h"

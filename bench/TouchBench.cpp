@@ -15,14 +15,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouchAllAtOnce.h"
-#include "core/events/EventListenerTouchOneByOne.h"
-#include "core/events/EventTouch.h"
-#include "core/events/Touch.h"
-#include "core/frame/Clock.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerTouchAllAtOnce.h"
+#include "foundation/events/EventListenerTouchOneByOne.h"
+#include "foundation/events/EventTouch.h"
+#include "foundation/events/Touch.h"
+#include "foundation/time/Clock.h"
+#include "director/Director.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 

@@ -27,15 +27,15 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
 #include "platform/linux/GL.h"
 #include "renderer/Renderer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-#include "ui/Layout.h"
-#include "ui/LayoutParameter.h"
-#include "ui/Widget.h"
+#include "ui/widgets/Layout.h"
+#include "ui/widgets/LayoutParameter.h"
+#include "ui/widgets/Widget.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "BenchHome.h"
-#include "core/io/UserDefault.h"
+#include "foundation/io/UserDefault.h"
 
 using e2d::UserDefault;
 using e2d_bench::BenchHome;

@@ -10,10 +10,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Clock.h"
-#include "core/io/FileUtils.h"
-#include "core/io/UserDefault.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/time/Clock.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/UserDefault.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "story/SoundManager.h"
 #include "story/TimersManager.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Shared check of the property-list fuzz targets: whatever a reader produced must hold only valid
 // UTF-8 texts, and writing it out and reading that back must give the same value and the same text.
-#include "core/base/ConvertUTF.h"
-#include "core/io/Plist.h"
+#include "foundation/base/ConvertUTF.h"
+#include "foundation/io/Plist.h"
 
 #include <cmath>
 #include <cstdint>

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/base/__Array.h"
-#include "core/io/Plist.h"
+#include "foundation/base/__Array.h"
+#include "foundation/io/Plist.h"
 #include "story/ConversationLogPlist.h"
 
 using ConversationLogPlist::LogArrayData;

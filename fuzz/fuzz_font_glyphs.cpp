@@ -3,7 +3,7 @@
 // kept on the CPU. Whatever the bytes: every letter with an image lies inside an existing page,
 // no two overlap, every upload lies inside its page, and the page the atlas is filling holds
 // exactly what its buffer holds. Crash inputs become seeds in fuzz/seeds/fuzz_font_glyphs/.
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/Texture2D.h"
 #include "text/FontAtlas.h"
 #include "text/FontFreeType.h"

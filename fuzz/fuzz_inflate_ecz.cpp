@@ -1,7 +1,7 @@
 // Unpacks arbitrary bytes as an ECZ container. The container is unscrambled in place, so the
 // target works on a copy. The header's length is allocated before it is checked against the
 // payload, so lengths beyond 32 MiB are skipped to stay within the fuzzer's memory limit.
-#include "core/io/ZipUtils.h"
+#include "foundation/io/ZipUtils.h"
 
 #include <cstdint>
 #include <cstdlib>

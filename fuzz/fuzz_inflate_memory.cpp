@@ -1,6 +1,6 @@
 // Inflates arbitrary bytes as a zlib or gzip stream, once from the default start size and once
 // from a single byte; both must agree.
-#include "core/io/ZipUtils.h"
+#include "foundation/io/ZipUtils.h"
 
 #include <cstdint>
 #include <cstdlib>

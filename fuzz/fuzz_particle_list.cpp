@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include "HeadlessWorld.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
-#include "core/io/Plist.h"
-#include "core/math/Mat4.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/Plist.h"
+#include "foundation/math/Mat4.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"

@@ -2,11 +2,11 @@
 // reads every field of every line and answer that the readers hand out.
 #include "GameFuzzWorld.h"
 
-#include "core/base/Value.h"
-#include "core/base/__Array.h"
-#include "core/base/__Dictionary.h"
-#include "core/io/FileUtils.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Value.h"
+#include "foundation/base/__Array.h"
+#include "foundation/base/__Dictionary.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/Plist.h"
 #include "story/AlternativeList.h"
 #include "story/StageList.h"
 

@@ -1,7 +1,7 @@
 // Reads the first member of an arbitrary zip archive, from memory and through a file, and checks
 // that both readers agree. A member's declared size is allocated before it is verified, so
 // members declaring more than 32 MiB are skipped to stay within the fuzzer's memory limit.
-#include "core/io/ZipFile.h"
+#include "foundation/io/ZipFile.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,9 +4,9 @@
 #include "Canvas.h"
 #include "PackLayout.h"
 #include "Stages.h"
-#include "core/base/Base64.h"
-#include "core/base/Value.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Base64.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/Plist.h"
 #include "platform/linux/PngWriter.h"
 
 namespace contentgen {

@@ -5,8 +5,8 @@
 #include "Drawings.h"
 #include "PackLayout.h"
 #include "Stages.h"
-#include "core/base/Value.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/Plist.h"
 
 namespace contentgen {
 

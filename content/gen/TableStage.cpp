@@ -4,8 +4,8 @@
 
 #include "PackLayout.h"
 #include "Stages.h"
-#include "core/base/Value.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/Plist.h"
 
 namespace contentgen {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace e2d {
 namespace audio {

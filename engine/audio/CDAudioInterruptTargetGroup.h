@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "audio/CDAudioInterruptProtocol.h"
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 namespace e2d {
 namespace audio {

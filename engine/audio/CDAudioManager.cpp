@@ -12,8 +12,8 @@
 #include "audio/CDSoundEngine.h"
 #include "audio/NotificationCenter.h"
 #include "audio/linux/LongAudioPlayer.h"
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
 
 namespace e2d::audio {
 

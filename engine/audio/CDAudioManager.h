@@ -7,7 +7,7 @@
 #include "audio/AudioSession.h"
 #include "audio/CDAudioInterruptProtocol.h"
 #include "audio/CDLongAudioSource.h"
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 namespace e2d {
 class Scheduler;

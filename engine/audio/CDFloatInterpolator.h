@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 namespace e2d {
 namespace audio {

@@ -5,7 +5,7 @@
 
 #include "audio/CDUtilities.h"
 #include "audio/linux/LongAudioPlayer.h"
-#include "core/frame/Scheduler.h"
+#include "foundation/time/Scheduler.h"
 
 namespace e2d::audio {
 

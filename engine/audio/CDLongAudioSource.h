@@ -5,7 +5,7 @@
 #include <string>
 
 #include "audio/CDAudioInterruptProtocol.h"
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 namespace e2d {
 class Scheduler;

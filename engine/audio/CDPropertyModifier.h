@@ -2,7 +2,7 @@
 
 #include <typeinfo>
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 namespace e2d {
 namespace audio {

@@ -11,7 +11,7 @@
 #include "audio/CDUtilities.h"
 #include "audio/NotificationCenter.h"
 #include "audio/linux/AudioOutput.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace e2d {
 namespace audio {

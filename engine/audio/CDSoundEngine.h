@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/CDAudioInterruptProtocol.h"
-#include "core/base/Ref.h"
-#include "core/base/Value.h"
+#include "foundation/base/Ref.h"
+#include "foundation/base/Value.h"
 
 namespace e2d {
 namespace audio {

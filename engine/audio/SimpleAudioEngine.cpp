@@ -4,7 +4,7 @@
 #include <string>
 
 #include "audio/platform/SimpleAudioEngine.h"
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 
 namespace e2d::audio {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/E2DDirectorCaller.h"
+#include "director/E2DDirectorCaller.h"
 
 namespace e2d {
 

@@ -1,7 +1,7 @@
 #include "platform/ApplicationProtocol.h"
 
-#include "core/base/AutoreleasePool.h"
-#include "core/base/ScriptEngineManager.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/ScriptEngineManager.h"
 
 namespace e2d {
 

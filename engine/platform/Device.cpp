@@ -1,6 +1,6 @@
 #include "platform/Device.h"
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "platform/E2DAccelerometerDispatcher.h"
 #include "platform/linux/DPIProvider.h"
 #include "platform/linux/TextRenderer.h"

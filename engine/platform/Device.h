@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/base/Data.h"
+#include "foundation/base/Data.h"
 #include "platform/FontDefinition.h"
 
 namespace e2d {

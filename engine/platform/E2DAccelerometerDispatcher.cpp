@@ -1,11 +1,11 @@
 #include "platform/E2DAccelerometerDispatcher.h"
 
-#include "core/base/Log.h"
-#include "core/events/Acceleration.h"
-#include "core/events/EventAcceleration.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
+#include "foundation/base/Log.h"
+#include "foundation/events/Acceleration.h"
+#include "foundation/events/EventAcceleration.h"
+#include "scene/events/EventDispatcher.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
 
 namespace e2d {
 

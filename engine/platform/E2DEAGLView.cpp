@@ -1,8 +1,8 @@
 #include "platform/E2DEAGLView.h"
 
-#include "core/base/ConvertUTF.h"
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "foundation/base/ConvertUTF.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "platform/IMEDispatcher.h"
 #include "platform/linux/E2DES2Renderer.h"

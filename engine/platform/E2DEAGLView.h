@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "core/base/Ref.h"
-#include "core/math/Rect.h"
-#include "core/math/Size.h"
+#include "foundation/base/Ref.h"
+#include "foundation/math/Rect.h"
+#include "foundation/math/Size.h"
 #include "platform/E2DESRenderer.h"
 
 namespace e2d {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math/Size.h"
+#include "foundation/math/Size.h"
 #include "platform/linux/GL.h"
 
 namespace e2d {

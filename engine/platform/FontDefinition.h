@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/math/Color.h"
-#include "core/math/Size.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Size.h"
 
 namespace e2d {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/base/Ref.h"
-#include "core/math/Rect.h"
+#include "foundation/base/Ref.h"
+#include "foundation/math/Rect.h"
 #include "platform/GLViewProtocol.h"
 
 namespace e2d {

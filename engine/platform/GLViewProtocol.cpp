@@ -6,10 +6,10 @@
 #include <cmath>
 #include <map>
 
-#include "core/events/EventDispatcher.h"
-#include "core/events/Touch.h"
-#include "core/frame/Director.h"
-#include "core/math/MathUtil.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/Touch.h"
+#include "director/Director.h"
+#include "foundation/math/MathUtil.h"
 
 namespace e2d {
 

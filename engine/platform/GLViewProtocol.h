@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/events/EventTouch.h"
-#include "core/math/Rect.h"
-#include "core/math/Size.h"
-#include "core/math/Vec2.h"
+#include "foundation/events/EventTouch.h"
+#include "foundation/math/Rect.h"
+#include "foundation/math/Size.h"
+#include "foundation/math/Vec2.h"
 
 namespace e2d {
 

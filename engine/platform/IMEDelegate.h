@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Rect.h"
+#include "foundation/math/Rect.h"
 
 #include <cstddef>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
 
 namespace e2d {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/Ref.h"
-#include "core/math/Rect.h"
+#include "foundation/base/Ref.h"
+#include "foundation/math/Rect.h"
 
 namespace e2d {
 

@@ -2,8 +2,8 @@
 
 #include "platform/linux/GL.h"
 
-#include "core/math/BlendFunc.h"
-#include "core/math/Mat4.h"
+#include "foundation/math/BlendFunc.h"
+#include "foundation/math/Mat4.h"
 #include "renderer/RenderCommand.h"
 
 namespace e2d {

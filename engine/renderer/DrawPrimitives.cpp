@@ -2,8 +2,8 @@
 
 #include "platform/linux/GL.h"
 
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/math/Color.h"
-#include "core/math/Vec2.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Vec2.h"
 
 namespace e2d {
 

@@ -7,9 +7,9 @@
 
 #include <uthash.h>
 
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
 #include "renderer/GLStateCache.h"
 
 namespace e2d {

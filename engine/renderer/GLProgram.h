@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/base/Ref.h"
-#include "core/math/Mat4.h"
+#include "foundation/base/Ref.h"
+#include "foundation/math/Mat4.h"
 
 namespace e2d {
 

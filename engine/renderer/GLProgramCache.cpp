@@ -1,6 +1,6 @@
 #include "renderer/GLProgramCache.h"
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/Shaders.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/base/Ref.h"
-#include "core/math/Mat4.h"
-#include "core/math/Vec2.h"
-#include "core/math/Vec3.h"
-#include "core/math/Vec4.h"
+#include "foundation/base/Ref.h"
+#include "foundation/math/Mat4.h"
+#include "foundation/math/Vec2.h"
+#include "foundation/math/Vec3.h"
+#include "foundation/math/Vec4.h"
 
 namespace e2d {
 

@@ -1,8 +1,8 @@
 #include "renderer/GLStateCache.h"
 
-#include "core/base/Configuration.h"
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 
 namespace e2d {
 namespace GLStateCache {

@@ -1,6 +1,6 @@
 #include "renderer/GroupCommand.h"
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/GroupCommandManager.h"
 #include "renderer/Renderer.h"
 

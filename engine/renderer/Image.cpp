@@ -13,11 +13,11 @@
 #include <tiffio.h>
 #include <webp/decode.h>
 
-#include "core/base/Configuration.h"
-#include "core/base/Data.h"
-#include "core/base/Log.h"
-#include "core/io/FileUtils.h"
-#include "core/io/ZipUtils.h"
+#include "platform/Configuration.h"
+#include "foundation/base/Data.h"
+#include "foundation/base/Log.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/ZipUtils.h"
 #include "renderer/image/ETC1Decoder.h"
 #include "renderer/image/ImageContainer.h"
 #include "renderer/image/TGALoader.h"

@@ -2,8 +2,8 @@
 
 #include <xxhash.h>
 
-#include "core/base/Configuration.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <sys/types.h>
 
-#include "core/math/BlendFunc.h"
-#include "core/math/Mat4.h"
-#include "core/math/Vec4.h"
+#include "foundation/math/BlendFunc.h"
+#include "foundation/math/Mat4.h"
+#include "foundation/math/Vec4.h"
 #include "renderer/RenderCommand.h"
 
 namespace e2d {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
-#include "core/math/BlendFunc.h"
-#include "core/math/Mat4.h"
+#include "foundation/math/BlendFunc.h"
+#include "foundation/math/Mat4.h"
 #include "renderer/RenderCommand.h"
 #include "renderer/V3F_C4B_T2F_Quad.h"
 

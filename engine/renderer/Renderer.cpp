@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/base/Configuration.h"
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLStateCache.h"

@@ -8,8 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "core/math/Mat4.h"
-#include "core/math/Size.h"
+#include "foundation/math/Mat4.h"
+#include "foundation/math/Size.h"
 #include "renderer/V3F_C4B_T2F_Quad.h"
 
 namespace e2d {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 

@@ -1,9 +1,9 @@
 #include "renderer/StencilLevel.h"
 
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
-#include "core/math/Color.h"
-#include "core/math/Vec2.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Vec2.h"
 #include "renderer/DrawPrimitives.h"
 #include "renderer/StencilLayers.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "core/base/Configuration.h"
-#include "core/base/Data.h"
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "foundation/base/Data.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 #include "platform/Device.h"
 #include "platform/FontDefinition.h"
 #include "platform/linux/E2DES2Renderer.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <sys/types.h>
 
-#include "core/base/Ref.h"
-#include "core/math/Size.h"
+#include "foundation/base/Ref.h"
+#include "foundation/math/Size.h"
 
 namespace e2d {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/base/Configuration.h"
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"

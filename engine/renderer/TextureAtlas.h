@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 #include "renderer/V3F_C4B_T2F_Quad.h"
 
 namespace e2d {

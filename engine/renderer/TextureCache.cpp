@@ -3,9 +3,9 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
-#include "core/io/FileUtils.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
+#include "foundation/io/FileUtils.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 

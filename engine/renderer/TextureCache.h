@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 namespace e2d {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "core/math/Color.h"
-#include "core/math/Vec2.h"
-#include "core/math/Vec3.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Vec2.h"
+#include "foundation/math/Vec3.h"
 
 namespace e2d {
 

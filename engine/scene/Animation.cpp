@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "scene/SpriteFrame.h"
 
 namespace e2d {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/base/Ref.h"
-#include "core/base/Value.h"
-#include "core/base/Vector.h"
+#include "foundation/base/Ref.h"
+#include "foundation/base/Value.h"
+#include "foundation/base/Vector.h"
 
 namespace e2d {
 

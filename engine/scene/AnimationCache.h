@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/base/Map.h"
-#include "core/base/Ref.h"
+#include "foundation/base/Map.h"
+#include "foundation/base/Ref.h"
 #include "scene/Animation.h"
 
 namespace e2d {

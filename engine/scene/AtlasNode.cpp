@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"

@@ -2,7 +2,7 @@
 
 #include <sys/types.h>
 
-#include "core/math/BlendFunc.h"
+#include "foundation/math/BlendFunc.h"
 #include "renderer/QuadCommand.h"
 #include "scene/Node.h"
 #include "scene/TextureProtocol.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/BlendFunc.h"
+#include "foundation/math/BlendFunc.h"
 
 namespace e2d {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "scene/Component.h"
 #include "scene/Node.h"
 

@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "core/base/Configuration.h"
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "core/math/BlendFunc.h"
-#include "core/math/Color.h"
-#include "core/math/Mat4.h"
-#include "core/math/Vec2.h"
+#include "foundation/math/BlendFunc.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Mat4.h"
+#include "foundation/math/Vec2.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/V3F_C4B_T2F_Quad.h"
 #include "scene/Node.h"

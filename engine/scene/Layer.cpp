@@ -1,12 +1,12 @@
 #include "scene/Layer.h"
 
-#include "core/base/StringFormat.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerAcceleration.h"
-#include "core/events/EventListenerKeyboard.h"
-#include "core/events/EventListenerTouchAllAtOnce.h"
-#include "core/events/EventListenerTouchOneByOne.h"
-#include "core/frame/Director.h"
+#include "foundation/base/StringFormat.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerAcceleration.h"
+#include "foundation/events/EventListenerKeyboard.h"
+#include "foundation/events/EventListenerTouchAllAtOnce.h"
+#include "foundation/events/EventListenerTouchOneByOne.h"
+#include "director/Director.h"
 #include "platform/Device.h"
 
 namespace e2d {

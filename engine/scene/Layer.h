@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/events/EventKeyboard.h"
+#include "foundation/events/EventKeyboard.h"
 #include "scene/Node.h"
 
 namespace e2d {

@@ -2,9 +2,9 @@
 
 #include "platform/linux/GL.h"
 
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
-#include "core/math/Vec4.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
+#include "foundation/math/Vec4.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"

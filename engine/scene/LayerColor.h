@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "core/math/BlendFunc.h"
-#include "core/math/Color.h"
-#include "core/math/Mat4.h"
-#include "core/math/Vec2.h"
-#include "core/math/Vec3.h"
+#include "foundation/math/BlendFunc.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Mat4.h"
+#include "foundation/math/Vec2.h"
+#include "foundation/math/Vec3.h"
 #include "renderer/CustomCommand.h"
 #include "scene/BlendProtocol.h"
 #include "scene/Layer.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
 
 namespace e2d {
 

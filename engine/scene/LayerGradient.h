@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/math/Color.h"
-#include "core/math/Vec2.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Vec2.h"
 #include "scene/LayerColor.h"
 
 namespace e2d {

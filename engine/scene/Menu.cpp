@@ -1,12 +1,12 @@
 #include "scene/Menu.h"
 
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouchOneByOne.h"
-#include "core/events/Touch.h"
-#include "core/frame/Director.h"
-#include "core/math/Vec3.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerTouchOneByOne.h"
+#include "foundation/events/Touch.h"
+#include "director/Director.h"
+#include "foundation/math/Vec3.h"
 #include "scene/MenuItem.h"
 
 namespace e2d {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/base/Vector.h"
+#include "foundation/base/Vector.h"
 #include "scene/Layer.h"
 
 namespace e2d {

@@ -1,6 +1,6 @@
 #include "scene/MenuItem.h"
 
-#include "core/base/StringFormat.h"
+#include "foundation/base/StringFormat.h"
 
 namespace e2d {
 

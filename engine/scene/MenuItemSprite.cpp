@@ -1,6 +1,6 @@
 #include "scene/MenuItemSprite.h"
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace e2d {
 

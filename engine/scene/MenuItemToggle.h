@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <functional>
 
-#include "core/base/Vector.h"
+#include "foundation/base/Vector.h"
 #include "scene/MenuItem.h"
 
 namespace e2d {

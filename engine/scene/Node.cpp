@@ -6,14 +6,14 @@
 #include <regex>
 #include <vector>
 
-#include "core/actions/ActionManager.h"
-#include "core/base/Log.h"
-#include "core/base/ScriptEngineManager.h"
-#include "core/base/StringFormat.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/Touch.h"
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
+#include "scene/actions/ActionManager.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/ScriptEngineManager.h"
+#include "foundation/base/StringFormat.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/Touch.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
 #include "renderer/GLProgramState.h"
 #include "scene/ComponentContainer.h"
 #include "scene/Scene.h"

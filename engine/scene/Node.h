@@ -6,15 +6,15 @@
 #include <string>
 #include <type_traits>
 
-#include "core/base/Ref.h"
-#include "core/base/Vector.h"
-#include "core/math/AffineTransform.h"
-#include "core/math/Color.h"
-#include "core/math/Mat4.h"
-#include "core/math/Rect.h"
-#include "core/math/Size.h"
-#include "core/math/Vec2.h"
-#include "core/math/Vec3.h"
+#include "foundation/base/Ref.h"
+#include "foundation/base/Vector.h"
+#include "foundation/math/AffineTransform.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Mat4.h"
+#include "foundation/math/Rect.h"
+#include "foundation/math/Size.h"
+#include "foundation/math/Vec2.h"
+#include "foundation/math/Vec3.h"
 
 namespace e2d {
 

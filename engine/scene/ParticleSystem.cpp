@@ -12,12 +12,12 @@
 #include <new>
 #include <xxhash.h>
 
-#include "core/base/Base64.h"
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
-#include "core/io/ZipUtils.h"
+#include "foundation/base/Base64.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/ZipUtils.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/Value.h"
-#include "core/math/BlendFunc.h"
-#include "core/math/Color.h"
-#include "core/math/Vec2.h"
+#include "foundation/base/Value.h"
+#include "foundation/math/BlendFunc.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Vec2.h"
 #include "scene/Node.h"
 #include "scene/TextureProtocol.h"
 

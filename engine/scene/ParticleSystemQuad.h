@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/math/Rect.h"
+#include "foundation/math/Rect.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/V3F_C4B_T2F_Quad.h"
 #include "scene/ParticleSystem.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <new>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"

@@ -1,7 +1,7 @@
 #include "scene/Scene.h"
 
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
 
 namespace e2d {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <sys/types.h>
 
-#include "core/math/BlendFunc.h"
-#include "core/math/Mat4.h"
-#include "core/math/Rect.h"
+#include "foundation/math/BlendFunc.h"
+#include "foundation/math/Mat4.h"
+#include "foundation/math/Rect.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/V3F_C4B_T2F_Quad.h"
 #include "scene/Node.h"

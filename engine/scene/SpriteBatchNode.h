@@ -4,7 +4,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "core/math/BlendFunc.h"
+#include "foundation/math/BlendFunc.h"
 #include "renderer/BatchCommand.h"
 #include "scene/Node.h"
 #include "scene/TextureProtocol.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "core/base/Ref.h"
-#include "core/math/Rect.h"
-#include "core/math/Size.h"
-#include "core/math/Vec2.h"
+#include "foundation/base/Ref.h"
+#include "foundation/math/Rect.h"
+#include "foundation/math/Size.h"
+#include "foundation/math/Vec2.h"
 
 namespace e2d {
 

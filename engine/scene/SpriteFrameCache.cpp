@@ -5,10 +5,10 @@
 #include <new>
 #include <vector>
 
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
-#include "core/math/GeometryFromString.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/math/GeometryFromString.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 

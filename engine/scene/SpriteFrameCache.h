@@ -3,9 +3,9 @@
 #include <string>
 #include <unordered_set>
 
-#include "core/base/Map.h"
-#include "core/base/Ref.h"
-#include "core/base/Value.h"
+#include "foundation/base/Map.h"
+#include "foundation/base/Ref.h"
+#include "foundation/base/Value.h"
 #include "scene/SpriteFrame.h"
 
 namespace e2d {

@@ -1,7 +1,7 @@
 #include "scene/TransitionFade.h"
 
-#include "core/actions/ActionInstant.h"
-#include "core/actions/ActionInterval.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
 #include "scene/LayerColor.h"
 
 namespace e2d {

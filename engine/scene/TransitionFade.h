@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Color.h"
+#include "foundation/math/Color.h"
 #include "scene/TransitionScene.h"
 
 namespace e2d {

@@ -1,8 +1,8 @@
 #include "scene/TransitionScene.h"
 
-#include "core/base/Log.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "scene/events/EventDispatcher.h"
+#include "director/Director.h"
 
 namespace e2d {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/base/CLocale.h"
-#include "core/base/Data.h"
-#include "core/base/Log.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/CLocale.h"
+#include "foundation/base/Data.h"
+#include "foundation/base/Log.h"
+#include "foundation/io/FileUtils.h"
 
 namespace e2d {
 

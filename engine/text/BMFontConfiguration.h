@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/base/Ref.h"
-#include "core/math/Rect.h"
+#include "foundation/base/Ref.h"
+#include "foundation/math/Rect.h"
 
 namespace e2d {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
-#include "core/math/Rect.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
+#include "foundation/math/Rect.h"
 #include "text/Font.h"
 #include "text/FontFreeType.h"
 

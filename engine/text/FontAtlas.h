@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 #include "renderer/Texture2D.h"
 
 namespace e2d {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/math/Vec2.h"
+#include "foundation/math/Vec2.h"
 #include "text/Font.h"
 
 namespace e2d {

@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "text/FontAtlas.h"

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 #include "renderer/TextureCache.h"
 #include "text/BMFontConfiguration.h"
 #include "text/FontAtlas.h"

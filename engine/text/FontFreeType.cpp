@@ -9,14 +9,14 @@
 #include FT_GLYPH_H
 #include FT_OUTLINE_H
 
-#include "core/base/Data.h"
-#include "core/base/Log.h"
-#include "core/base/StringUtils.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/Data.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringUtils.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "text/DistanceFieldTransform.h"
 #include "text/FontAtlas.h"
-#include "text/FreeTypeBitmap.h"
+#include "platform/linux/FreeTypeBitmap.h"
 
 namespace e2d {
 

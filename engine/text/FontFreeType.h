@@ -7,7 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_STROKER_H
 
-#include "core/math/Rect.h"
+#include "foundation/math/Rect.h"
 #include "text/Font.h"
 
 namespace e2d {

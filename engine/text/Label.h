@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/math/BlendFunc.h"
-#include "core/math/Color.h"
-#include "core/math/Mat4.h"
-#include "core/math/Rect.h"
-#include "core/math/Size.h"
-#include "core/math/Vec2.h"
+#include "foundation/math/BlendFunc.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Mat4.h"
+#include "foundation/math/Rect.h"
+#include "foundation/math/Size.h"
+#include "foundation/math/Vec2.h"
 #include "platform/FontDefinition.h"
 #include "renderer/CustomCommand.h"
 #include "scene/SpriteBatchNode.h"

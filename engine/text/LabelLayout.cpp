@@ -7,8 +7,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 #include "renderer/TextureAtlas.h"
 #include "scene/Sprite.h"
 #include "text/FontFNT.h"

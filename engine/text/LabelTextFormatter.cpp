@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "core/base/StringUtils.h"
-#include "core/frame/Director.h"
+#include "foundation/base/StringUtils.h"
+#include "director/Director.h"
 #include "text/FontAtlas.h"
 
 namespace e2d {

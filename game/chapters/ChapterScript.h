@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "core/math/Color.h"
+#include "foundation/math/Color.h"
 
 /**
  * The script of one chapter as plain static data: how the act starts, which conversation each

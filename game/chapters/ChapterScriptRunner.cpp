@@ -1,7 +1,7 @@
 #include "chapters/ChapterScriptRunner.h"
 
 #include "chapters/ChapterDecisions.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace {
 

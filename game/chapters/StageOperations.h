@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Color.h"
+#include "foundation/math/Color.h"
 
 namespace e2d {
 class Ref;

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "core/actions/ActionInstant.h"
-#include "core/actions/ActionInterval.h"
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "scene/LayerColor.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"

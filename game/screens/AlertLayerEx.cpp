@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouchOneByOne.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerTouchOneByOne.h"
+#include "director/Director.h"
 #include "scene/LayerColor.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/base/StringUtils.h"
-#include "core/base/Value.h"
-#include "core/base/__Array.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "foundation/base/StringUtils.h"
+#include "foundation/base/Value.h"
+#include "foundation/base/__Array.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "director/Director.h"
 #include "scene/LayerColor.h"
 #include "scene/Menu.h"
 #include "scene/SpriteFrameCache.h"

@@ -1,9 +1,9 @@
 #include "screens/AnimationHelper.h"
 
-#include "core/actions/Animate.h"
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/base/Vector.h"
+#include "scene/actions/Animate.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "foundation/base/Vector.h"
 #include "scene/Animation.h"
 #include "scene/SpriteFrameCache.h"
 

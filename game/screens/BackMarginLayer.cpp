@@ -1,7 +1,7 @@
 #include "screens/BackMarginLayer.h"
 
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
 #include "scene/Sprite.h"
 #include "screens/CommonHelper.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/math/Size.h"
-#include "core/math/Vec2.h"
+#include "foundation/math/Size.h"
+#include "foundation/math/Vec2.h"
 #include "scene/Layer.h"
 #include "screens/EnergyDelegate.h"
 #include "screens/LoadingDelegate.h"

@@ -1,9 +1,9 @@
 #include "screens/CommonHelper.h"
 
-#include "core/actions/Animate.h"
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "scene/actions/Animate.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "scene/Animation.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/ParticleSystemQuad.h"

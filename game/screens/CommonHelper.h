@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "core/math/Rect.h"
+#include "foundation/math/Rect.h"
 
 namespace e2d {
 class Label;

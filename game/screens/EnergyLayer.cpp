@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/actions/ActionEase.h"
-#include "core/actions/ActionInstant.h"
-#include "core/actions/ActionInterval.h"
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
+#include "scene/actions/ActionEase.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
 #include "scene/Menu.h"
 #include "scene/Sprite.h"
 #include "screens/BackMarginLayer.h"

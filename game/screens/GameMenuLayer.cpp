@@ -1,7 +1,7 @@
 #include "screens/GameMenuLayer.h"
 
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
 #include "scene/LayerColor.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"

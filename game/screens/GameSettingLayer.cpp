@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <new>
 
-#include "core/actions/ActionInterval.h"
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
+#include "scene/actions/ActionInterval.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
 #include "scene/LayerColor.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "core/actions/ActionInstant.h"
-#include "core/actions/ActionInterval.h"
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
 #include "scene/Menu.h"
 #include "scene/Sprite.h"
 #include "screens/CommonHelper.h"

@@ -3,8 +3,8 @@
 #include <new>
 #include <string>
 
-#include "core/base/Macros.h"
-#include "core/base/Vector.h"
+#include "foundation/base/Macros.h"
+#include "foundation/base/Vector.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/math/Color.h"
+#include "foundation/math/Color.h"
 
 namespace e2d {
 class Label;

@@ -4,12 +4,12 @@
 #include <new>
 #include <string>
 
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouchOneByOne.h"
-#include "core/events/Touch.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerTouchOneByOne.h"
+#include "foundation/events/Touch.h"
+#include "director/Director.h"
 #include "platform/Application.h"
 #include "scene/LayerColor.h"
 #include "scene/Menu.h"

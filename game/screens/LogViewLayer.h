@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "core/base/Macros.h"
-#include "extension/TableView.h"
+#include "foundation/base/Macros.h"
+#include "ui/controls/TableView.h"
 #include "screens/ModalLayer.h"
 #include "story/ConversationLogPlist.h"
 

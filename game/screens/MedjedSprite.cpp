@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
 #include "screens/BackMarginLayer.h"
 
 MedjedSprite* MedjedSprite::create(const char* frameName, int mode)

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/actions/ActionInterval.h"
+#include "scene/actions/ActionInterval.h"
 #include "scene/Sprite.h"
 #include "screens/CommonHelper.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
 #include "scene/ProgressTimer.h"
 #include "scene/SpriteFrameCache.h"
 

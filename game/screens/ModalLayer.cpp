@@ -1,7 +1,7 @@
 #include "screens/ModalLayer.h"
 
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouchOneByOne.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerTouchOneByOne.h"
 
 bool ModalLayer::init()
 {

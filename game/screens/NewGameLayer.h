@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "core/base/Macros.h"
-#include "extension/EditBox.h"
+#include "foundation/base/Macros.h"
+#include "ui/controls/EditBox.h"
 #include "screens/LoadingDelegate.h"
 #include "screens/ModalLayer.h"
 #include "screens/ScopedSheet.h"

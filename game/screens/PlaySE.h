@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/actions/Action.h"
+#include "scene/actions/Action.h"
 
 /**
  * A sound effect as a step of an action sequence: when the sequence reaches it, it plays the file

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "core/base/StringFormat.h"
-#include "core/frame/Director.h"
+#include "foundation/base/StringFormat.h"
+#include "director/Director.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"

@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-#include "core/base/Macros.h"
+#include "foundation/base/Macros.h"
 #include "screens/ModalLayer.h"
 #include "screens/ModalSheet.h"
 

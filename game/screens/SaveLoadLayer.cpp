@@ -4,10 +4,10 @@
 #include <ctime>
 #include <new>
 
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/base/StringUtils.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "foundation/base/StringUtils.h"
+#include "director/Director.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Scene.h"

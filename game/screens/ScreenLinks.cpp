@@ -1,6 +1,6 @@
 #include "screens/ScreenLinks.h"
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "screens/AlbumLayer.h"
 #include "screens/GameSettingLayer.h"
 #include "screens/HelpLayer.h"

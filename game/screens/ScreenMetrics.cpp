@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 
 namespace {

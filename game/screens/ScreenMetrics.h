@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Vec2.h"
+#include "foundation/math/Vec2.h"
 
 /**
  * Where screen parts go on this device: the scale between design units and device points (for

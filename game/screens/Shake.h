@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/actions/Action.h"
+#include "scene/actions/Action.h"
 
 /**
  * Shakes the picture: every step puts the target at a random offset of up to the strength on

@@ -1,6 +1,6 @@
 #include "screens/ShareText.h"
 
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 
 const char* const ShareText::kLine = "我正在玩的就是这个神作！Sunmir！";
 const char* const ShareText::kHashtags = "\n#Velmor #Sunmir！";

@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "core/base/Log.h"
-#include "core/base/StringFormat.h"
-#include "core/base/Value.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringFormat.h"
+#include "foundation/base/Value.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerCustom.h"
+#include "director/Director.h"
 #include "platform/Device.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"

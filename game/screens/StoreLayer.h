@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Macros.h"
+#include "foundation/base/Macros.h"
 #include "screens/ModalLayer.h"
 #include "screens/ModalSheet.h"
 

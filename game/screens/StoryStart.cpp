@@ -1,6 +1,6 @@
 #include "screens/StoryStart.h"
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "platform/Device.h"
 #include "scene/TransitionFade.h"
 #include "screens/ScreenLinks.h"

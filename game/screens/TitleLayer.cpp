@@ -1,9 +1,9 @@
 #include "screens/TitleLayer.h"
 
-#include "core/actions/ActionInterval.h"
-#include "core/base/StringFormat.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Director.h"
+#include "scene/actions/ActionInterval.h"
+#include "foundation/base/StringFormat.h"
+#include "scene/events/EventDispatcher.h"
+#include "director/Director.h"
 #include "scene/Menu.h"
 #include "scene/Sprite.h"
 #include "screens/AlertLayerEx.h"

@@ -3,9 +3,9 @@
 #include <new>
 #include <string>
 
-#include "core/base/Macros.h"
-#include "core/math/Size.h"
-#include "core/math/Vec2.h"
+#include "foundation/base/Macros.h"
+#include "foundation/math/Size.h"
+#include "foundation/math/Vec2.h"
 #include "scene/Scene.h"
 
 /**

@@ -1,7 +1,7 @@
 #include "screens/VisibleRect.h"
 
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 
 namespace {

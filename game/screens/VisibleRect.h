@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/math/Rect.h"
-#include "core/math/Vec2.h"
+#include "foundation/math/Rect.h"
+#include "foundation/math/Vec2.h"
 
 /**
  * The part of the design canvas the screen shows, and two points on it. Every query reads the

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "core/base/__Array.h"
-#include "core/base/__Dictionary.h"
-#include "core/base/__String.h"
+#include "foundation/base/__Array.h"
+#include "foundation/base/__Dictionary.h"
+#include "foundation/base/__String.h"
 #include "story/PlistLookup.h"
 
 namespace AlternativeList {

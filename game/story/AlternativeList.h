@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 namespace e2d {
 class __Array;

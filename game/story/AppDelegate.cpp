@@ -1,9 +1,9 @@
 #include "story/AppDelegate.h"
 
 #include "audio/SimpleAudioEngine.h"
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "platform/GLView.h"
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "core/base/Macros.h"
-#include "core/math/Rect.h"
-#include "core/math/Size.h"
+#include "foundation/base/Macros.h"
+#include "foundation/math/Rect.h"
+#include "foundation/math/Size.h"
 #include "scene/Layer.h"
 
 namespace e2d {

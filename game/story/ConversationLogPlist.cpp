@@ -8,14 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/base/Log.h"
-#include "core/base/StringUtils.h"
-#include "core/base/Value.h"
-#include "core/base/__Array.h"
-#include "core/base/__String.h"
-#include "core/io/AtomicFile.h"
-#include "core/io/FileUtils.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringUtils.h"
+#include "foundation/base/Value.h"
+#include "foundation/base/__Array.h"
+#include "foundation/base/__String.h"
+#include "foundation/io/AtomicFile.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/Plist.h"
 #include "story/PlistLookup.h"
 
 namespace ConversationLogPlist {

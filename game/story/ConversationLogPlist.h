@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 #include "story/DictionaryObject.h"
 
 namespace e2d {

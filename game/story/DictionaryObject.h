@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/__Dictionary.h"
+#include "foundation/base/__Dictionary.h"
 
 /** A string-keyed dictionary with a plain factory, the base of the backlog's entries. */
 class DictionaryObject : public e2d::__Dictionary

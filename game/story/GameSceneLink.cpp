@@ -1,6 +1,6 @@
 #include "story/GameSceneLink.h"
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "scene/Scene.h"
 
 GameSceneLink* GameSceneLink::running()

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "core/base/StringFormat.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/Touch.h"
-#include "core/frame/Director.h"
+#include "foundation/base/StringFormat.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/Touch.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "story/GameScene.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Macros.h"
-#include "core/math/Color.h"
-#include "core/math/Vec2.h"
+#include "foundation/base/Macros.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Vec2.h"
 #include "scene/Layer.h"
 
 class GameScene;

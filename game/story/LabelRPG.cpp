@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "core/frame/Scheduler.h"
-#include "core/io/FileUtils.h"
+#include "foundation/time/Scheduler.h"
+#include "foundation/io/FileUtils.h"
 #include "text/LabelTextFormatter.h"
 
 const char* const LabelRPG::kTimerKey = "textTimer";

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/base/ConvertUTF.h"
+#include "foundation/base/ConvertUTF.h"
 
 namespace LogText {
 

@@ -1,6 +1,6 @@
 #include "story/NativeBridge.h"
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "story/BridgeBackend.h"
 
 namespace NativeBridge {

@@ -1,8 +1,8 @@
 #include "story/PlistLookup.h"
 
-#include "core/base/__Array.h"
-#include "core/base/__Dictionary.h"
-#include "core/base/__String.h"
+#include "foundation/base/__Array.h"
+#include "foundation/base/__Dictionary.h"
+#include "foundation/base/__String.h"
 
 namespace {
 

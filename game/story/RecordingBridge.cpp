@@ -1,6 +1,6 @@
 #include "story/RecordingBridge.h"
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "story/LogText.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "story/RewardVideoBridge.h"
 
-#include "core/base/Log.h"
-#include "core/base/Value.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/Value.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "director/Director.h"
 #include "story/BridgeBackend.h"
 
 namespace RewardVideoBridge {

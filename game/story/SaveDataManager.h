@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/io/UserDefault.h"
+#include "foundation/io/UserDefault.h"
 
 /**
  * Every persistent record of the game: the story progress of the game in progress (slot 0) and

@@ -4,8 +4,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/base/Log.h"
-#include "core/io/UserDefault.h"
+#include "foundation/base/Log.h"
+#include "foundation/io/UserDefault.h"
 #include "story/ConversationLogPlist.h"
 #include "story/SaveDataManager.h"
 

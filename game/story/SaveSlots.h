@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/io/AtomicFile.h"
+#include "foundation/io/AtomicFile.h"
 
 /**
  * A save slot as a whole: its records (`SaveDataManager`) and its backlog file

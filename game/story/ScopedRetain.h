@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 /**
  * Holds one reference to an object (null allowed) for the life of a handler: a callback run

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "audio/SimpleAudioEngine.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "story/UserDefaultAccess.h"
 
 using e2d::audio::SimpleAudioEngine;

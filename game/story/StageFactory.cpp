@@ -35,7 +35,7 @@
 #include "chapters/act_Medjed/Stage19bLayer.h"
 #include "chapters/act_Medjed/Stage20aLayer.h"
 #include "chapters/act_Medjed/Stage21aLayer.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "story/LogText.h"
 #include "story/StageLayer.h"
 

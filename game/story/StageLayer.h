@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "core/math/Color.h"
+#include "foundation/math/Color.h"
 #include "scene/LayerColor.h"
 #include "story/ConversationDelegate.h"
 #include "story/StageLayerDelegate.h"

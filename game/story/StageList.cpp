@@ -3,10 +3,10 @@
 #include <charconv>
 #include <new>
 
-#include "core/base/Log.h"
-#include "core/base/__Array.h"
-#include "core/base/__Dictionary.h"
-#include "core/base/__String.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/__Array.h"
+#include "foundation/base/__Dictionary.h"
+#include "foundation/base/__String.h"
 #include "story/LogText.h"
 #include "story/PlistLookup.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <new>
 
-#include "core/io/UserDefault.h"
+#include "foundation/io/UserDefault.h"
 #include "story/UserDefaultAccess.h"
 #include "story/WallClock.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 /**
  * Counters of slots that refill over time and keep running while the game is closed: "hearts"

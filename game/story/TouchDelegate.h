@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/math/Vec2.h"
+#include "foundation/math/Vec2.h"
 
 namespace e2d {
 class Event;

@@ -1,7 +1,7 @@
 #include "story/UserDefaultAccess.h"
 
-#include "core/io/Plist.h"
-#include "core/io/UserDefault.h"
+#include "foundation/io/Plist.h"
+#include "foundation/io/UserDefault.h"
 
 using e2d::UserDefault;
 

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "core/frame/Clock.h"
+#include "foundation/time/Clock.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/ShellRunLoop.h"
-#include "platform/linux/Launcher.h"
+#include "director/linux/Launcher.h"
 
 class DesktopBridgeBackend;
 class OverlaySpinner;

@@ -1,6 +1,6 @@
 #include "app/RootViewController.h"
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "overlay/OverlayHost.h"
 #include "platform/Application.h"
 #include "platform/E2DEAGLView.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/ShellRunLoop.h"
-#include "core/math/Rect.h"
+#include "foundation/math/Rect.h"
 #include "overlay/PlaceholderWebView.h"
 #include "overlay/ShellRoot.h"
 #include "services/RemoteConfig.h"

@@ -4,7 +4,7 @@
 
 #include "base/ShellSettings.h"
 #include "base/UrlOpener.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "overlay/OverlayAlert.h"
 #include "overlay/OverlayButton.h"
 #include "overlay/OverlayHost.h"

@@ -1,7 +1,7 @@
 #include "base/AppInfo.h"
 
-#include "core/base/Value.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/FileUtils.h"
 
 namespace AppInfo {
 

@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/base/Log.h"
-#include "core/io/AtomicFile.h"
-#include "core/io/Plist.h"
-#include "platform/linux/XdgPaths.h"
+#include "foundation/base/Log.h"
+#include "foundation/io/AtomicFile.h"
+#include "foundation/io/Plist.h"
+#include "foundation/io/XdgPaths.h"
 
 namespace ShellRecords {
 

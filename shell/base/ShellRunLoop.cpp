@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/frame/Clock.h"
+#include "foundation/time/Clock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 extern char** environ;
 

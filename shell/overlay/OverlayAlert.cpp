@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "overlay/OverlayButton.h"
 #include "overlay/OverlayHost.h"
 #include "overlay/OverlayStyle.h"

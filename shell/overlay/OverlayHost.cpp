@@ -1,8 +1,8 @@
 #include "overlay/OverlayHost.h"
 
-#include "core/events/Touch.h"
-#include "core/frame/Clock.h"
-#include "core/frame/Director.h"
+#include "foundation/events/Touch.h"
+#include "foundation/time/Clock.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 
 namespace {

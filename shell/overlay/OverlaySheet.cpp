@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "overlay/OverlayButton.h"
 #include "overlay/OverlayStyle.h"
 #include "overlay/OverlayText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/math/Color.h"
+#include "foundation/math/Color.h"
 
 /** The overlays' colours and sizes, in one place. */
 namespace OverlayStyle {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/ShellRunLoop.h"
-#include "core/frame/Clock.h"
+#include "foundation/time/Clock.h"
 #include "scene/LayerColor.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/math/Color.h"
-#include "core/math/Rect.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Rect.h"
 #include "scene/Node.h"
 
 namespace e2d {

@@ -1,6 +1,6 @@
 #include "overlay/PlaceholderAdView.h"
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "overlay/OverlayStyle.h"
 #include "overlay/OverlayText.h"
 

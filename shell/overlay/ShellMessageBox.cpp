@@ -1,6 +1,6 @@
 #include "overlay/ShellMessageBox.h"
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "overlay/OverlayAlert.h"
 #include "overlay/ShellRoot.h"
 #include "platform/Device.h"

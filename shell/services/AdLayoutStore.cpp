@@ -1,7 +1,7 @@
 #include "services/AdLayoutStore.h"
 
-#include "core/io/Plist.h"
-#include "core/io/UserDefault.h"
+#include "foundation/io/Plist.h"
+#include "foundation/io/UserDefault.h"
 #include "services/RemoteAnswer.h"
 #include "services/RemoteKeys.h"
 

@@ -9,7 +9,7 @@
 
 #include "base/ShellRecords.h"
 #include "base/ShellSettings.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "story/WallClock.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/ShellRecords.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "story/WallClock.h"
 
 namespace {

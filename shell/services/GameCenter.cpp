@@ -9,8 +9,8 @@
 #include "base/ShellSettings.h"
 #include "overlay/OverlaySheet.h"
 #include "overlay/ShellRoot.h"
-#include "core/base/Log.h"
-#include "core/io/AtomicFile.h"
+#include "foundation/base/Log.h"
+#include "foundation/io/AtomicFile.h"
 #include "services/VelmorUserInfo.h"
 #include "story/WallClock.h"
 

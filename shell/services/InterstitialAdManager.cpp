@@ -1,6 +1,6 @@
 #include "services/InterstitialAdManager.h"
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "services/InterstitialNetworkGHelper.h"
 #include "services/InterstitialNetworkIHelper.h"
 #include "services/InterstitialNetworkNHelper.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "services/PlaceholderInterstitial.h"
 
 namespace {

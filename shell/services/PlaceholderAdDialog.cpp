@@ -1,7 +1,7 @@
 #include "services/PlaceholderAdDialog.h"
 
 #include "base/ShellSettings.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "overlay/OverlayAlert.h"
 
 std::unique_ptr<PlaceholderAdDialog> PlaceholderAdDialog::agentWithMediaCode(

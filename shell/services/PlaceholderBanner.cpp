@@ -1,7 +1,7 @@
 #include "services/PlaceholderBanner.h"
 
 #include "base/ShellSettings.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "overlay/PlaceholderAdView.h"
 
 PlaceholderBanner::PlaceholderBanner(const std::string& network, const e2d::Rect& frame)

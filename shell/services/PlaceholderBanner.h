@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/ShellRunLoop.h"
-#include "core/math/Rect.h"
+#include "foundation/math/Rect.h"
 
 class PlaceholderAdView;
 

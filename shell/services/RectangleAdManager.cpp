@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/ShellSettings.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "overlay/OverlayHost.h"
 #include "overlay/PlaceholderAdView.h"
 #include "overlay/ShellRoot.h"

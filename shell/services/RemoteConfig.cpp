@@ -4,7 +4,7 @@
 #include <jansson.h>
 #include <thread>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "services/RemoteKeys.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/ShellRunLoop.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "services/PlaceholderVideo.h"
 #include "story/RewardVideoBridge.h"
 

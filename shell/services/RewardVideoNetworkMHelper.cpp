@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/ShellSettings.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "overlay/ShellRoot.h"
 #include "services/PlaceholderVideo.h"
 #include "story/RewardVideoBridge.h"

@@ -1,9 +1,9 @@
 #include "services/ShellEvents.h"
 
-#include "core/base/Log.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Log.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "director/Director.h"
 
 namespace ShellEvents {
 

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include "base/ShellSettings.h"
-#include "core/base/Base64.h"
-#include "core/base/Log.h"
-#include "core/base/Value.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Base64.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/Plist.h"
 #include "services/RemoteKeys.h"
 #include "story/UserDefaultAccess.h"
 

@@ -31,7 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/io/AtomicFile.h"
+#include "foundation/io/AtomicFile.h"
 #include "scene/Scene.h"
 #include "screens/GameMenuLayer.h"
 #include "screens/SaveLoadLayer.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Value.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/Plist.h"
 #include "screens/ChapterEndLayer.h"
 #include "story/SaveDataManager.h"
 #include "story/StageLayer.h"

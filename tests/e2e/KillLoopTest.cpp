@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/base/Value.h"
-#include "core/base/__Array.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Value.h"
+#include "foundation/base/__Array.h"
+#include "foundation/io/Plist.h"
 #include "screens/TitleLayer.h"
 #include "story/ConversationLogPlist.h"
 #include "story/GameLayer.h"

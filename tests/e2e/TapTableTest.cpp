@@ -6,11 +6,11 @@
 #include <set>
 #include <string>
 
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
-#include "core/frame/Director.h"
-#include "extension/EditBox.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerCustom.h"
+#include "director/Director.h"
+#include "ui/controls/EditBox.h"
 #include "scene/Scene.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/AlternativeLayer.h"

@@ -5,9 +5,9 @@
 
 #include "app/DesktopBridgeBackend.h"
 #include "app/RootViewController.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
-#include "core/frame/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerCustom.h"
+#include "director/Director.h"
 #include "overlay/OverlayButton.h"
 #include "overlay/OverlayHost.h"
 #include "overlay/OverlaySheet.h"

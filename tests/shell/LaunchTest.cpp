@@ -14,7 +14,7 @@
 #include "audio/NotificationCenter.h"
 #include "base/ShellRecords.h"
 #include "base/ShellSettings.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "overlay/OverlayHost.h"
 #include "overlay/PlaceholderAdView.h"
 #include "overlay/ShellRoot.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouchOneByOne.h"
-#include "core/frame/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerTouchOneByOne.h"
+#include "director/Director.h"
 #include "overlay/OverlayHost.h"
 #include "overlay/OverlayView.h"
 #include "scene/LayerColor.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouchOneByOne.h"
-#include "core/frame/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerTouchOneByOne.h"
+#include "director/Director.h"
 #include "overlay/OverlayAlert.h"
 #include "overlay/OverlayButton.h"
 #include "overlay/OverlayHost.h"

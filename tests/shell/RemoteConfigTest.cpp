@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/ShellSettings.h"
-#include "core/io/UserDefault.h"
+#include "foundation/io/UserDefault.h"
 #include "services/AdLayoutStore.h"
 #include "services/RemoteConfig.h"
 #include "services/RemoteKeys.h"

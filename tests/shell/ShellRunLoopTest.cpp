@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/ShellRunLoop.h"
-#include "core/frame/Clock.h"
+#include "foundation/time/Clock.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "base/ShellSettings.h"
-#include "core/base/Base64.h"
-#include "core/base/Value.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Base64.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/Plist.h"
 #include "services/VelmorUserInfo.h"
 #include "story/UserDefaultAccess.h"
 #include "support/LogLines.h"

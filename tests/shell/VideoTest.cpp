@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "base/ShellSettings.h"
-#include "core/base/Value.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
-#include "core/frame/Director.h"
+#include "foundation/base/Value.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerCustom.h"
+#include "director/Director.h"
 #include "overlay/OverlayButton.h"
 #include "overlay/OverlayHost.h"
 #include "overlay/OverlaySheet.h"

@@ -11,7 +11,7 @@
 #include "app/AppController.h"
 #include "app/ShellNotifications.h"
 #include "audio/NotificationCenter.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "platform/linux/WindowView.h"
 #include "support/TempDir.h"
 #include "support/shell/LaunchFixture.h"

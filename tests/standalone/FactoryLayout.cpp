@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/base/ObjectFactory.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/ObjectFactory.h"
+#include "director/Director.h"
 #include "scene/Node.h"
 
 int main()

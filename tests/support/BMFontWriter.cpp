@@ -8,7 +8,7 @@
 #include FT_FREETYPE_H
 
 #include "support/ImageWriters.h"
-#include "text/FreeTypeBitmap.h"
+#include "platform/linux/FreeTypeBitmap.h"
 
 namespace e2d_test {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/base/Log.h"
-#include "core/frame/Director.h"
-#include "platform/E2DDirectorCaller.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/Log.h"
+#include "director/Director.h"
+#include "director/E2DDirectorCaller.h"
 #include "platform/GLView.h"
 #include "platform/linux/HeadlessView.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/Clock.h"
+#include "foundation/time/Clock.h"
 #include "platform/E2DEAGLView.h"
 #include "support/LogLines.h"
 #include "support/TempDir.h"

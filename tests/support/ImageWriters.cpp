@@ -11,7 +11,7 @@
 #include <zlib.h>
 
 #include "JpegWriter.h"
-#include "core/io/ZipUtils.h"
+#include "foundation/io/ZipUtils.h"
 
 namespace e2d_test {
 

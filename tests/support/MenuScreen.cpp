@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

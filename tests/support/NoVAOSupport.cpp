@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/base/Configuration.h"
+#include "platform/Configuration.h"
 #include "platform/linux/GL.h"
 
 namespace e2d_test {

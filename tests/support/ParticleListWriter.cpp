@@ -2,8 +2,8 @@
 
 #include <zlib.h>
 
-#include "core/base/Base64.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Base64.h"
+#include "foundation/io/Plist.h"
 #include "support/ImageWriters.h"
 
 namespace e2d_test {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/base/Value.h"
+#include "foundation/base/Value.h"
 #include "support/ContainerWriters.h"
 
 /**

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/base/Configuration.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "director/Director.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/math/Color.h"
-#include "core/math/Mat4.h"
+#include "foundation/math/Color.h"
+#include "foundation/math/Mat4.h"
 #include "renderer/V3F_C4B_T2F_Quad.h"
 #include "scene/Node.h"
 

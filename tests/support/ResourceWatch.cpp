@@ -1,7 +1,7 @@
 #include "support/ResourceWatch.h"
 
-#include "core/base/Log.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/Log.h"
+#include "foundation/io/FileUtils.h"
 
 namespace e2d_test {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/io/Plist.h"
+#include "foundation/io/Plist.h"
 #include "support/ImageWriters.h"
 
 namespace e2d_test {

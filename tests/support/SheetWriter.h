@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Value.h"
-#include "core/math/Rect.h"
+#include "foundation/base/Value.h"
+#include "foundation/math/Rect.h"
 #include "support/ContainerWriters.h"
 
 namespace e2d_test {

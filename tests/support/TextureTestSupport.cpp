@@ -1,6 +1,6 @@
 #include "support/TextureTestSupport.h"
 
-#include "core/math/Mat4.h"
+#include "foundation/math/Mat4.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Image.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 #include "renderer/Texture2D.h"
 #include "support/ImageWriters.h"
 

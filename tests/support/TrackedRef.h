@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 namespace e2d_test {
 

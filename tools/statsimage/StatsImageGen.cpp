@@ -167,7 +167,7 @@ int main(int argc, char** argv)
 
     std::string source =
         "// Written by statsimagegen at build time: the statistics image as PNG bytes.\n"
-        "#include \"core/frame/StatsImage.h\"\n\nnamespace e2d {\n\nnamespace {\n"
+        "#include \"director/StatsImage.h\"\n\nnamespace e2d {\n\nnamespace {\n"
         "const unsigned char kStatsImagePng[] = {";
     for (size_t i = 0; i < png.size(); ++i)
     {

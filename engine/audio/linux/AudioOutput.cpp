@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace e2d {
 namespace audio {

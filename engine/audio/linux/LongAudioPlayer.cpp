@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "audio/linux/AudioOutput.h"
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace e2d::audio {
 

@@ -8,7 +8,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace e2d {
 

@@ -10,9 +10,9 @@
 #include <new>
 #include <vector>
 
-#include "core/io/AtomicFile.h"
-#include "core/io/Plist.h"
-#include "platform/linux/XdgPaths.h"
+#include "foundation/io/AtomicFile.h"
+#include "foundation/io/Plist.h"
+#include "foundation/io/XdgPaths.h"
 
 namespace e2d {
 

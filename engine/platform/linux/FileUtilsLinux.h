@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 
 namespace e2d {
 

@@ -4,7 +4,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace e2d {
 

@@ -5,7 +5,7 @@
 #define EGL_NO_X11
 #include <EGL/egl.h>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace e2d {
 namespace gl {

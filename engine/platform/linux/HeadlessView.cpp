@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 
 namespace e2d {
 

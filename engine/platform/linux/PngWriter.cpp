@@ -6,7 +6,7 @@
 
 #include <png.h>
 
-#include "core/io/AtomicFile.h"
+#include "foundation/io/AtomicFile.h"
 
 namespace e2d {
 

@@ -8,11 +8,11 @@
 #include FT_GLYPH_H
 #include FT_STROKER_H
 
-#include "core/base/Configuration.h"
-#include "core/base/Log.h"
-#include "core/base/StringUtils.h"
-#include "core/io/FileUtils.h"
-#include "text/FreeTypeBitmap.h"
+#include "platform/Configuration.h"
+#include "foundation/base/Log.h"
+#include "foundation/base/StringUtils.h"
+#include "foundation/io/FileUtils.h"
+#include "platform/linux/FreeTypeBitmap.h"
 
 namespace e2d {
 

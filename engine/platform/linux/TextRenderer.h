@@ -9,7 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "core/base/Data.h"
+#include "foundation/base/Data.h"
 #include "platform/FontDefinition.h"
 #include "platform/linux/FontLocator.h"
 

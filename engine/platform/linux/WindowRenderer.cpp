@@ -7,7 +7,7 @@
 #include <GLFW/glfw3.h>
 #include <GLFW/glfw3native.h>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "platform/linux/E2DES2Renderer.h"
 
 namespace e2d {

@@ -6,7 +6,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "platform/Application.h"
 #include "platform/linux/WindowRenderer.h"
 

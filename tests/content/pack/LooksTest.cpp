@@ -9,9 +9,9 @@
 #include "PackLayout.h"
 #include "PictureColours.h"
 #include "PictureProbe.h"
-#include "core/base/Value.h"
-#include "core/io/FileUtils.h"
-#include "core/math/GeometryFromString.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/math/GeometryFromString.h"
 #include "platform/linux/PngWriter.h"
 #include "renderer/Image.h"
 

@@ -10,8 +10,8 @@
 
 #include "ContentTestSupport.h"
 #include "PackLayout.h"
-#include "core/base/Value.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/FileUtils.h"
 
 namespace content_test {
 

@@ -10,7 +10,7 @@
 #include "ContentTestSupport.h"
 #include "PackLayout.h"
 #include "audio/AudioFileLoader.h"
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "renderer/Image.h"
 #include "support/ResourceWatch.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "PackManifests.h"
-#include "core/base/Value.h"
+#include "foundation/base/Value.h"
 
 namespace content_test {
 

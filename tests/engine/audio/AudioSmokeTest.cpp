@@ -11,7 +11,7 @@
 #include "audio/SimpleAudioEngine.h"
 #include "audio/linux/AudioOutput.h"
 #include "audio/platform/SimpleAudioEngine.h"
-#include "core/frame/Scheduler.h"
+#include "foundation/time/Scheduler.h"
 #include "support/TempDir.h"
 
 using namespace e2d::audio;

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "ToneWriter.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/base/Log.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/Log.h"
 
 namespace e2d_test {
 

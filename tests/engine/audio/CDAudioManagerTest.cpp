@@ -10,7 +10,7 @@
 #include "audio/CDSoundEngine.h"
 #include "audio/DesktopAudioSession.h"
 #include "audio/NotificationCenter.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "support/TempDir.h"
 
 using namespace e2d::audio;

@@ -14,7 +14,7 @@
 #include "audio/CDSoundSource.h"
 #include "audio/NotificationCenter.h"
 #include "audio/linux/AudioOutput.h"
-#include "core/base/Value.h"
+#include "foundation/base/Value.h"
 
 using namespace e2d::audio;
 using namespace e2d_test;

@@ -13,7 +13,7 @@
 #include "audio/CDPropertyModifier.h"
 #include "audio/CDSoundEngine.h"
 #include "audio/CDSoundSource.h"
-#include "core/base/Value.h"
+#include "foundation/base/Value.h"
 
 using namespace e2d::audio;
 using namespace e2d_test;

@@ -11,8 +11,8 @@
 #include "audio/CDLongAudioSource.h"
 #include "audio/linux/LongAudioPlayer.h"
 #include "audio/platform/SimpleAudioEngine.h"
-#include "core/base/Ref.h"
-#include "core/frame/Scheduler.h"
+#include "foundation/base/Ref.h"
+#include "foundation/time/Scheduler.h"
 #include "support/TempDir.h"
 
 namespace e2d_test {

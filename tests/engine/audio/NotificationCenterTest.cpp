@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/NotificationCenter.h"
-#include "core/base/Ref.h"
+#include "foundation/base/Ref.h"
 
 using namespace e2d::audio;
 

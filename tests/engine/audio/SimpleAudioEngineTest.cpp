@@ -11,7 +11,7 @@
 #include "audio/CDSoundEngine.h"
 #include "audio/CDSoundSource.h"
 #include "audio/SimpleAudioEngine.h"
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 
 using namespace e2d::audio;
 using namespace e2d_test;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/base/ScriptEngineManager.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/ScriptEngineManager.h"
 #include "platform/Application.h"
 #include "support/TrackedRef.h"
 #include "support/TempDir.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouchAllAtOnce.h"
-#include "core/events/EventTouch.h"
-#include "core/events/Touch.h"
-#include "engine/core/frame/DirectorFixture.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerTouchAllAtOnce.h"
+#include "foundation/events/EventTouch.h"
+#include "foundation/events/Touch.h"
+#include "engine/director/DirectorFixture.h"
 #include "platform/E2DEAGLView.h"
 #include "platform/GLView.h"
 #include "platform/IMEDelegate.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/actions/Actions.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
-#include "core/frame/Director.h"
+#include "scene/actions/Actions.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerCustom.h"
+#include "director/Director.h"
 #include "scene/Animation.h"
 #include "scene/AnimationCache.h"
 #include "scene/Scene.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"

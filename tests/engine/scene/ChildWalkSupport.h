@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/base/Vector.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/Vector.h"
 #include "scene/Node.h"
 #include "support/LifecycleRecording.h"
 

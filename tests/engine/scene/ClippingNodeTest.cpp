@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/actions/ActionInterval.h"
-#include "core/actions/ActionManager.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/actions/ActionManager.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/StencilLayers.h"
 #include "scene/ClippingNode.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "scene/Component.h"
 #include "scene/ComponentContainer.h"
 #include "scene/Node.h"

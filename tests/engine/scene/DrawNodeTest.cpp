@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/base/Configuration.h"
+#include "platform/Configuration.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "scene/DrawNode.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 #include "scene/LayerColor.h"
 #include "scene/Scene.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Configuration.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventKeyboard.h"
-#include "core/frame/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventKeyboard.h"
+#include "director/Director.h"
 #include "platform/AccelerometerSource.h"
 #include "platform/E2DAccelerometerDispatcher.h"
 #include "scene/Layer.h"

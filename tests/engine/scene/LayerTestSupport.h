@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/events/Acceleration.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/Touch.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/events/Acceleration.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/Touch.h"
+#include "director/Director.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "support/GLFixture.h"

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventTouch.h"
-#include "core/events/Touch.h"
-#include "core/frame/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventTouch.h"
+#include "foundation/events/Touch.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 #include "scene/Menu.h"
 #include "scene/Scene.h"

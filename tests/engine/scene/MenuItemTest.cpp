@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/actions/ActionInterval.h"
-#include "core/actions/ActionManager.h"
-#include "core/frame/Director.h"
+#include "scene/actions/ActionInterval.h"
+#include "scene/actions/ActionManager.h"
+#include "director/Director.h"
 #include "scene/MenuItem.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/MenuItemToggle.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/Texture2D.h"
 #include "scene/Menu.h"
 #include "scene/MenuItem.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/base/Log.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/Log.h"
 #include "scene/Node.h"
 
 #include "SceneTestSupport.h"

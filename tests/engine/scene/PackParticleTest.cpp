@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/ParticleSystemQuad.h"

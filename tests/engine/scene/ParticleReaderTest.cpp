@@ -4,7 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "core/io/Plist.h"
+#include "foundation/io/Plist.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 #include "scene/ParticleSystemQuad.h"
 #include "support/FileHelpers.h"
 #include "support/ImageWriters.h"

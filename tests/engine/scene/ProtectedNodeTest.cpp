@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "scene/ProtectedNode.h"
 
 #include "ChildWalkSupport.h"

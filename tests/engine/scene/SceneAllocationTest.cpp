@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/actions/Actions.h"
-#include "core/frame/Director.h"
+#include "scene/actions/Actions.h"
+#include "director/Director.h"
 #include "renderer/Renderer.h"
 #include "scene/Animation.h"
 #include "scene/Scene.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Clock.h"
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/time/Clock.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
 #include "scene/Node.h"
 #include "support/TempDir.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
-#include "core/io/Plist.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/Plist.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Animation.h"

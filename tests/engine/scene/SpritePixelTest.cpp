@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Configuration.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"

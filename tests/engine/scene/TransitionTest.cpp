@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/actions/ActionInterval.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/actions/ActionManager.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
+#include "scene/actions/ActionInterval.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "scene/actions/ActionManager.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
 #include "scene/LayerColor.h"
 #include "scene/Scene.h"
 #include "scene/TransitionFade.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "TextTestSupport.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/TextureCache.h"
 #include "support/BMFontWriter.h"
 #include "support/FileHelpers.h"

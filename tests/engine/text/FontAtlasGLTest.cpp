@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TextTestSupport.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "support/GLCallRecorder.h"
 #include "support/TestFonts.h"
 #include "text/FontAtlas.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TextTestSupport.h"
-#include "core/math/Rect.h"
+#include "foundation/math/Rect.h"
 #include "support/GLFixture.h"
 #include "support/TestFonts.h"
 #include "text/FontAtlas.h"

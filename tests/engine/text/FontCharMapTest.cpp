@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TextTestSupport.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/TextureCache.h"
 #include "support/FileHelpers.h"
 #include "support/GLFixture.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "TextTestSupport.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "renderer/TextureCache.h"
 #include "support/BMFontWriter.h"
 #include "support/FileHelpers.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "TextTestSupport.h"
-#include "core/frame/Director.h"
-#include "core/math/Rect.h"
+#include "director/Director.h"
+#include "foundation/math/Rect.h"
 #include "support/FileHelpers.h"
 #include "support/GLFixture.h"
 #include "support/TempDir.h"

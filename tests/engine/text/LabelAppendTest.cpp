@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "LabelTestSupport.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/base/StringUtils.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/StringUtils.h"
+#include "director/Director.h"
 #include "renderer/TextureAtlas.h"
 #include "support/LogLines.h"
 #include "support/TestFonts.h"

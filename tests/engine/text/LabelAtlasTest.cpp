@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LabelTestSupport.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "LabelTestSupport.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"

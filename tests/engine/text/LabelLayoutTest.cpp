@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "LabelTestSupport.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/TextureAtlas.h"
 #include "scene/Sprite.h"
 #include "support/LogLines.h"

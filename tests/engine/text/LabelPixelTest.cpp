@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "LabelTestSupport.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "support/TestFonts.h"
 #include "text/Label.h"
 

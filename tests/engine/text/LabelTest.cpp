@@ -7,9 +7,9 @@
 #include <string>
 
 #include "LabelTestSupport.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Director.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/TextureAtlas.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/base/StringUtils.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/StringUtils.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "renderer/TextureAtlas.h"
 #include "scene/Scene.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math/Rect.h"
+#include "foundation/math/Rect.h"
 #include "renderer/V3F_C4B_T2F_Quad.h"
 #include "support/BMFontWriter.h"
 #include "support/RenderFixture.h"

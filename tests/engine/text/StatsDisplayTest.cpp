@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "LabelTestSupport.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
-#include "core/frame/StatsImage.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
+#include "director/StatsImage.h"
 #include "renderer/Image.h"
 #include "renderer/Renderer.h"
 #include "renderer/TextureCache.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/base/StringUtils.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/StringUtils.h"
+#include "director/Director.h"
 #include "text/FontAtlasCache.h"
 
 namespace e2d_test {

@@ -12,7 +12,7 @@
 #include "ChapterWorld.h"
 #include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
-#include "core/base/__String.h"
+#include "foundation/base/__String.h"
 #include "scene/ClippingNode.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"

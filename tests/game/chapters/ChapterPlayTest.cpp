@@ -17,7 +17,7 @@
 #include "ChapterWorld.h"
 #include "ContentTestSupport.h"
 #include "chapters/ChapterScripts.h"
-#include "core/base/Value.h"
+#include "foundation/base/Value.h"
 #include "scene/Scene.h"
 #include "screens/AlternativeLayer.h"
 #include "story/ConversationLayer.h"

@@ -21,8 +21,8 @@
 #include "chapters/ChapterDecisions.h"
 #include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"
-#include "core/base/__Array.h"
-#include "core/base/__Dictionary.h"
+#include "foundation/base/__Array.h"
+#include "foundation/base/__Dictionary.h"
 #include "story/SaveDataManager.h"
 #include "story/StageList.h"
 

@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "scene/TransitionFade.h"
 #include "screens/ChapterEndLayer.h"
 #include "screens/LoadingLayer.h"

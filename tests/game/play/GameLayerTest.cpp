@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "core/io/AtomicFile.h"
+#include "foundation/io/AtomicFile.h"
 #include "story/StageList.h"
 #include "support/LogLines.h"
 #include "PlayTestSupport.h"

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/frame/Scheduler.h"
+#include "foundation/time/Scheduler.h"
 #include "renderer/Image.h"
 #include "renderer/TextureCache.h"
 #include "scene/Sprite.h"

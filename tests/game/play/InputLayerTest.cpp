@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "game/screens/ScreenTestSupport.h"
 #include "story/InputLayer.h"
 #include "story/TouchDelegate.h"

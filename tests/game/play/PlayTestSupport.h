@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/base/Value.h"
-#include "core/base/__Array.h"
-#include "core/base/__Dictionary.h"
-#include "core/base/__String.h"
+#include "foundation/base/Value.h"
+#include "foundation/base/__Array.h"
+#include "foundation/base/__Dictionary.h"
+#include "foundation/base/__String.h"
 #include "scene/Scene.h"
 #include "story/ConversationLayer.h"
 #include "story/ConversationLogPlist.h"

@@ -6,7 +6,7 @@
 #include "scene/ClippingNode.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-#include "core/base/__String.h"
+#include "foundation/base/__String.h"
 #include "story/DictionaryObject.h"
 #include "story/SaveDataManager.h"
 #include "support/game/ScriptedTestStage.h"

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/actions/ActionInterval.h"
-#include "core/frame/Scheduler.h"
+#include "scene/actions/ActionInterval.h"
+#include "foundation/time/Scheduler.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "story/SaveDataManager.h"

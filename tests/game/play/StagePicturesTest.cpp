@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "core/actions/ActionInterval.h"
-#include "core/base/__String.h"
+#include "scene/actions/ActionInterval.h"
+#include "foundation/base/__String.h"
 #include "scene/ClippingNode.h"
 #include "scene/ParticleSystemQuad.h"
 #include "scene/Scene.h"

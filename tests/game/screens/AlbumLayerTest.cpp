@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "scene/LayerColor.h"
 #include "scene/Scene.h"
 #include "screens/AlertLayerEx.h"

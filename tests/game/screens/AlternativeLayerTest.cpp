@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerCustom.h"
 #include "screens/AlternativeLayer.h"
 #include "screens/MenuItemSpriteFrame.h"
 #include "story/ConversationLogPlist.h"

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/frame/Director.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "director/Director.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/ChapterEndLayer.h"
 #include "screens/TitleLayer.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/Scheduler.h"
+#include "foundation/time/Scheduler.h"
 #include "scene/MenuItemToggle.h"
 #include "story/SaveDataManager.h"
 #include "support/TrackedRef.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/io/UserDefault.h"
+#include "foundation/io/UserDefault.h"
 #include "scene/MenuItemToggle.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"

@@ -1,7 +1,7 @@
 // The node tests' pack: fonts under the game's names, found the way the game finds them.
 #include <gtest/gtest.h>
 
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 #include "support/FileHelpers.h"
 #include "support/TestFonts.h"
 #include "support/game/ScreenFixture.h"

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
 #include "scene/MenuItem.h"
 #include "screens/GameMenuDelegate.h"
 #include "screens/GameMenuLayer.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
-#include "core/frame/Director.h"
-#include "core/io/UserDefault.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerCustom.h"
+#include "director/Director.h"
+#include "foundation/io/UserDefault.h"
 #include "scene/Menu.h"
 #include "screens/GameMenuLayer.h"
 #include "screens/GameSettingLayer.h"

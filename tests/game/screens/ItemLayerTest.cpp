@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Value.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
+#include "foundation/base/Value.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerCustom.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "screens/AlertLayerEx.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/frame/Scheduler.h"
+#include "foundation/time/Scheduler.h"
 #include "story/LabelRPG.h"
 #include "support/BMFontWriter.h"
 #include "StoryTestDoubles.h"

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/actions/ActionInterval.h"
+#include "scene/actions/ActionInterval.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"

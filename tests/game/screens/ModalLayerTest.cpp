@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "scene/Scene.h"
 #include "ScreenTestSupport.h"
 

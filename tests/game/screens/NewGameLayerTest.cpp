@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/events/EventCustom.h"
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerCustom.h"
-#include "core/frame/Director.h"
-#include "extension/EditBox.h"
+#include "foundation/events/EventCustom.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerCustom.h"
+#include "director/Director.h"
+#include "ui/controls/EditBox.h"
 #include "platform/linux/HeadlessView.h"
 #include "scene/Sprite.h"
 #include "screens/AlertLayerEx.h"

@@ -5,9 +5,9 @@
 
 #include <climits>
 
-#include "core/actions/ActionManager.h"
-#include "core/actions/Animate.h"
-#include "core/frame/Director.h"
+#include "scene/actions/ActionManager.h"
+#include "scene/actions/Animate.h"
+#include "director/Director.h"
 #include "scene/Animation.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"

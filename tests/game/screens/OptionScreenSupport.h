@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math/Vec2.h"
+#include "foundation/math/Vec2.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "scene/Menu.h"
 #include "screens/GameMenuLayer.h"
 #include "screens/HelpLayer.h"

@@ -7,9 +7,9 @@
 #include <ctime>
 #include <string>
 
-#include "core/actions/ActionInstant.h"
-#include "core/actions/ActionInterval.h"
-#include "core/io/AtomicFile.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "foundation/io/AtomicFile.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "screens/AlertLayerEx.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/core/actions/ActionTestSupport.h"
+#include "engine/scene/actions/ActionTestSupport.h"
 #include "screens/PlaySE.h"
 #include "screens/Shake.h"
 #include "story/GameRandom.h"

@@ -1,7 +1,7 @@
 // Screen metrics and the visible rectangle, read from the headless view as the game lays it out.
 #include <gtest/gtest.h>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "platform/linux/HeadlessView.h"
 #include "screens/ScreenMetrics.h"

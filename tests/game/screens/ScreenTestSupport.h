@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/events/EventDispatcher.h"
+#include "scene/events/EventDispatcher.h"
 #include "scene/Layer.h"
 #include "scene/Menu.h"
 #include "screens/MenuItemSpriteFrame.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/actions/ActionInstant.h"
-#include "core/actions/ActionInterval.h"
-#include "core/frame/Director.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "director/Director.h"
 #include "scene/Layer.h"
 #include "scene/Menu.h"
 #include "scene/Scene.h"

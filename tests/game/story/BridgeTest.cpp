@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Value.h"
-#include "core/events/EventCustom.h"
-#include "core/events/EventListenerCustom.h"
-#include "engine/core/frame/DirectorFixture.h"
+#include "foundation/base/Value.h"
+#include "foundation/events/EventCustom.h"
+#include "foundation/events/EventListenerCustom.h"
+#include "engine/director/DirectorFixture.h"
 #include "story/NativeBridge.h"
 #include "story/RewardVideoBridge.h"
 #include "support/LogLines.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "StoryTestSupport.h"
-#include "core/base/Value.h"
-#include "core/base/__Array.h"
-#include "core/base/__String.h"
-#include "core/io/AtomicFile.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Value.h"
+#include "foundation/base/__Array.h"
+#include "foundation/base/__String.h"
+#include "foundation/io/AtomicFile.h"
+#include "foundation/io/Plist.h"
 #include "story/ConversationLogPlist.h"
 #include "support/FileHelpers.h"
 #include "support/LogLines.h"

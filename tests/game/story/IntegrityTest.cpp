@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "StoryTestSupport.h"
-#include "core/io/AtomicFile.h"
-#include "core/io/Plist.h"
+#include "foundation/io/AtomicFile.h"
+#include "foundation/io/Plist.h"
 #include "story/ConversationLogPlist.h"
 #include "story/SaveDataManager.h"
 #include "story/SaveSlots.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "StoryTestSupport.h"
-#include "core/io/UserDefault.h"
+#include "foundation/io/UserDefault.h"
 #include "story/SaveDataManager.h"
 
 using e2d::UserDefault;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/frame/Clock.h"
+#include "foundation/time/Clock.h"
 #include "story/GameRandom.h"
 #include "story/WallClock.h"
 #include "support/game/GameSeams.h"

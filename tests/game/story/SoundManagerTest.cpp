@@ -7,7 +7,7 @@
 #include "MusicFixture.h"
 #include "StoryTestSupport.h"
 #include "audio/platform/SimpleAudioEngine.h"
-#include "core/io/UserDefault.h"
+#include "foundation/io/UserDefault.h"
 #include "story/SoundManager.h"
 #include "support/LogLines.h"
 #include "support/game/FixturePack.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "StoryTestSupport.h"
-#include "core/base/Value.h"
+#include "foundation/base/Value.h"
 #include "story/StageList.h"
 #include "support/LogLines.h"
 #include "support/game/FixturePack.h"

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/io/UserDefault.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/io/UserDefault.h"
 #include "support/ChildProcess.h"
 #include "support/game/GameDataHome.h"
 #include "support/game/GameSeams.h"

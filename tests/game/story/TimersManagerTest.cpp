@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "StoryTestSupport.h"
-#include "core/io/UserDefault.h"
+#include "foundation/io/UserDefault.h"
 #include "story/TimersManager.h"
 
 using e2d::UserDefault;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/io/FileUtils.h"
-#include "core/io/Plist.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/Plist.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "support/FileHelpers.h"
 #include "support/ImageWriters.h"

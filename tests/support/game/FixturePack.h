@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Value.h"
-#include "core/math/Color.h"
+#include "foundation/base/Value.h"
+#include "foundation/math/Color.h"
 #include "support/TempDir.h"
 
 namespace e2d_test {

@@ -1,6 +1,6 @@
 #include "support/game/GameDataHome.h"
 
-#include "core/io/UserDefault.h"
+#include "foundation/io/UserDefault.h"
 #include "story/SoundManager.h"
 #include "story/TimersManager.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/frame/Clock.h"
+#include "foundation/time/Clock.h"
 
 namespace e2d_test {
 

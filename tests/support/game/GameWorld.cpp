@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/base/StringUtils.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "foundation/base/StringUtils.h"
+#include "director/Director.h"
 #include "platform/Device.h"
-#include "platform/E2DDirectorCaller.h"
+#include "director/E2DDirectorCaller.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 #include "platform/linux/FileUtilsLinux.h"

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/frame/Clock.h"
-#include "core/math/Rect.h"
-#include "core/math/Size.h"
-#include "core/math/Vec2.h"
+#include "foundation/time/Clock.h"
+#include "foundation/math/Rect.h"
+#include "foundation/math/Size.h"
+#include "foundation/math/Vec2.h"
 
 namespace e2d {
 class Director;

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/io/FileUtils.h"
-#include "core/io/Plist.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/Plist.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Value.h"
+#include "foundation/base/Value.h"
 #include "support/TempDir.h"
 
 namespace e2d_test {

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "core/actions/ActionInstant.h"
-#include "core/actions/ActionInterval.h"
-#include "core/base/StringFormat.h"
+#include "scene/actions/ActionInstant.h"
+#include "scene/actions/ActionInterval.h"
+#include "foundation/base/StringFormat.h"
 #include "scene/Sprite.h"
 #include "screens/CommonHelper.h"
 #include "screens/ItemDelegate.h"

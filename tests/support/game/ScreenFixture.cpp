@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"

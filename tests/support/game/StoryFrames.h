@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/math/Color.h"
+#include "foundation/math/Color.h"
 #include "support/game/FixturePack.h"
 
 namespace e2d_test {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "core/base/Value.h"
-#include "core/io/AtomicFile.h"
-#include "core/io/Plist.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/AtomicFile.h"
+#include "foundation/io/Plist.h"
 #include "support/ChildArguments.h"
 
 namespace e2d_test {

@@ -1,7 +1,7 @@
 #include "support/shell/LaunchFixture.h"
 
 #include "app/AppController.h"
-#include "core/io/FileUtils.h"
+#include "foundation/io/FileUtils.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "story/AppDelegate.h"
 #include "story/GameScene.h"

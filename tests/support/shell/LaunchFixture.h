@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/Launcher.h"
+#include "director/linux/Launcher.h"
 #include "support/LogLines.h"
 #include "support/game/GameDataHome.h"
 #include "support/game/GameSeams.h"

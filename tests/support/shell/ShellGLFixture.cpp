@@ -1,7 +1,7 @@
 #include "support/shell/ShellGLFixture.h"
 
 #include "base/ShellRunLoop.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "overlay/OverlayHost.h"
 #include "scene/Scene.h"
 #include "story/WallClock.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/frame/Clock.h"
+#include "foundation/time/Clock.h"
 #include "support/game/GameDataHome.h"
 
 namespace e2d_test {

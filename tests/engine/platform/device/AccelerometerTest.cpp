@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/events/Acceleration.h"
-#include "core/events/EventListenerAcceleration.h"
-#include "core/frame/Scheduler.h"
-#include "engine/core/frame/DirectorFixture.h"
+#include "foundation/events/Acceleration.h"
+#include "foundation/events/EventListenerAcceleration.h"
+#include "foundation/time/Scheduler.h"
+#include "engine/director/DirectorFixture.h"
 #include "platform/Device.h"
 #include "platform/E2DAccelerometerDispatcher.h"
 #include "support/GLFixture.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Configuration.h"
-#include "core/io/FileUtils.h"
+#include "platform/Configuration.h"
+#include "foundation/io/FileUtils.h"
 #include "platform/Device.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "platform/linux/TextRenderer.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/frame/Scheduler.h"
-#include "engine/core/frame/DirectorFixture.h"
+#include "foundation/time/Scheduler.h"
+#include "engine/director/DirectorFixture.h"
 #include "platform/UIVideoViewWrapperIos.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "support/FileHelpers.h"

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "core/io/AtomicFile.h"
-#include "core/io/FileUtils.h"
-#include "core/io/Plist.h"
+#include "foundation/io/AtomicFile.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/Plist.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "support/FileHelpers.h"
 #include "support/TempDir.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouchAllAtOnce.h"
-#include "core/events/Touch.h"
-#include "core/frame/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerTouchAllAtOnce.h"
+#include "foundation/events/Touch.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "platform/IMEDelegate.h"
 #include "platform/linux/HeadlessView.h"

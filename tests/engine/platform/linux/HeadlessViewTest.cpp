@@ -9,8 +9,8 @@
 #define EGL_NO_X11
 #include <EGL/egl.h>
 
-#include "core/base/AutoreleasePool.h"
-#include "core/frame/Director.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "director/Director.h"
 #include "platform/GLView.h"
 #include "platform/linux/EglContext.h"
 #include "platform/linux/HeadlessView.h"

@@ -10,14 +10,14 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "core/events/EventDispatcher.h"
-#include "core/events/EventListenerTouchOneByOne.h"
-#include "core/events/Touch.h"
-#include "core/frame/Director.h"
+#include "scene/events/EventDispatcher.h"
+#include "foundation/events/EventListenerTouchOneByOne.h"
+#include "foundation/events/Touch.h"
+#include "director/Director.h"
 #include "platform/Application.h"
 #include "platform/GLView.h"
 #include "platform/IMEDelegate.h"
-#include "platform/linux/Launcher.h"
+#include "director/linux/Launcher.h"
 #include "platform/linux/WindowView.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"

@@ -1,7 +1,7 @@
 #include "platform/linux/GL.h"
 #include <gtest/gtest.h>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/DrawPrimitives.h"
 #include "renderer/GLProgram.h"

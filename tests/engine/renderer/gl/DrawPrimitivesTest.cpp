@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/DrawPrimitives.h"
 #include "renderer/GLProgram.h"

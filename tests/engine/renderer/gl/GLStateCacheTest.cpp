@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "ProgramTestSupport.h"
-#include "core/base/Configuration.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "director/Director.h"
 #include "renderer/GLStateCache.h"
 
 using namespace e2d;

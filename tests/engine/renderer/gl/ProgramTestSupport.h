@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/math/Mat4.h"
+#include "foundation/math/Mat4.h"
 #include "support/GLCallRecorder.h"
 #include "support/RenderFixture.h"
 

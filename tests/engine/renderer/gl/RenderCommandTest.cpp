@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/base/Configuration.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "director/Director.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"

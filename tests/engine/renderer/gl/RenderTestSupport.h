@@ -2,7 +2,7 @@
 
 #include "platform/linux/GL.h"
 
-#include "core/math/Mat4.h"
+#include "foundation/math/Mat4.h"
 
 namespace e2d {
 class GLProgramState;

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/DrawPrimitives.h"
 #include "renderer/GLProgram.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ProgramTestSupport.h"
-#include "core/frame/Director.h"
+#include "director/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "support/TextureTestSupport.h"
-#include "core/base/Configuration.h"
-#include "core/base/Data.h"
-#include "core/frame/Director.h"
+#include "platform/Configuration.h"
+#include "foundation/base/Data.h"
+#include "director/Director.h"
 #include "platform/Device.h"
 #include "platform/FontDefinition.h"
 #include "renderer/GLProgram.h"

@@ -11,9 +11,9 @@
 
 #include "ProgramTestSupport.h"
 #include "support/TextureTestSupport.h"
-#include "core/base/Configuration.h"
-#include "core/frame/Director.h"
-#include "core/math/Mat4.h"
+#include "platform/Configuration.h"
+#include "director/Director.h"
+#include "foundation/math/Mat4.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/BatchCommand.h"

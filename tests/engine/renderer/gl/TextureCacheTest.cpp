@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "support/TextureTestSupport.h"
-#include "core/base/AutoreleasePool.h"
-#include "core/base/Configuration.h"
-#include "core/frame/Director.h"
-#include "core/frame/Scheduler.h"
-#include "core/io/FileUtils.h"
+#include "foundation/base/AutoreleasePool.h"
+#include "platform/Configuration.h"
+#include "director/Director.h"
+#include "foundation/time/Scheduler.h"
+#include "foundation/io/FileUtils.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"

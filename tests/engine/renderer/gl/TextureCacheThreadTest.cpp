@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/TextureTestSupport.h"
-#include "core/frame/Director.h"
-#include "core/io/FileUtils.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "support/FileHelpers.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ImageTestSupport.h"
-#include "core/base/Configuration.h"
+#include "platform/Configuration.h"
 #include "platform/linux/EglContext.h"
 
 using e2d::Configuration;

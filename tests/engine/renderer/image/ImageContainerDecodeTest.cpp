@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "core/base/Configuration.h"
+#include "platform/Configuration.h"
 
 using e2d::Image;
 using e2d_test::Bytes;

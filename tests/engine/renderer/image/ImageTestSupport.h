@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Log.h"
+#include "foundation/base/Log.h"
 #include "renderer/Image.h"
 #include "support/ContainerWriters.h"
 #include "support/ImageInvariants.h"

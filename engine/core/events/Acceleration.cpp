@@ -1,7 +1,0 @@
-#include "core/events/Acceleration.h"
-
-namespace e2d {
-
-Acceleration::~Acceleration() {}
-
-} // namespace e2d

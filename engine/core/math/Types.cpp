@@ -1,7 +1,0 @@
-#include "core/math/Types.h"
-
-namespace e2d {
-
-const std::string STD_STRING_EMPTY;
-
-} // namespace e2d

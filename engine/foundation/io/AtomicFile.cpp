@@ -1,0 +1,208 @@
+#include "foundation/io/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace e2d {
+
+namespace {
+
+std::atomic<AtomicWriteStep> s_failingStep{AtomicWriteStep::None};
+std::atomic<AtomicWriteObserver> s_observer{nullptr};
+
+/** Tells the observer that the step comes next; true when the step is to fail. */
+bool failsAt(AtomicWriteStep step, const std::string& path)
+{
+    if (AtomicWriteObserver observer = s_observer.load(std::memory_order_relaxed))
+        observer(step, path);
+    return s_failingStep.load(std::memory_order_relaxed) == step;
+}
+
+bool writeAll(int fd, const unsigned char* data, size_t size)
+{
+    while (size > 0)
+    {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool syncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+void setAtomicWriteFailureForTesting(AtomicWriteStep step)
+{
+    s_failingStep.store(step, std::memory_order_relaxed);
+}
+
+void setAtomicWriteObserverForTesting(AtomicWriteObserver observer)
+{
+    s_observer.store(observer, std::memory_order_relaxed);
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& contents)
+{
+    return writeFileAtomically(path, contents.data(), contents.size());
+}
+
+bool writeFileAtomically(const std::string& path, const void* data, size_t size)
+{
+    if (path.empty() || path.back() == '/' || (data == nullptr && size > 0))
+        return false;
+
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    // The temporary file must sit in the target's folder: rename is only atomic within one file
+    // system. The name is cut so that the suffix still fits within a file-name limit of 255.
+    std::string tempPath = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
+                           name.substr(0, 200) + ".tmp-XXXXXX";
+    std::vector<char> tempName(tempPath.begin(), tempPath.end());
+    tempName.push_back('\0');
+
+    if (failsAt(AtomicWriteStep::Create, path))
+        return false;
+    int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    tempPath = tempName.data();
+
+    auto abandon = [&](bool closeFirst) {
+        if (closeFirst)
+            ::close(fd);
+        ::unlink(tempPath.c_str());
+        return false;
+    };
+
+    struct stat old;
+    mode_t mode = 0644;
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = old.st_mode & 07777;
+    if (::fchmod(fd, mode) != 0)
+        return abandon(true);
+
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (failsAt(AtomicWriteStep::Write, path))
+    {
+        // Leave a partial temporary file behind, as a real short write would.
+        writeAll(fd, bytes, size / 2);
+        return abandon(true);
+    }
+    if (!writeAll(fd, bytes, size))
+        return abandon(true);
+
+    if (failsAt(AtomicWriteStep::Sync, path) || ::fsync(fd) != 0)
+        return abandon(true);
+    if (::close(fd) != 0)
+        return abandon(false);
+
+    if (failsAt(AtomicWriteStep::Rename, path) || ::rename(tempPath.c_str(), path.c_str()) != 0)
+        return abandon(false);
+
+    if (failsAt(AtomicWriteStep::SyncDir, path) || !syncFolder(folder))
+        return false;
+    return true;
+}
+
+int readRegularFile(const std::string& path, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+    {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    out.clear();
+    char buf[65536];
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, buf, sizeof(buf));
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            return err;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+bool setFileAside(const std::string& path, std::string& aside, int& err)
+{
+    const std::time_t now = std::time(nullptr);
+    struct tm tm;
+    char stamp[32] = "0";
+    if (::gmtime_r(&now, &tm))
+        std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &tm);
+    const std::string base = path + ".unreadable-" + stamp;
+    for (int n = 0; n < 1000; ++n)
+    {
+        const std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
+        {
+            aside = candidate;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+        {
+            err = errno;
+            return false;
+        }
+        // A file system without no-replace renames: look first, then rename.
+        struct stat st;
+        if (::lstat(candidate.c_str(), &st) == 0)
+            continue;
+        if (::rename(path.c_str(), candidate.c_str()) == 0)
+        {
+            aside = candidate;
+            return true;
+        }
+        err = errno;
+        return false;
+    }
+    err = EEXIST;
+    return false;
+}
+
+} // namespace e2d

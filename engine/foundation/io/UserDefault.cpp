@@ -1,0 +1,690 @@
+#include "foundation/io/UserDefault.h"
+
+#include "foundation/io/AtomicFile.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/Plist.h"
+#include "foundation/math/MathUtil.h"
+#include "foundation/io/XdgPaths.h"
+
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+using tinyxml2::XMLNode;
+
+namespace e2d {
+
+namespace {
+
+const char* const kStoreFileName = "UserDefaults.plist";
+const char* const kLegacyFileName = "UserDefault.xml";
+
+UserDefault* s_instance = nullptr;
+// Tells a batch guard whether the store it opened its batch on is still the current one.
+uint64_t s_generation = 0;
+std::string s_xmlFilePath;
+bool s_xmlFilePathFixed = false;
+bool s_failSetAside = false;
+
+/** One diagnostic line on standard error, written in one piece. */
+void logLine(const std::string& text)
+{
+    std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void logNullKey(const char* operation)
+{
+    logLine(std::string("UserDefault: ") + operation + " with a null key; ignored");
+}
+
+// ---- Text conversions of the phone's store (number and string readings of a value) ----
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+const char* skipBlanks(const char* s)
+{
+    while (isBlank(*s))
+        ++s;
+    return s;
+}
+
+/** True when the text starts, after blanks, a sign and zeros, with Y, y, T, t or 1-9. */
+bool textToBool(const char* s)
+{
+    s = skipBlanks(s);
+    if (*s == '+' || *s == '-')
+        ++s;
+    while (*s == '0')
+        ++s;
+    return *s == 'Y' || *s == 'y' || *s == 'T' || *s == 't' || (*s >= '1' && *s <= '9');
+}
+
+/** The leading decimal integer, saturated to the int range; 0 without digits. */
+int textToInt(const char* s)
+{
+    s = skipBlanks(s);
+    bool negative = false;
+    if (*s == '+' || *s == '-')
+        negative = *s++ == '-';
+    const int64_t limit = negative ? -static_cast<int64_t>(INT_MIN) : INT_MAX;
+    int64_t value = 0;
+    for (; isDigit(*s); ++s)
+    {
+        value = value * 10 + (*s - '0');
+        if (value > limit)
+        {
+            value = limit;
+            break;
+        }
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+/** The leading decimal number, whatever the process locale; 0 without one. */
+double textToDouble(const char* s)
+{
+    s = skipBlanks(s);
+    bool negative = false;
+    if (*s == '+' || *s == '-')
+        negative = *s++ == '-';
+    if (!isDigit(*s) && !(*s == '.' && isDigit(s[1])))
+        return 0.0;
+    double value = 0.0;
+    const std::from_chars_result r =
+        std::from_chars(s, s + std::strlen(s), value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range)
+    {
+        // Too large or too small for a double: saturate the way strtod does.
+        bool negativeExponent = false;
+        for (const char* p = s; p < r.ptr; ++p)
+            if ((*p == 'e' || *p == 'E') && p + 1 < r.ptr && p[1] == '-')
+                negativeExponent = true;
+        value = negativeExponent ? 0.0 : HUGE_VAL;
+    }
+    else if (r.ec != std::errc())
+    {
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+std::string doubleToText(double d)
+{
+    char buf[64];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), d);
+    return std::string(buf, r.ptr);
+}
+
+bool isNumber(Value::Type t)
+{
+    return t == Value::Type::BYTE || t == Value::Type::INTEGER || t == Value::Type::BOOLEAN;
+}
+
+bool isReal(Value::Type t)
+{
+    return t == Value::Type::FLOAT || t == Value::Type::DOUBLE;
+}
+
+// Containers (from a foreign file) have no reading as a scalar: they answer with the default.
+
+bool boolOf(const Value& v, bool defaultValue)
+{
+    const Value::Type t = v.getType();
+    if (isNumber(t))
+        return v.asInt() != 0;
+    if (isReal(t))
+        return v.asDouble() != 0.0;
+    if (t == Value::Type::STRING)
+        return textToBool(v.asString().c_str());
+    return defaultValue;
+}
+
+int intOf(const Value& v, int defaultValue)
+{
+    const Value::Type t = v.getType();
+    if (isNumber(t))
+        return v.asInt();
+    if (isReal(t))
+        return saturatedInt(v.asDouble());
+    if (t == Value::Type::STRING)
+        return textToInt(v.asString().c_str());
+    return defaultValue;
+}
+
+double doubleOf(const Value& v, double defaultValue)
+{
+    const Value::Type t = v.getType();
+    if (isNumber(t))
+        return v.asInt();
+    if (isReal(t))
+        return v.asDouble();
+    if (t == Value::Type::STRING)
+        return textToDouble(v.asString().c_str());
+    return defaultValue;
+}
+
+std::string stringOf(const Value& v, const std::string& defaultValue)
+{
+    const Value::Type t = v.getType();
+    if (t == Value::Type::STRING)
+        return v.asString();
+    if (t == Value::Type::BOOLEAN)
+        return v.asInt() != 0 ? "1" : "0";
+    if (isNumber(t))
+        return std::to_string(v.asInt());
+    if (isReal(t))
+        return doubleToText(v.asDouble());
+    return defaultValue;
+}
+
+/** Equal kind and equal content, so that setting a value again is not a change. */
+bool sameValue(const Value& a, const Value& b)
+{
+    const Value::Type t = a.getType();
+    if (t != b.getType())
+        return false;
+    if (isNumber(t))
+        return a.asInt() == b.asInt();
+    if (isReal(t))
+    {
+        const double x = a.asDouble(), y = b.asDouble();
+        return std::memcmp(&x, &y, sizeof(x)) == 0;
+    }
+    if (t == Value::Type::STRING)
+        return a.asString() == b.asString();
+    return false;
+}
+
+// ---- The legacy XML file ----
+
+/** The legacy element named after the key, or null. Makes `doc` whenever the file exists. */
+XMLElement* getXMLNodeForKey(const char* key, std::unique_ptr<XMLDocument>& doc)
+{
+    if (!UserDefault::isXMLFileExist() || !key)
+        return nullptr;
+    doc.reset(new XMLDocument());
+
+    const std::string& path = UserDefault::getXMLFilePath();
+    FileUtils* files = FileUtils::getInstance();
+    const std::string text = files ? files->getStringFromFile(path) : std::string();
+    if (text.empty())
+    {
+        logLine("can not read xml file");
+        return nullptr;
+    }
+    doc->Parse(text.c_str(), text.size());
+    XMLElement* root = doc->RootElement();
+    if (!root)
+    {
+        logLine("read root node error");
+        return nullptr;
+    }
+    XMLElement* node = root->FirstChildElement();
+    if (!node)
+    {
+        std::remove(path.c_str());
+        return nullptr;
+    }
+    for (; node; node = node->NextSiblingElement())
+    {
+        if (std::strcmp(node->Name(), key) == 0)
+            return node;
+    }
+    return nullptr;
+}
+
+/** Removes the element and saves the document over the legacy file, atomically so that a crash
+ *  cannot lose the values that have not moved yet. */
+void deleteNode(XMLDocument* doc, XMLElement* node)
+{
+    if (!doc || !node)
+        return;
+    doc->DeleteNode(node);
+    UserDefault::initXMLFilePath();
+    tinyxml2::XMLPrinter printer;
+    doc->Print(&printer);
+    const std::string& path = UserDefault::getXMLFilePath();
+    if (!writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)))
+        logLine("UserDefault: could not save " + path);
+}
+
+/** Takes the key out of the legacy file, if it is there. */
+void removeLegacyKey(const char* key)
+{
+    std::unique_ptr<XMLDocument> doc;
+    XMLElement* node = getXMLNodeForKey(key, doc);
+    deleteNode(doc.get(), node);
+}
+
+/** When the legacy file holds the key with a value, hands its text to `adopt` (which converts
+ *  and stores it), flushes, removes the element and returns true. An empty element is removed
+ *  and counts as absent. */
+template <typename Adopt>
+bool migrateLegacyKey(UserDefault* store, const char* key, Adopt adopt)
+{
+    std::unique_ptr<XMLDocument> doc;
+    XMLElement* node = getXMLNodeForKey(key, doc);
+    if (!node)
+        return false;
+    const XMLNode* child = node->FirstChild();
+    if (!child)
+    {
+        deleteNode(doc.get(), node);
+        return false;
+    }
+    const char* text = child->Value();
+    adopt(text ? text : "");
+    store->flush();
+    deleteNode(doc.get(), node);
+    return true;
+}
+
+} // namespace
+
+// ---- Instance ----
+
+UserDefault* UserDefault::getInstance()
+{
+    initXMLFilePath();
+    if (!s_instance)
+    {
+        s_instance = new UserDefault();
+        ++s_generation;
+    }
+    return s_instance;
+}
+
+void UserDefault::destroyInstance()
+{
+    if (!s_instance)
+        return;
+    if (s_instance->_dirty)
+    {
+        if (s_instance->_batchDepth > 0)
+            logLine("UserDefault: destroyed inside an open batch; its changes are not written");
+        else
+            s_instance->write();
+    }
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+void UserDefault::load()
+{
+    if (_loaded)
+        return;
+    _loaded = true;
+    _root = ValueMap();
+
+    const std::string dir = xdg::dataDirectory();
+    if (dir.empty())
+    {
+        logLine("UserDefault: no data folder; values are kept in memory only");
+        return;
+    }
+    _path = dir + kStoreFileName;
+
+    std::string bytes;
+    const int err = readRegularFile(_path, bytes);
+    if (err == ENOENT)
+        return;
+    if (err == 0)
+    {
+        Value root = plist::read(bytes.data(), bytes.size());
+        if (root.getType() == Value::Type::MAP)
+        {
+            _root = std::move(root);
+            return;
+        }
+    }
+
+    std::string aside;
+    int renameErr = EIO;
+    if (!s_failSetAside && setFileAside(_path, aside, renameErr))
+    {
+        logLine("UserDefault: " + _path + " is unreadable; set aside as " + aside +
+                "; starting empty");
+    }
+    else
+    {
+        _writeBlocked = true;
+        logLine("UserDefault: " + _path + " is unreadable and could not be set aside (" +
+                std::strerror(renameErr) + "); starting empty, the file will not be overwritten");
+    }
+}
+
+const Value* UserDefault::find(const char* key)
+{
+    load();
+    const ValueMap& map = _root.asValueMap();
+    _lookupKey.assign(key);
+    const auto it = map.find(_lookupKey);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+void UserDefault::put(const char* key, Value&& value)
+{
+    load();
+    ValueMap& map = _root.asValueMap();
+    const auto it = map.find(key);
+    if (it != map.end())
+    {
+        if (sameValue(it->second, value))
+            return;
+        it->second = std::move(value);
+    }
+    else
+    {
+        map.emplace(key, std::move(value));
+    }
+    _dirty = true;
+}
+
+bool UserDefault::write()
+{
+    if (_path.empty() || _writeBlocked)
+    {
+        logLine("UserDefault: changes not written: " +
+                (_path.empty() ? std::string("no data folder")
+                               : _path + " is unreadable and was kept"));
+        return false;
+    }
+    const std::string xml = plist::writeXml(_root);
+    // An empty text (a foreign value nested too deep to write) must not replace the file.
+    if (xml.empty() || !writeFileAtomically(_path, xml))
+    {
+        logLine("UserDefault: could not write " + _path + "; the changes stay for the next flush");
+        return false;
+    }
+    _dirty = false;
+    return true;
+}
+
+// ---- Reads ----
+
+bool UserDefault::getBoolForKey(const char* key)
+{
+    return getBoolForKey(key, false);
+}
+
+bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
+{
+    if (!key)
+    {
+        logNullKey("getBoolForKey");
+        return defaultValue;
+    }
+    bool result = defaultValue;
+    if (migrateLegacyKey(this, key, [&](const char* text) {
+            result = std::strcmp(text, "true") == 0;
+            setBoolForKey(key, result);
+        }))
+        return result;
+    const Value* v = find(key);
+    return v ? boolOf(*v, defaultValue) : defaultValue;
+}
+
+int UserDefault::getIntegerForKey(const char* key, int defaultValue)
+{
+    if (!key)
+    {
+        logNullKey("getIntegerForKey");
+        return defaultValue;
+    }
+    int result = defaultValue;
+    if (migrateLegacyKey(this, key, [&](const char* text) {
+            result = textToInt(text);
+            setIntegerForKey(key, result);
+        }))
+        return result;
+    const Value* v = find(key);
+    return v ? intOf(*v, defaultValue) : defaultValue;
+}
+
+float UserDefault::getFloatForKey(const char* key, float defaultValue)
+{
+    if (!key)
+    {
+        logNullKey("getFloatForKey");
+        return defaultValue;
+    }
+    float result = defaultValue;
+    if (migrateLegacyKey(this, key, [&](const char* text) {
+            result = static_cast<float>(textToDouble(text));
+            setFloatForKey(key, result);
+        }))
+        return result;
+    const Value* v = find(key);
+    return v ? static_cast<float>(doubleOf(*v, defaultValue)) : defaultValue;
+}
+
+double UserDefault::getDoubleForKey(const char* key, double defaultValue)
+{
+    if (!key)
+    {
+        logNullKey("getDoubleForKey");
+        return defaultValue;
+    }
+    double result = defaultValue;
+    if (migrateLegacyKey(this, key, [&](const char* text) {
+            result = textToDouble(text);
+            setDoubleForKey(key, result);
+        }))
+        return result;
+    const Value* v = find(key);
+    return v ? doubleOf(*v, defaultValue) : defaultValue;
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
+{
+    if (!key)
+    {
+        logNullKey("getStringForKey");
+        return defaultValue;
+    }
+    std::string result = defaultValue;
+    if (migrateLegacyKey(this, key, [&](const char* text) {
+            result = text;
+            setStringForKey(key, result);
+        }))
+        return result;
+    const Value* v = find(key);
+    return v ? stringOf(*v, defaultValue) : defaultValue;
+}
+
+// ---- Writes ----
+
+void UserDefault::setBoolForKey(const char* key, bool value)
+{
+    if (!key)
+    {
+        logNullKey("setBoolForKey");
+        return;
+    }
+    removeLegacyKey(key);
+    put(key, Value(value));
+}
+
+void UserDefault::setIntegerForKey(const char* key, int value)
+{
+    if (!key)
+    {
+        logNullKey("setIntegerForKey");
+        return;
+    }
+    removeLegacyKey(key);
+    put(key, Value(value));
+}
+
+void UserDefault::setFloatForKey(const char* key, float value)
+{
+    if (!key)
+    {
+        logNullKey("setFloatForKey");
+        return;
+    }
+    removeLegacyKey(key);
+    // Kept as a double: the file has one kind of real, and every float survives the widening.
+    put(key, Value(static_cast<double>(value)));
+}
+
+void UserDefault::setDoubleForKey(const char* key, double value)
+{
+    if (!key)
+    {
+        logNullKey("setDoubleForKey");
+        return;
+    }
+    removeLegacyKey(key);
+    put(key, Value(value));
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& value)
+{
+    if (!key)
+    {
+        logNullKey("setStringForKey");
+        return;
+    }
+    removeLegacyKey(key);
+    put(key, Value(value));
+}
+
+// ---- Writing through ----
+
+void UserDefault::flush()
+{
+    if (_batchDepth > 0 || !_dirty)
+        return;
+    write();
+}
+
+void UserDefault::beginBatch()
+{
+    ++_batchDepth;
+}
+
+bool UserDefault::commitBatch()
+{
+    if (_batchDepth == 0)
+    {
+        logLine("UserDefault: commitBatch without an open batch");
+        return false;
+    }
+    if (--_batchDepth > 0)
+        return true;
+    const bool written = !_dirty || write();
+    if (_hasUndo)
+    {
+        if (!written)
+            undo();
+        _hasUndo = false;
+        _undo.clear();
+    }
+    return written;
+}
+
+void UserDefault::keepUndo()
+{
+    if (_batchDepth != 1 || _hasUndo)
+        return;
+    load();
+    _undo = _root;
+    _hasUndo = true;
+}
+
+void UserDefault::undo()
+{
+    _root = std::move(_undo);
+    // The failed write may have replaced the file before it reported failure (a folder sync
+    // that failed after the rename): write the old contents back.
+    _dirty = true;
+    logLine("UserDefault: the batch's changes were taken back");
+    write();
+}
+
+UserDefault::Batch::Batch(OnFailure onFailure) : _generation(0), _open(true)
+{
+    UserDefault* store = UserDefault::getInstance();
+    store->beginBatch();
+    if (onFailure == OnFailure::Undo)
+        store->keepUndo();
+    _generation = s_generation;
+}
+
+UserDefault::Batch::~Batch()
+{
+    commit();
+}
+
+bool UserDefault::Batch::commit()
+{
+    if (!_open)
+        return false;
+    _open = false;
+    // The store may have been destroyed meanwhile; its successor has no batch of ours.
+    if (!s_instance || s_generation != _generation)
+        return false;
+    return s_instance->commitBatch();
+}
+
+// ---- Legacy path ----
+
+bool UserDefault::isXMLFileExist()
+{
+    const int fd = ::open(s_xmlFilePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+void UserDefault::initXMLFilePath()
+{
+    if (s_xmlFilePathFixed)
+        return;
+    const std::string dir = xdg::cacheDirectory();
+    // Without a cache folder there is no legacy file to look for.
+    s_xmlFilePath = dir.empty() ? std::string() : dir + kLegacyFileName;
+    s_xmlFilePathFixed = true;
+}
+
+const std::string& UserDefault::getXMLFilePath()
+{
+    return s_xmlFilePath;
+}
+
+void UserDefault::resetXMLFilePathForTesting()
+{
+    s_xmlFilePath.clear();
+    s_xmlFilePathFixed = false;
+}
+
+void UserDefault::setSetAsideFailureForTesting(bool fail)
+{
+    s_failSetAside = fail;
+}
+
+} // namespace e2d

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "foundation/math/Vec3.h"
+#include "foundation/math/Vec4.h"
+
+namespace e2d {
+
+/** A 4×4 float matrix stored column-major: m[0..3] is the first column and the translation stands
+ *  in m[12], m[13], m[14]. The element in row r and column c (from 1) is m[(c−1)·4 + (r−1)].
+ *  Creating functions are static and write into a destination passed last. */
+class Mat4
+{
+public:
+    float m[16];
+
+    /** The identity. */
+    constexpr Mat4() : m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1} {}
+    /** The values row by row (m12 is row 1, column 2), stored column-major. */
+    constexpr Mat4(float m11, float m12, float m13, float m14, float m21, float m22, float m23,
+                   float m24, float m31, float m32, float m33, float m34, float m41, float m42,
+                   float m43, float m44)
+        : m{m11, m21, m31, m41, m12, m22, m32, m42, m13, m23, m33, m43, m14, m24, m34, m44}
+    {
+    }
+    Mat4(const Mat4& other) = default;
+    Mat4& operator=(const Mat4& other) = default;
+
+    void set(const Mat4& other);
+    void setIdentity();
+
+    static void createLookAt(const Vec3& eye, const Vec3& target, const Vec3& up, Mat4* dst);
+    static void createLookAt(float eyeX, float eyeY, float eyeZ, float targetX, float targetY,
+                             float targetZ, float upX, float upY, float upZ, Mat4* dst);
+
+    /** Field of view in degrees. When half of it lies within 1e-6 of a multiple of π/2 (0°, 180°,
+     *  360°, ...) the tangent is undefined and dst is left untouched. */
+    static void createPerspective(float fieldOfView, float aspectRatio, float zNearPlane,
+                                  float zFarPlane, Mat4* dst);
+    static void createOrthographicOffCenter(float left, float right, float bottom, float top,
+                                            float zNearPlane, float zFarPlane, Mat4* dst);
+    static void createTranslation(float x, float y, float z, Mat4* dst);
+    /** Angles in radians. */
+    static void createRotationX(float angle, Mat4* dst);
+    static void createRotationY(float angle, Mat4* dst);
+
+    /** Inverts in place. False, with the matrix unchanged, when |determinant| ≤ 2e-37. */
+    bool inverse();
+    /** An inverted copy; a singular matrix comes back unchanged. */
+    Mat4 getInversed() const;
+
+    /** Every element times the scalar. dst may be m. */
+    static void multiply(const Mat4& m, float scalar, Mat4* dst);
+    /** dst = m1 × m2. dst may be m1 or m2. */
+    static void multiply(const Mat4& m1, const Mat4& m2, Mat4* dst);
+    /** this = this × m. */
+    void multiply(const Mat4& mat);
+
+    Mat4 operator*(const Mat4& mat) const;
+    Mat4& operator*=(const Mat4& mat);
+
+    /** this = this × T, T translating by (x, y, z). */
+    void translate(float x, float y, float z);
+
+    /** M × (x, y, z, 1), in place or into dst. */
+    void transformPoint(Vec3* point) const;
+    void transformPoint(const Vec3& point, Vec3* dst) const;
+
+    /** The first three components of M × (x, y, z, w). No division by w. */
+    void transformVector(float x, float y, float z, float w, Vec3* dst) const;
+    /** M × v, in place or into dst. No division by w. */
+    void transformVector(Vec4* vector) const;
+    void transformVector(const Vec4& vector, Vec4* dst) const;
+
+    static const Mat4 IDENTITY;
+};
+
+inline constexpr Mat4 Mat4::IDENTITY{};
+
+} // namespace e2d

@@ -1,0 +1,183 @@
+#include "ConsoleFixture.h"
+
+#include <sys/stat.h>
+
+#include "foundation/io/FileUtils.h"
+#include "support/FileHelpers.h"
+
+namespace {
+
+using e2d_test::prompt;
+using e2d_test::readFile;
+using e2d_test::readPrompted;
+using e2d_test::readToEnd;
+using e2d_test::writeAll;
+using e2d_test::writeFile;
+
+const std::string kInvalidName = std::string("upload: invalid file name!\n", 28);
+const std::string kCannotCreate = std::string("can't create file!\n", 20);
+
+class ConsoleUploadTest : public e2d_test::ConsoleFixture
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        e2d::FileUtils* fileUtils = e2d::FileUtils::getInstance();
+        ASSERT_NE(fileUtils, nullptr);
+        folder = fileUtils->getWritablePath();
+        ASSERT_FALSE(folder.empty());
+        ::mkdir(folder.c_str(), 0700);
+    }
+
+    bool exists(const std::string& name) const
+    {
+        struct stat info;
+        return ::lstat((folder + name).c_str(), &info) == 0;
+    }
+
+    std::string folder;
+};
+
+TEST_F(ConsoleUploadTest, DecodesGroupsOfFourIntoTheWritableFolder)
+{
+    struct Case
+    {
+        const char* line;
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"upload abc.bin QUJD", "abc.bin", "ABC"},
+        {"upload abcd.bin QUJDRA==", "abcd.bin", "ABCD"},
+        // The last group is incomplete and lost.
+        {"upload cut.bin QUJDRA", "cut.bin", "ABC"},
+        {"upload empty.bin ", "empty.bin", ""},
+        // A carriage return before the line's end starts a group that never completes.
+        {"upload crlf.bin QUJD\r", "crlf.bin", "ABC"},
+        {"upload zero.bin AAEC/w==", "zero.bin", std::string("\0\1\2\xff", 4)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ask(c.line), prompt());
+        EXPECT_EQ(readFile(folder + c.name), c.content);
+    }
+    // An upload replaces an earlier file of its name.
+    EXPECT_EQ(ask("upload abc.bin RA=="), prompt());
+    EXPECT_EQ(readFile(folder + "abc.bin"), "D");
+}
+
+TEST_F(ConsoleUploadTest, ReadsTheBytesAfterItsWordWhateverTheReadsCarry)
+{
+    // The command and its data split across reads, and a command in the read after it.
+    writeAll(peer, "upl");
+    writeAll(peer, "oad spl");
+    writeAll(peer, "it.bin QU");
+    writeAll(peer, "JDRA==\nversion\n");
+    EXPECT_EQ(readPrompted(peer), prompt());
+    EXPECT_EQ(readPrompted(peer), "e2d 1.0\n" + prompt());
+    EXPECT_EQ(readFile(folder + "split.bin"), "ABCD");
+
+    // Far beyond the line limit: the upload is not a command line.
+    const std::string data(48000, 'A');
+    EXPECT_EQ(ask("upload big.bin " + data), prompt());
+    EXPECT_EQ(readFile(folder + "big.bin"), std::string(36000, '\0'));
+}
+
+TEST_F(ConsoleUploadTest, OnlyTheLinesFirstWordStartsAnUpload)
+{
+    // Blanks before the word are allowed.
+    EXPECT_EQ(ask("  upload lead.bin QUJD"), prompt());
+    EXPECT_EQ(readFile(folder + "lead.bin"), "ABC");
+
+    const auto unknown = [](const std::string& word) {
+        return "Unknown command '" + word + "'. Type 'help' for the list of commands.\n";
+    };
+    struct Case
+    {
+        const char* line;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"reupload re.bin QUJD", unknown("reupload")},
+        {"uploads s.bin QUJD", unknown("uploads")},
+        {"version upload v.bin QUJD", "e2d 1.0\n"},
+        {"a a a upload w.bin QUJD", unknown("a")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ask(c.line), c.answer + prompt());
+    }
+    for (const char* name : {"re.bin", "s.bin", "v.bin", "w.bin"})
+        EXPECT_FALSE(exists(name)) << name;
+}
+
+TEST_F(ConsoleUploadTest, ForbiddenNamesMakeNoFile)
+{
+    struct Case
+    {
+        const char* line;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"upload a/b QUJD", kInvalidName},
+        {"upload ..\\b QUJD", kInvalidName},
+        {"upload a:b QUJD", kInvalidName},
+        {"upload a*b QUJD", kInvalidName},
+        {"upload a\tb QUJD", kInvalidName},
+        {"upload noblank", kInvalidName},
+        {"upload", kInvalidName},
+        // Names that are the folder itself or its parent are no file.
+        {"upload .. QUJD", kCannotCreate},
+        {"upload . QUJD", kCannotCreate},
+        {"upload  QUJD", kCannotCreate},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        // The rest of the refused line is not read as commands.
+        EXPECT_EQ(ask(c.line), c.answer + prompt());
+        EXPECT_EQ(ask("version"), "e2d 1.0\n" + prompt());
+    }
+    EXPECT_FALSE(exists("a"));
+    EXPECT_FALSE(exists("b"));
+    EXPECT_FALSE(exists("noblank"));
+}
+
+TEST_F(ConsoleUploadTest, StaysInsideTheWritableFolder)
+{
+    e2d_test::TempDir outside;
+    const std::string target = outside.file("target.txt");
+    writeFile(target, "kept");
+    ASSERT_EQ(::symlink(target.c_str(), (folder + "link.txt").c_str()), 0);
+    EXPECT_EQ(ask("upload link.txt QUJD"), kCannotCreate + prompt());
+    EXPECT_EQ(readFile(target), "kept");
+
+    // A name of 511 bytes or more ends after its 511th byte, and is too long for a file.
+    EXPECT_EQ(ask("upload " + std::string(600, 'n') + " QUJD"), kCannotCreate + prompt());
+}
+
+TEST_F(ConsoleUploadTest, AClientLeavingMidUploadKeepsTheBytesWritten)
+{
+    const int other = connect();
+    ASSERT_EQ(readPrompted(other), prompt());
+    writeAll(other, "upload part.bin QUJDRA==QU");
+    ASSERT_TRUE(e2d_test::eventually([this]() { return readFile(folder + "part.bin") == "ABCD"; }));
+    ::shutdown(other, SHUT_WR);
+    EXPECT_EQ(readToEnd(other), "");
+    ASSERT_TRUE(e2d_test::eventually([this]() { return console->getClientCount() == 1; }));
+    EXPECT_EQ(readFile(folder + "part.bin"), "ABCD");
+
+    // The name ends with the connection too: an empty file is made.
+    const int third = connect();
+    ASSERT_EQ(readPrompted(third), prompt());
+    writeAll(third, "upload named.bin");
+    ::shutdown(third, SHUT_WR);
+    EXPECT_EQ(readToEnd(third), "");
+    ASSERT_TRUE(e2d_test::eventually([this]() { return exists("named.bin"); }));
+    EXPECT_EQ(readFile(folder + "named.bin"), "");
+}
+
+} // namespace

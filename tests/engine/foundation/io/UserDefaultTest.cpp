@@ -1,0 +1,973 @@
+#include <gtest/gtest.h>
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/base/Value.h"
+#include "foundation/io/AtomicFile.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/io/Plist.h"
+#include "foundation/io/UserDefault.h"
+#include "platform/linux/FileUtilsLinux.h"
+#include "foundation/io/XdgPaths.h"
+#include "support/ChildProcess.h"
+#include "support/FileHelpers.h"
+#include "support/LocaleGuard.h"
+#include "support/TempDir.h"
+
+using e2d::AtomicWriteStep;
+using e2d::UserDefault;
+using e2d::Value;
+using e2d::ValueMap;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+using e2d_test::readFile;
+using e2d_test::runInChild;
+using e2d_test::writeFile;
+
+namespace {
+
+
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+/** Identity of the file's current version: an atomic write always makes a new inode. */
+struct FileVersion
+{
+    ino_t inode = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const FileVersion& o) const { return inode == o.inode && mtimeNs == o.mtimeNs; }
+};
+
+FileVersion versionOf(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_ino, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::string floatText(float f)
+{
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof(buf), f).ptr);
+}
+
+std::string doubleText(double d)
+{
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof(buf), d).ptr);
+}
+
+const char* kindName(Value::Type t)
+{
+    switch (t)
+    {
+    case Value::Type::BOOLEAN: return "BOOLEAN";
+    case Value::Type::INTEGER: return "INTEGER";
+    case Value::Type::DOUBLE: return "DOUBLE";
+    case Value::Type::STRING: return "STRING";
+    default: return "OTHER";
+    }
+}
+
+/** "KIND:value" of a stored value; reals in their shortest text. */
+std::string describe(const Value& v)
+{
+    const std::string text = v.getType() == Value::Type::DOUBLE ? doubleText(v.asDouble()) : v.asString();
+    return std::string(kindName(v.getType())) + ":" + text;
+}
+
+class UserDefaultTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The file layer reports a missing resource folder once, on first use: not in a capture.
+        e2d::FileUtilsLinux::getResourceRoot();
+        e2d::FileUtils::getInstance();
+    }
+
+    void SetUp() override
+    {
+        UserDefault::destroyInstance();
+        UserDefault::resetXMLFilePathForTesting();
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    }
+
+    void TearDown() override
+    {
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        UserDefault::setSetAsideFailureForTesting(false);
+        UserDefault::destroyInstance();
+        UserDefault::resetXMLFilePathForTesting();
+    }
+
+    UserDefault* store() { return UserDefault::getInstance(); }
+
+    UserDefault* reload()
+    {
+        UserDefault::destroyInstance();
+        return UserDefault::getInstance();
+    }
+
+    std::string storePath() { return e2d::xdg::dataDirectory() + "UserDefaults.plist"; }
+    std::string legacyPath() { return e2d::xdg::cacheDirectory() + "UserDefault.xml"; }
+
+    /** The store file as the next process would read it; NONE when it is not a map. */
+    Value storeOnDisk()
+    {
+        const std::string bytes = readFile(storePath());
+        return e2d::plist::read(bytes.data(), bytes.size());
+    }
+
+    /** "KIND:value" of a key in the store file, or "absent". */
+    std::string storedOnDisk(const std::string& key)
+    {
+        const Value root = storeOnDisk();
+        const ValueMap& map = root.asValueMap();
+        const auto it = map.find(key);
+        return it == map.end() ? "absent" : describe(it->second);
+    }
+
+    std::vector<std::string> asideFiles()
+    {
+        std::vector<std::string> names;
+        const std::string dir = e2d::xdg::dataDirectory();
+        if (DIR* d = ::opendir(dir.c_str()))
+        {
+            while (dirent* e = ::readdir(d))
+                if (std::strncmp(e->d_name, "UserDefaults.plist.unreadable-", 30) == 0)
+                    names.push_back(dir + e->d_name);
+            ::closedir(d);
+        }
+        return names;
+    }
+
+    e2d_test::TempDir dataHome;
+    e2d_test::TempDir cacheHome;
+    e2d_test::ScopedEnv dataEnv{"XDG_DATA_HOME", dataHome.path()};
+    e2d_test::ScopedEnv cacheEnv{"XDG_CACHE_HOME", cacheHome.path()};
+};
+
+// ---- Round trips ----
+
+enum class Kind { Bool, Int, Float, Double, String };
+
+struct KindCase
+{
+    const char* key;
+    Kind kind;
+    bool b;
+    int i;
+    float f;
+    double d;
+    const char* s;
+};
+
+const KindCase kKindCases[] = {
+    {"bool.true", Kind::Bool, true, 0, 0, 0, ""},
+    {"bool.false", Kind::Bool, false, 0, 0, 0, ""},
+    {"int.min", Kind::Int, false, INT_MIN, 0, 0, ""},
+    {"int.max", Kind::Int, false, INT_MAX, 0, 0, ""},
+    {"int.zero", Kind::Int, false, 0, 0, 0, ""},
+    {"float.tenth", Kind::Float, false, 0, 0.1f, 0, ""},
+    {"float.max", Kind::Float, false, 0, FLT_MAX, 0, ""},
+    {"float.tiny", Kind::Float, false, 0, 1e-45f, 0, ""},
+    {"double.tenth", Kind::Double, false, 0, 0, 0.1, ""},
+    {"double.negzero", Kind::Double, false, 0, 0, -0.0, ""},
+    {"double.max", Kind::Double, false, 0, 0, DBL_MAX, ""},
+    {"double.denormal", Kind::Double, false, 0, 0, 5e-324, ""},
+    {"double.inf", Kind::Double, false, 0, 0, -HUGE_VAL, ""},
+    {"double.nan", Kind::Double, false, 0, 0, NAN, ""},
+    {"string.empty", Kind::String, false, 0, 0, 0, ""},
+    {"string.space", Kind::String, false, 0, 0, 0, " "},
+    {"string.padded", Kind::String, false, 0, 0, 0, "  a  "},
+    {"string.crlf", Kind::String, false, 0, 0, 0, "\r\n"},
+    {"string.tab", Kind::String, false, 0, 0, 0, "\t"},
+    {"string.markup", Kind::String, false, 0, 0, 0, "a<b&c>]]>"},
+    {"string.cjk", Kind::String, false, 0, 0, 0, "中文"},
+    {"string.emoji", Kind::String, false, 0, 0, 0, "\xF0\x9F\x98\x80"},
+};
+
+void writeKindCase(UserDefault* ud, const KindCase& c)
+{
+    switch (c.kind)
+    {
+    case Kind::Bool: ud->setBoolForKey(c.key, c.b); break;
+    case Kind::Int: ud->setIntegerForKey(c.key, c.i); break;
+    case Kind::Float: ud->setFloatForKey(c.key, c.f); break;
+    case Kind::Double: ud->setDoubleForKey(c.key, c.d); break;
+    case Kind::String: ud->setStringForKey(c.key, c.s); break;
+    }
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+void expectKindCase(UserDefault* ud, const KindCase& c)
+{
+    SCOPED_TRACE(c.key);
+    switch (c.kind)
+    {
+    case Kind::Bool:
+        EXPECT_EQ(ud->getBoolForKey(c.key, !c.b), c.b);
+        break;
+    case Kind::Int:
+        EXPECT_EQ(ud->getIntegerForKey(c.key, 42), c.i);
+        break;
+    case Kind::Float:
+        EXPECT_EQ(floatText(ud->getFloatForKey(c.key, 42.0f)), floatText(c.f));
+        break;
+    case Kind::Double:
+    {
+        const double got = ud->getDoubleForKey(c.key, 42.0);
+        if (std::isnan(c.d))
+        {
+            EXPECT_TRUE(std::isnan(got));
+        }
+        else
+        {
+            EXPECT_TRUE(sameBits(got, c.d)) << doubleText(got) << " vs " << doubleText(c.d);
+        }
+        break;
+    }
+    case Kind::String:
+        EXPECT_EQ(ud->getStringForKey(c.key, "default"), c.s);
+        break;
+    }
+}
+
+TEST_F(UserDefaultTest, EveryKindSurvivesDestroyAndKeepsItsKindInTheFile)
+{
+    for (const KindCase& c : kKindCases)
+        writeKindCase(store(), c);
+    for (const KindCase& c : kKindCases)
+        expectKindCase(store(), c);
+
+    UserDefault* ud = reload();
+    for (const KindCase& c : kKindCases)
+        expectKindCase(ud, c);
+
+    const char* expectedKinds[] = {"BOOLEAN", "INTEGER", "DOUBLE", "DOUBLE", "STRING"};
+    for (const KindCase& c : kKindCases)
+    {
+        SCOPED_TRACE(c.key);
+        const std::string stored = storedOnDisk(c.key);
+        EXPECT_EQ(stored.substr(0, stored.find(':')), expectedKinds[static_cast<int>(c.kind)]);
+    }
+    EXPECT_EQ(storedOnDisk("never.written"), "absent");
+    EXPECT_EQ(ud->getIntegerForKey("never.written", 7), 7);
+    EXPECT_FALSE(ud->getBoolForKey("never.written"));
+}
+
+TEST_F(UserDefaultTest, EveryKindSurvivesIntoTheNextProcess)
+{
+    ASSERT_TRUE(runInChild([] {
+        UserDefault* ud = UserDefault::getInstance();
+        for (const KindCase& c : kKindCases)
+            writeKindCase(ud, c);
+        ud->flush();
+    }));
+    for (const KindCase& c : kKindCases)
+        expectKindCase(store(), c);
+}
+
+TEST_F(UserDefaultTest, NameWithMarkupAndEmojiSurvivesReload)
+{
+    const std::string key = "name<&>\xF0\x9F\x98\x80";
+    const std::string name = "A<&>b \xF0\x9F\x98\x80 ]]> &amp;";
+    store()->setStringForKey(key.c_str(), name);
+    store()->flush();
+
+    EXPECT_EQ(storeOnDisk().getType(), Value::Type::MAP);
+    EXPECT_EQ(reload()->getStringForKey(key.c_str(), ""), name);
+}
+
+TEST_F(UserDefaultTest, NumbersIgnoreACommaLocale)
+{
+    E2D_REQUIRE_COMMA_LOCALE(guard);
+    store()->setDoubleForKey("d", 1.5);
+    store()->setStringForKey("s", "2.25");
+    UserDefault* ud = reload();
+    EXPECT_EQ(ud->getDoubleForKey("d", 0), 1.5);
+    EXPECT_EQ(ud->getStringForKey("d", ""), "1.5");
+    EXPECT_EQ(ud->getDoubleForKey("s", 0), 2.25);
+}
+
+// ---- Reading a value of another kind ----
+
+enum class Get { Bool, Int, Float, Double, String };
+
+struct CrossCase
+{
+    const char* name;
+    std::function<void(UserDefault*)> store; // writes key "k", or nothing
+    Get get;
+    std::string expected;
+};
+
+std::string readAs(UserDefault* ud, Get get)
+{
+    switch (get)
+    {
+    case Get::Bool: return ud->getBoolForKey("k", true) ? "true" : "false";
+    case Get::Int: return std::to_string(ud->getIntegerForKey("k", 7));
+    case Get::Float: return floatText(ud->getFloatForKey("k", 7.5f));
+    case Get::Double: return doubleText(ud->getDoubleForKey("k", 7.5));
+    case Get::String: return ud->getStringForKey("k", "dflt");
+    }
+    return "";
+}
+
+std::function<void(UserDefault*)> text(const char* s)
+{
+    return [s](UserDefault* ud) { ud->setStringForKey("k", s); };
+}
+std::function<void(UserDefault*)> boolean(bool b)
+{
+    return [b](UserDefault* ud) { ud->setBoolForKey("k", b); };
+}
+std::function<void(UserDefault*)> integer(int i)
+{
+    return [i](UserDefault* ud) { ud->setIntegerForKey("k", i); };
+}
+std::function<void(UserDefault*)> real(double d)
+{
+    return [d](UserDefault* ud) { ud->setDoubleForKey("k", d); };
+}
+
+TEST_F(UserDefaultTest, ReadsOfAnotherKindFollowThePhone)
+{
+    const CrossCase cases[] = {
+        {"absent bool", [](UserDefault*) {}, Get::Bool, "true"},
+        {"absent int", [](UserDefault*) {}, Get::Int, "7"},
+        {"absent double", [](UserDefault*) {}, Get::Double, "7.5"},
+        {"absent string", [](UserDefault*) {}, Get::String, "dflt"},
+
+        {"text yes", text("yes"), Get::Bool, "true"},
+        {"text Yes", text("Yes"), Get::Bool, "true"},
+        {"text TRUE", text("TRUE"), Get::Bool, "true"},
+        {"text t", text("t"), Get::Bool, "true"},
+        {"text no", text("no"), Get::Bool, "false"},
+        {"text false", text("false"), Get::Bool, "false"},
+        {"text N", text("N"), Get::Bool, "false"},
+        {"text empty", text(""), Get::Bool, "false"},
+        {"text 0", text("0"), Get::Bool, "false"},
+        {"text 000", text("000"), Get::Bool, "false"},
+        {"text 0.9", text("0.9"), Get::Bool, "false"},
+        {"text blanks sign zeros", text(" \t\n-0009x"), Get::Bool, "true"},
+        {"text +7", text("+7"), Get::Bool, "true"},
+        {"text two signs", text("+-7"), Get::Bool, "false"},
+
+        {"text 42abc", text(" \t42abc"), Get::Int, "42"},
+        {"text abc", text("abc"), Get::Int, "0"},
+        {"text -17", text("-17"), Get::Int, "-17"},
+        {"text +5", text("+5"), Get::Int, "5"},
+        {"text 1.9", text("1.9"), Get::Int, "1"},
+        {"text int max", text("2147483647"), Get::Int, "2147483647"},
+        {"text int min", text("-2147483648"), Get::Int, "-2147483648"},
+        {"text too large", text("99999999999999999999"), Get::Int, "2147483647"},
+        {"text too small", text("-99999999999"), Get::Int, "-2147483648"},
+
+        {"text 2.5e3x", text(" 2.5e3x"), Get::Double, "2500"},
+        {"text .5", text(".5"), Get::Double, "0.5"},
+        {"text -1.25", text("-1.25"), Get::Double, "-1.25"},
+        {"text no number", text("x1"), Get::Double, "0"},
+        {"text overflow", text("1e400"), Get::Double, "inf"},
+        {"text underflow", text("1e-400"), Get::Double, "0"},
+        {"text 0.1 float", text("0.1"), Get::Float, "0.1"},
+
+        {"true as int", boolean(true), Get::Int, "1"},
+        {"true as text", boolean(true), Get::String, "1"},
+        {"true as double", boolean(true), Get::Double, "1"},
+        {"false as int", boolean(false), Get::Int, "0"},
+        {"false as text", boolean(false), Get::String, "0"},
+
+        {"0 as bool", integer(0), Get::Bool, "false"},
+        {"-12 as bool", integer(-12), Get::Bool, "true"},
+        {"-12 as text", integer(-12), Get::String, "-12"},
+        {"int min as text", integer(INT_MIN), Get::String, "-2147483648"},
+        {"-12 as double", integer(-12), Get::Double, "-12"},
+
+        {"2.5 as int", real(2.5), Get::Int, "2"},
+        {"-2.9 as int", real(-2.9), Get::Int, "-2"},
+        {"1e20 as int", real(1e20), Get::Int, "2147483647"},
+        {"-1e20 as int", real(-1e20), Get::Int, "-2147483648"},
+        {"nan as int", real(NAN), Get::Int, "0"},
+        {"2.5 as bool", real(2.5), Get::Bool, "true"},
+        {"0.0 as bool", real(0.0), Get::Bool, "false"},
+        {"0.1 as text", real(0.1), Get::String, "0.1"},
+        {"float 1.5 as text", [](UserDefault* ud) { ud->setFloatForKey("k", 1.5f); }, Get::String, "1.5"},
+    };
+    for (const CrossCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.store(store());
+        EXPECT_EQ(readAs(store(), c.get), c.expected);
+        // The file keeps the kind, so the next run reads the same.
+        EXPECT_EQ(readAs(reload(), c.get), c.expected) << "after reload";
+        UserDefault::destroyInstance();
+        ::unlink(storePath().c_str());
+    }
+}
+
+// ---- Writing through ----
+
+TEST_F(UserDefaultTest, FlushWritesOnlyAfterAChange)
+{
+    store()->flush();
+    EXPECT_FALSE(exists(storePath())) << "nothing changed, nothing written";
+
+    store()->setIntegerForKey("a", 1);
+    EXPECT_FALSE(exists(storePath())) << "setters do not write";
+    store()->flush();
+    const FileVersion first = versionOf(storePath());
+    ASSERT_NE(first.inode, 0u);
+
+    store()->flush();
+    store()->getIntegerForKey("a", 0);
+    store()->setIntegerForKey("a", 1); // the same value is no change
+    store()->flush();
+    EXPECT_TRUE(versionOf(storePath()) == first);
+
+    UserDefault::destroyInstance();
+    EXPECT_TRUE(versionOf(storePath()) == first) << "destroy has nothing pending";
+
+    store()->setIntegerForKey("a", 2);
+    store()->flush();
+    EXPECT_FALSE(versionOf(storePath()) == first);
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:2");
+}
+
+TEST_F(UserDefaultTest, DestroyWritesPendingChanges)
+{
+    store()->setStringForKey("s", "kept");
+    store()->setBoolForKey("b", true);
+    UserDefault::destroyInstance();
+    EXPECT_EQ(storedOnDisk("s"), "STRING:kept");
+    EXPECT_EQ(storedOnDisk("b"), "BOOLEAN:true");
+}
+
+TEST_F(UserDefaultTest, FailedWriteKeepsTheChangesForTheNextFlush)
+{
+    store()->setIntegerForKey("a", 1);
+    store()->flush();
+    store()->setIntegerForKey("a", 2);
+
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Rename);
+    CaptureStderr();
+    store()->flush();
+    const std::string err = GetCapturedStderr();
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+
+    EXPECT_EQ(err, "UserDefault: could not write " + storePath() +
+                       "; the changes stay for the next flush\n");
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:1");
+
+    store()->flush(); // no new change: the earlier one is still pending
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:2");
+}
+
+// ---- Batches ----
+
+TEST_F(UserDefaultTest, NestedBatchesWriteOnceAtTheOuterCommit)
+{
+    store()->setIntegerForKey("a", 0);
+    store()->flush();
+
+    store()->beginBatch();
+    store()->beginBatch();
+    store()->setIntegerForKey("a", 1);
+    store()->flush();
+    EXPECT_TRUE(store()->commitBatch());
+    store()->setIntegerForKey("b", 2);
+    store()->flush();
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:0") << "nothing written before the outer commit";
+    EXPECT_EQ(storedOnDisk("b"), "absent");
+
+    EXPECT_TRUE(store()->commitBatch());
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:1");
+    EXPECT_EQ(storedOnDisk("b"), "INTEGER:2");
+
+    CaptureStderr();
+    EXPECT_FALSE(store()->commitBatch());
+    EXPECT_EQ(GetCapturedStderr(), "UserDefault: commitBatch without an open batch\n");
+}
+
+TEST_F(UserDefaultTest, BatchGuardCommitsAtScopeEndOrOnce)
+{
+    {
+        UserDefault::Batch batch;
+        store()->setIntegerForKey("a", 1);
+        store()->flush();
+        EXPECT_FALSE(exists(storePath()));
+    }
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:1");
+
+    UserDefault::Batch batch;
+    store()->setIntegerForKey("a", 2);
+    EXPECT_TRUE(batch.commit());
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:2");
+    EXPECT_FALSE(batch.commit());
+}
+
+TEST_F(UserDefaultTest, FailedCommitKeepsTheBatchForTheNextFlush)
+{
+    UserDefault::Batch batch;
+    store()->setIntegerForKey("a", 1);
+    store()->setIntegerForKey("b", 1);
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Sync);
+    CaptureStderr();
+    EXPECT_FALSE(batch.commit());
+    GetCapturedStderr();
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    EXPECT_FALSE(exists(storePath()));
+
+    store()->flush();
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:1");
+    EXPECT_EQ(storedOnDisk("b"), "INTEGER:1");
+}
+
+TEST_F(UserDefaultTest, AnUndoingBatchThatFailsTakesItsChangesBackInMemoryAndOnDisk)
+{
+    store()->setIntegerForKey("a", 0);
+    store()->setStringForKey("kept", "old");
+    store()->flush();
+    const std::string before = readFile(storePath());
+    for (const AtomicWriteStep step : {AtomicWriteStep::Create, AtomicWriteStep::Write, AtomicWriteStep::Sync,
+                                       AtomicWriteStep::Rename, AtomicWriteStep::SyncDir})
+    {
+        SCOPED_TRACE(static_cast<int>(step));
+        CaptureStderr();
+        {
+            UserDefault::Batch batch(UserDefault::Batch::OnFailure::Undo);
+            store()->setIntegerForKey("a", 1);
+            store()->setStringForKey("new", "x");
+            e2d::setAtomicWriteFailureForTesting(step);
+            EXPECT_FALSE(batch.commit());
+            e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        }
+        EXPECT_NE(GetCapturedStderr().find("UserDefault: the batch's changes were taken back"), std::string::npos);
+        EXPECT_EQ(store()->getIntegerForKey("a", 9), 0);
+        EXPECT_EQ(store()->getStringForKey("new", "absent"), "absent");
+        // Even a write that failed after its rename leaves the old contents on disk.
+        EXPECT_EQ(readFile(storePath()), before);
+        store()->flush();
+        EXPECT_EQ(reload()->getIntegerForKey("a", 9), 0);
+    }
+}
+
+TEST_F(UserDefaultTest, OnlyTheOutermostBatchDecidesWhatAFailureUndoes)
+{
+    store()->setIntegerForKey("a", 0);
+    store()->flush();
+    CaptureStderr();
+    {
+        UserDefault::Batch outer;
+        {
+            UserDefault::Batch inner(UserDefault::Batch::OnFailure::Undo);
+            store()->setIntegerForKey("a", 1);
+            EXPECT_TRUE(inner.commit()) << "nested: only defers";
+        }
+        e2d::setAtomicWriteFailureForTesting(AtomicWriteStep::Rename);
+        EXPECT_FALSE(outer.commit());
+        e2d::setAtomicWriteFailureForTesting(AtomicWriteStep::None);
+    }
+    GetCapturedStderr();
+    EXPECT_EQ(store()->getIntegerForKey("a", 9), 1) << "a keeping batch keeps its changes";
+    store()->flush();
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:1");
+}
+
+TEST_F(UserDefaultTest, DestroyInsideABatchWritesNoHalfBatch)
+{
+    store()->setIntegerForKey("a", 0);
+    store()->flush();
+    CaptureStderr();
+    {
+        UserDefault::Batch batch;
+        store()->setIntegerForKey("a", 1);
+        UserDefault::destroyInstance();
+    }
+    EXPECT_EQ(GetCapturedStderr(),
+              "UserDefault: destroyed inside an open batch; its changes are not written\n");
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:0");
+    EXPECT_EQ(store()->getIntegerForKey("a", 9), 0);
+}
+
+TEST_F(UserDefaultTest, ChildKilledMidBatchLeavesTheOldRecords)
+{
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        UserDefault* ud = UserDefault::getInstance();
+        ud->setStringForKey("k1", "old");
+        ud->setStringForKey("k2", "old");
+        ud->flush();
+        ud->beginBatch();
+        ud->setStringForKey("k1", "new");
+        ud->flush();
+        ud->setStringForKey("k2", "new");
+        ud->flush();
+        const char c = 'x';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause();
+    }
+    ASSERT_GT(pid, 0);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(store()->getStringForKey("k1", ""), "old");
+    EXPECT_EQ(store()->getStringForKey("k2", ""), "old");
+}
+
+TEST_F(UserDefaultTest, ChildKilledAtAnyMomentLeavesWholeBatches)
+{
+    const int keyCount = 30;
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE(round);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            UserDefault* ud = UserDefault::getInstance();
+            for (int generation = 0;; ++generation)
+            {
+                {
+                    UserDefault::Batch batch;
+                    for (int k = 0; k < keyCount; ++k)
+                    {
+                        ud->setIntegerForKey(("key" + std::to_string(k)).c_str(), generation);
+                        ud->flush();
+                    }
+                }
+                if (generation == 0)
+                {
+                    const char c = 'x';
+                    if (::write(ready[1], &c, 1) != 1)
+                        ::_exit(2);
+                }
+            }
+        }
+        ASSERT_GT(pid, 0);
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::usleep(static_cast<useconds_t>((round * 1777) % 15000));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+
+        const Value root = storeOnDisk();
+        ASSERT_EQ(root.getType(), Value::Type::MAP);
+        const ValueMap& map = root.asValueMap();
+        ASSERT_EQ(map.count("key0"), 1u);
+        const int generation = map.at("key0").asInt();
+        for (int k = 1; k < keyCount; ++k)
+            EXPECT_EQ(map.at("key" + std::to_string(k)).asInt(), generation) << "key" << k;
+    }
+}
+
+// ---- An unreadable store ----
+
+TEST_F(UserDefaultTest, UnreadableStoreIsSetAsideAndTheStoreStartsEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::string keptBytes; // what the set-aside file holds; empty for the folder
+    };
+    const Case cases[] = {
+        {"garbage", [](const std::string& p) { writeFile(p, "not a property list"); }, "not a property list"},
+        {"truncated", [](const std::string& p) { writeFile(p, "<plist><dict><key>a</key>"); },
+         "<plist><dict><key>a</key>"},
+        {"array root", [](const std::string& p) { writeFile(p, "<plist><array/></plist>"); },
+         "<plist><array/></plist>"},
+        {"folder", [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.make(storePath());
+
+        CaptureStderr();
+        EXPECT_EQ(store()->getIntegerForKey("a", 5), 5);
+        const std::string err = GetCapturedStderr();
+
+        const std::vector<std::string> aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(err, "UserDefault: " + storePath() + " is unreadable; set aside as " + aside[0] +
+                           "; starting empty\n");
+        if (!c.keptBytes.empty())
+        {
+            EXPECT_EQ(readFile(aside[0]), c.keptBytes);
+        }
+        EXPECT_FALSE(exists(storePath()));
+
+        store()->setIntegerForKey("a", 1);
+        store()->flush();
+        EXPECT_EQ(storedOnDisk("a"), "INTEGER:1");
+
+        UserDefault::destroyInstance();
+        ::unlink(storePath().c_str());
+        ::unlink(aside[0].c_str());
+        ::rmdir(aside[0].c_str());
+    }
+}
+
+TEST_F(UserDefaultTest, SecondUnreadableStoreDoesNotReplaceTheFirst)
+{
+    writeFile(storePath(), "first");
+    CaptureStderr();
+    store()->getBoolForKey("a");
+    UserDefault::destroyInstance();
+    writeFile(storePath(), "second");
+    store()->getBoolForKey("a");
+    GetCapturedStderr();
+
+    std::vector<std::string> contents;
+    for (const std::string& p : asideFiles())
+        contents.push_back(readFile(p));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(UserDefaultTest, UnreadableStoreThatCannotBeSetAsideIsNeverOverwritten)
+{
+    writeFile(storePath(), "garbage");
+    UserDefault::setSetAsideFailureForTesting(true);
+
+    CaptureStderr();
+    EXPECT_EQ(store()->getStringForKey("a", "d"), "d");
+    store()->setStringForKey("a", "v");
+    store()->flush();
+    UserDefault::destroyInstance();
+    const std::string err = GetCapturedStderr();
+
+    EXPECT_EQ(readFile(storePath()), "garbage");
+    EXPECT_TRUE(asideFiles().empty());
+    const std::string cannot = "UserDefault: " + storePath() +
+                               " is unreadable and could not be set aside (" + std::strerror(EIO) +
+                               "); starting empty, the file will not be overwritten\n";
+    const std::string notWritten =
+        "UserDefault: changes not written: " + storePath() + " is unreadable and was kept\n";
+    EXPECT_EQ(err, cannot + notWritten + notWritten);
+}
+
+// ---- Null keys ----
+
+TEST_F(UserDefaultTest, NullKeyReadsTheDefaultAndIsNotWritten)
+{
+    UserDefault* ud = store();
+    CaptureStderr();
+    EXPECT_TRUE(ud->getBoolForKey(nullptr, true));
+    EXPECT_FALSE(ud->getBoolForKey(nullptr));
+    EXPECT_EQ(ud->getIntegerForKey(nullptr, 3), 3);
+    EXPECT_EQ(ud->getFloatForKey(nullptr, 1.5f), 1.5f);
+    EXPECT_EQ(ud->getDoubleForKey(nullptr, 2.5), 2.5);
+    EXPECT_EQ(ud->getStringForKey(nullptr, "d"), "d");
+    ud->setBoolForKey(nullptr, true);
+    ud->setIntegerForKey(nullptr, 1);
+    ud->setFloatForKey(nullptr, 1);
+    ud->setDoubleForKey(nullptr, 1);
+    ud->setStringForKey(nullptr, "x");
+    ud->flush();
+    const std::string err = GetCapturedStderr();
+
+    EXPECT_FALSE(exists(storePath()));
+    std::string expected;
+    for (const char* op : {"getBoolForKey", "getBoolForKey", "getIntegerForKey", "getFloatForKey",
+                           "getDoubleForKey", "getStringForKey", "setBoolForKey", "setIntegerForKey",
+                           "setFloatForKey", "setDoubleForKey", "setStringForKey"})
+        expected += std::string("UserDefault: ") + op + " with a null key; ignored\n";
+    EXPECT_EQ(err, expected);
+}
+
+// ---- The legacy XML file ----
+
+/** Element names under the legacy file's root, or nullopt when the file is gone. */
+std::optional<std::vector<std::string>> legacyElements(const std::string& path)
+{
+    if (!exists(path))
+        return std::nullopt;
+    tinyxml2::XMLDocument doc;
+    const std::string text = readFile(path);
+    doc.Parse(text.c_str(), text.size());
+    std::vector<std::string> names;
+    if (const tinyxml2::XMLElement* root = doc.RootElement())
+        for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
+            names.push_back(e->Name());
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST_F(UserDefaultTest, LegacyFileMigratesKeyByKey)
+{
+    struct Case
+    {
+        const char* name;
+        const char* legacy;                        // null: no legacy file
+        std::function<void(UserDefault*)> preset;  // runs before the legacy file appears
+        std::function<std::string(UserDefault*)> op;
+        std::string result;
+        std::optional<Names> remaining;            // nullopt: the legacy file is gone
+        bool legacyUnchanged;
+        std::string stored;                        // key "k" in the store file afterwards
+        std::string err;
+    };
+    const auto none = [](UserDefault*) {};
+    const auto getInt = [](int d) {
+        return [d](UserDefault* ud) { return std::to_string(ud->getIntegerForKey("k", d)); };
+    };
+    const auto getBool = [](UserDefault* ud) { return std::string(ud->getBoolForKey("k", false) ? "true" : "false"); };
+    const auto getString = [](UserDefault* ud) { return ud->getStringForKey("k", "dflt"); };
+    const auto presetInt = [](int v) {
+        return [v](UserDefault* ud) { ud->setIntegerForKey("k", v); ud->flush(); };
+    };
+
+    const Case cases[] = {
+        {"no legacy file", nullptr, none, getInt(7), "7", std::nullopt, false, "absent", ""},
+        {"true migrates", "<r><k>true</k></r>", none, getBool, "true", Names{}, false, "BOOLEAN:true", ""},
+        {"True is false", "<r><k>True</k></r>", none, getBool, "false", Names{}, false, "BOOLEAN:false", ""},
+        {"1 is false", "<r><k>1</k></r>", none, getBool, "false", Names{}, false, "BOOLEAN:false", ""},
+        {"leading integer", "<r><k>12abc</k></r>", none, getInt(1), "12", Names{}, false, "INTEGER:12", ""},
+        {"no digits", "<r><k>abc</k></r>", none, getInt(1), "0", Names{}, false, "INTEGER:0", ""},
+        {"real", "<r><k>1.5</k></r>", none,
+         [](UserDefault* ud) { return doubleText(ud->getDoubleForKey("k", 0)); }, "1.5", Names{}, false,
+         "DOUBLE:1.5", ""},
+        {"entities and blanks", "<r><k> a &lt;&amp;&gt; b </k></r>", none, getString, " a <&> b ", Names{},
+         false, "STRING: a <&> b ", ""},
+        {"first child only", "<r><k>5<x/>6</k></r>", none, getInt(1), "5", Names{}, false, "INTEGER:5", ""},
+        {"legacy wins over the store", "<r><k>9</k></r>", presetInt(5), getInt(1), "9", Names{}, false,
+         "INTEGER:9", ""},
+        {"others stay in order", "<r><a>1</a><k>x</k><b>2</b></r>", none, getString, "x", Names{"a", "b"},
+         false, "STRING:x", ""},
+        {"names are case-sensitive", "<r><K>5</K></r>", none, getInt(1), "1", Names{"K"}, false, "absent", ""},
+        {"write removes the legacy value", "<r><a>1</a><k>old</k></r>", none,
+         [](UserDefault* ud) {
+             ud->setStringForKey("k", "new");
+             ud->flush();
+             return ud->getStringForKey("k", "");
+         },
+         "new", Names{"a"}, false, "STRING:new", ""},
+        {"empty element with a stored value", "<r><k/><a>1</a></r>", presetInt(4), getInt(1), "4", Names{"a"},
+         false, "INTEGER:4", ""},
+        {"empty element without one", "<r><k></k></r>", none, getInt(1), "1", Names{}, false, "absent", ""},
+        {"empty root is deleted", "<r/>", none, getInt(3), "3", std::nullopt, false, "absent", ""},
+        {"next lookup after the last key deletes", "<r><k>7</k></r>", none,
+         [](UserDefault* ud) {
+             const int k = ud->getIntegerForKey("k", 0);
+             return std::to_string(k) + "," + std::to_string(ud->getIntegerForKey("other", 0));
+         },
+         "7,0", std::nullopt, false, "INTEGER:7", ""},
+        {"empty file stays and logs each time", "", none,
+         [](UserDefault* ud) {
+             const int before = ud->getIntegerForKey("k", 1);
+             ud->setIntegerForKey("k", 2);
+             ud->flush();
+             return std::to_string(before) + "," + std::to_string(ud->getIntegerForKey("k", 0));
+         },
+         "1,2", Names{}, true, "INTEGER:2",
+         "can not read xml file\ncan not read xml file\ncan not read xml file\n"},
+        {"comment only", "<!-- nothing -->", none, getInt(1), "1", Names{}, true, "absent",
+         "read root node error\n"},
+        {"malformed", "<r><k>1</r>", none, getInt(1), "1", Names{}, true, "absent", "read root node error\n"},
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.preset(store());
+        if (c.legacy)
+            writeFile(legacyPath(), c.legacy);
+
+        CaptureStderr();
+        EXPECT_EQ(c.op(store()), c.result);
+        EXPECT_EQ(GetCapturedStderr(), c.err);
+
+        EXPECT_EQ(legacyElements(legacyPath()), c.remaining);
+        if (c.legacyUnchanged)
+        {
+            EXPECT_EQ(readFile(legacyPath()), c.legacy);
+        }
+        EXPECT_EQ(storedOnDisk("k"), c.stored) << "a migrated value is flushed at once";
+
+        UserDefault::destroyInstance();
+        ::unlink(storePath().c_str());
+        ::unlink(legacyPath().c_str());
+    }
+}
+
+TEST_F(UserDefaultTest, FailedLegacySaveKeepsTheOldFile)
+{
+    const std::string legacy = "<r><k>5</k><a>1</a></r>";
+    writeFile(legacyPath(), legacy);
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Rename);
+    CaptureStderr();
+    EXPECT_EQ(store()->getIntegerForKey("k", 0), 5);
+    const std::string err = GetCapturedStderr();
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+
+    EXPECT_EQ(readFile(legacyPath()), legacy);
+    EXPECT_NE(err.find("UserDefault: could not save " + legacyPath() + "\n"), std::string::npos) << err;
+
+    store()->flush(); // the value that moved over is still pending, and is written now
+    EXPECT_EQ(storedOnDisk("k"), "INTEGER:5");
+}
+
+TEST_F(UserDefaultTest, LegacyPathIsFixedAtFirstUse)
+{
+    const std::string fixedPath = legacyPath();
+    store();
+    EXPECT_EQ(UserDefault::getXMLFilePath(), fixedPath);
+
+    e2d_test::TempDir otherCache;
+    e2d_test::ScopedEnv env("XDG_CACHE_HOME", otherCache.path());
+    writeFile(legacyPath(), "<r><k>8</k></r>");
+    UserDefault* ud = reload();
+    EXPECT_EQ(UserDefault::getXMLFilePath(), fixedPath);
+    EXPECT_EQ(ud->getIntegerForKey("k", 1), 1) << "the file under the new cache folder is not looked at";
+    EXPECT_FALSE(UserDefault::isXMLFileExist());
+}
+
+} // namespace
