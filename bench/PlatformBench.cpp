@@ -22,7 +22,7 @@
 #include "foundation/time/Clock.h"
 #include "director/Director.h"
 #include "platform/Application.h"
-#include "director/E2DDirectorCaller.h"
+#include "platform/E2DDirectorCaller.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 #include "platform/linux/HeadlessView.h"

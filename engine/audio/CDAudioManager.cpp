@@ -12,7 +12,7 @@
 #include "audio/CDSoundEngine.h"
 #include "audio/NotificationCenter.h"
 #include "audio/linux/LongAudioPlayer.h"
-#include "director/Director.h"
+#include "platform/PlatformDirector.h"
 #include "foundation/time/Scheduler.h"
 
 namespace e2d::audio {
@@ -194,7 +194,7 @@ void CDAudioManager::captureScheduler()
 {
     if (_scheduler)
         return;
-    if (Director* director = Director::peekInstance())
+    if (PlatformDirector* director = PlatformDirector::peekInstance())
         setScheduler(director->getScheduler());
 }
 

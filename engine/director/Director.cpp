@@ -22,7 +22,7 @@
 #include "foundation/io/FileUtils.h"
 #include "foundation/io/UserDefault.h"
 #include "platform/Application.h"
-#include "director/E2DDirectorCaller.h"
+#include "platform/E2DDirectorCaller.h"
 #include "platform/GLView.h"
 #include "renderer/DrawPrimitives.h"
 #include "renderer/Image.h"
@@ -96,6 +96,7 @@ Director* Director::getInstance()
     if (s_sharedDirector == nullptr)
     {
         s_sharedDirector = new DisplayLinkDirector();
+        PlatformDirector::setInstance(s_sharedDirector);
         // Stored first: what init creates (scheduler, dispatcher, ...) may ask for the director.
         s_sharedDirector->init();
     }
@@ -107,7 +108,29 @@ Director* Director::peekInstance()
     return s_sharedDirector;
 }
 
+// The floors below reach the director through PlatformDirector and its heirs; they make it on
+// first use as Director::getInstance does.
+namespace {
+[[maybe_unused]] const bool s_makerRegistered = (PlatformDirector::setMaker([] { Director::getInstance(); }), true);
+} // namespace
+
+// Keeps this object file (and so the maker above) in programs that only use the floors below.
+extern "C" void e2d_director_link_anchor() {}
+
 Director::Director() {}
+
+void Director::dispatchEvent(Event* event)
+{
+    if (_eventDispatcher != nullptr)
+        _eventDispatcher->dispatchEvent(event);
+}
+
+void Director::designResolutionChanged(const Size& designSize)
+{
+    _winSizeInPoints = designSize;
+    createStatsLabel();
+    setGLDefaultValues();
+}
 
 bool Director::init()
 {
@@ -218,7 +241,10 @@ Director::~Director()
     if (Touch::getLocationConverter() == &convertTouchLocation)
         Touch::setLocationConverter(nullptr);
     if (s_sharedDirector == this)
+    {
         s_sharedDirector = nullptr;
+        PlatformDirector::setInstance(nullptr);
+    }
 }
 
 void Director::setDefaultValues()

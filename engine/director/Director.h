@@ -9,11 +9,13 @@
 #include "foundation/math/Mat4.h"
 #include "foundation/math/Size.h"
 #include "foundation/math/Vec2.h"
+#include "scene/SceneDirector.h"
 
 namespace e2d {
 
 class ActionManager;
 class Console;
+class Event;
 class EventCustom;
 class EventDispatcher;
 class GLView;
@@ -25,14 +27,6 @@ class Scene;
 class Scheduler;
 class TextureCache;
 
-/** The three matrix stacks of the director. Any other value is ignored by the stack operations. */
-enum class MATRIX_STACK_TYPE
-{
-    MATRIX_STACK_MODELVIEW = 0,
-    MATRIX_STACK_PROJECTION = 1,
-    MATRIX_STACK_TEXTURE = 2,
-};
-
 /**
  * The engine's one conductor: owns the frame loop, the scene stack, the scheduler, the action
  * manager, the event dispatcher and the matrix stacks, and knows the GL view and the window size.
@@ -41,7 +35,7 @@ enum class MATRIX_STACK_TYPE
  * `end`) or draws one frame and drains the current autorelease pool. Time comes only from
  * e2d::Clock. Everything here belongs to the frame thread.
  */
-class Director : public Ref
+class Director : public Ref, public SceneDirector
 {
 public:
     /** Projection kinds; the configuration key "e2d.gl.projection" picks one ("2d", "3d",
@@ -71,7 +65,7 @@ public:
 
     // Set-up and view
 
-    GLView* getOpenGLView() const { return _openGLView; }
+    GLView* getOpenGLView() const override { return _openGLView; }
     /** Adopts the view: window size from its design resolution, GL defaults, the dispatcher
      *  enabled. The same view again does nothing. */
     void setOpenGLView(GLView* openGLView);
@@ -81,34 +75,34 @@ public:
     Projection getProjection() const { return _projection; }
     void setProjection(Projection projection);
 
-    float getContentScaleFactor() const { return _contentScaleFactor; }
+    float getContentScaleFactor() const override { return _contentScaleFactor; }
     void setContentScaleFactor(float scaleFactor);
 
-    TextureCache* getTextureCache() const { return _textureCache; }
-    Scheduler* getScheduler() const { return _scheduler; }
-    ActionManager* getActionManager() const { return _actionManager; }
-    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
-    Renderer* getRenderer() const { return _renderer; }
+    TextureCache* getTextureCache() const override { return _textureCache; }
+    Scheduler* getScheduler() const override { return _scheduler; }
+    ActionManager* getActionManager() const override { return _actionManager; }
+    EventDispatcher* getEventDispatcher() const override { return _eventDispatcher; }
+    Renderer* getRenderer() const override { return _renderer; }
     Console* getConsole() const { return _console; }
 
-    Scene* getRunningScene() const { return _runningScene; }
+    Scene* getRunningScene() const override { return _runningScene; }
     Node* getNotificationNode() const { return _notificationNode; }
     /** The node is drawn above the running scene; it is retained while set. */
     void setNotificationNode(Node* node);
 
     float getDeltaTime() const { return _deltaTime; }
-    double getAnimationInterval() const { return _animationInterval; }
+    double getAnimationInterval() const override { return _animationInterval; }
     bool isPaused() const { return _paused; }
     bool isDisplayStats() const { return _displayStats; }
     /** Turning the display on builds the statistics labels when there are none. */
     void setDisplayStats(bool displayStats);
-    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
-    unsigned int getTotalFrames() const { return _totalFrames; }
+    bool isSendCleanupToScene() const override { return _sendCleanupToScene; }
+    unsigned int getTotalFrames() const override { return _totalFrames; }
     float getSecondsPerFrame() const { return _secondsPerFrame; }
     float getFrameRate() const { return _frameRate; }
 
     /** The window size in points: the GL view's design resolution once a view is set. */
-    const Size& getWinSize() const { return _winSizeInPoints; }
+    const Size& getWinSize() const override { return _winSizeInPoints; }
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
@@ -120,9 +114,11 @@ public:
 
     // Frame loop
 
-    virtual void mainLoop() = 0;
+    virtual void mainLoop() override = 0;
     /** One frame: measure, poll, update, clear, switch scenes, visit, render, present. */
-    void drawScene();
+    void drawScene() override;
+    void dispatchEvent(Event* event) override;
+    void designResolutionChanged(const Size& designSize) override;
     /** Off: a frame measures, polls, updates and switches scenes but visits, draws and presents
      *  nothing (long headless plays that look at no pixel). On by default. */
     void setDrawingEnabled(bool enabled) { _drawingEnabled = enabled; }
@@ -143,18 +139,18 @@ public:
     /** The first scene: it enters at the next drawn frame. */
     void runWithScene(Scene* scene);
     /** Replaces the top of the scene stack; the switch happens at the next drawn frame. */
-    void replaceScene(Scene* scene);
+    void replaceScene(Scene* scene) override;
 
     // Matrix stacks
 
-    void pushMatrix(MATRIX_STACK_TYPE type);
-    void popMatrix(MATRIX_STACK_TYPE type);
-    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
-    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat);
+    void pushMatrix(MATRIX_STACK_TYPE type) override;
+    void popMatrix(MATRIX_STACK_TYPE type) override;
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type) override;
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& mat) override;
     /** A copy of the top; any type other than projection and texture reads model-view. */
-    Mat4 getMatrix(MATRIX_STACK_TYPE type) const;
+    Mat4 getMatrix(MATRIX_STACK_TYPE type) const override;
     void initMatrixStack();
-    void resetMatrixStack();
+    void resetMatrixStack() override;
 
     /** Rebuilds the statistics labels (frame rate, draw calls, vertices) from the built-in image,
      *  once a GL view exists and while the display is on or labels exist (a director that never

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "director/E2DDirectorCaller.h"
+#include "platform/E2DDirectorCaller.h"
 
 namespace e2d {
 

@@ -3,8 +3,7 @@
 #include "foundation/base/Log.h"
 #include "foundation/events/Acceleration.h"
 #include "foundation/events/EventAcceleration.h"
-#include "scene/events/EventDispatcher.h"
-#include "director/Director.h"
+#include "platform/PlatformDirector.h"
 #include "foundation/time/Scheduler.h"
 
 namespace e2d {
@@ -44,7 +43,7 @@ void E2DAccelerometerDispatcher::setAccelerometerEnabled(bool enabled)
     _enabled = true;
     // Readings travel through the director's scheduler: after a new director (a purge and a
     // restart) switching on again moves them over to the new one.
-    Director* director = Director::peekInstance();
+    PlatformDirector* director = PlatformDirector::peekInstance();
     if (_scheduler != nullptr && director != nullptr && _scheduler == director->getScheduler())
         return;
     stopSource();
@@ -75,7 +74,7 @@ void E2DAccelerometerDispatcher::startSource()
 {
     if (_source == nullptr)
         return;
-    Director* director = Director::peekInstance();
+    PlatformDirector* director = PlatformDirector::peekInstance();
     if (director == nullptr)
         return;
     _scheduler = director->getScheduler();
@@ -135,11 +134,11 @@ void E2DAccelerometerDispatcher::accelerometer(const AccelerometerSample& sample
         return;
     }
 
-    Director* director = Director::peekInstance();
+    PlatformDirector* director = PlatformDirector::peekInstance();
     if (director == nullptr)
         return;
     EventAcceleration event(*_acceleration);
-    director->getEventDispatcher()->dispatchEvent(&event);
+    director->dispatchEvent(&event);
 }
 
 } // namespace e2d

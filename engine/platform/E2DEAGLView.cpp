@@ -2,7 +2,7 @@
 
 #include "foundation/base/ConvertUTF.h"
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "platform/PlatformDirector.h"
 #include "platform/GLView.h"
 #include "platform/IMEDispatcher.h"
 #include "platform/linux/E2DES2Renderer.h"
@@ -65,7 +65,7 @@ Rect scaled(const Rect& rect, float sx, float sy)
 
 GLView* directorGLView()
 {
-    Director* director = Director::peekInstance();
+    PlatformDirector* director = PlatformDirector::peekInstance();
     return director != nullptr ? director->getOpenGLView() : nullptr;
 }
 
@@ -218,7 +218,7 @@ void E2DEAGLView::layout()
     const Size pixels = layerPixelSize();
     renderer_->resizeFromLayer(static_cast<int>(pixels.width), static_cast<int>(pixels.height));
     size_ = renderer_->backingSize();
-    if (Director* director = Director::peekInstance())
+    if (PlatformDirector* director = PlatformDirector::peekInstance())
         director->drawScene();
 }
 

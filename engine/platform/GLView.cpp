@@ -1,6 +1,6 @@
 #include "platform/GLView.h"
 
-#include "director/E2DDirectorCaller.h"
+#include "platform/E2DDirectorCaller.h"
 #include "platform/E2DEAGLView.h"
 
 namespace e2d {

@@ -6,9 +6,8 @@
 #include <cmath>
 #include <map>
 
-#include "scene/events/EventDispatcher.h"
 #include "foundation/events/Touch.h"
-#include "director/Director.h"
+#include "platform/PlatformDirector.h"
 #include "foundation/math/MathUtil.h"
 
 namespace e2d {
@@ -52,9 +51,9 @@ void setTouchInfo(Touch* touch, int index, float x, float y, const Rect& viewPor
 
 void dispatchTouches(EventTouch* event)
 {
-    Director* director = Director::peekInstance();
-    if (director != nullptr && director->getEventDispatcher() != nullptr)
-        director->getEventDispatcher()->dispatchEvent(event);
+    PlatformDirector* director = PlatformDirector::peekInstance();
+    if (director != nullptr)
+        director->dispatchEvent(event);
 }
 
 } // namespace
@@ -154,12 +153,10 @@ void GLViewProtocol::updateDesignResolutionSize()
 
 void GLViewProtocol::updateDirectorForDesignResolution()
 {
-    Director* director = Director::peekInstance();
+    PlatformDirector* director = PlatformDirector::peekInstance();
     if (director == nullptr)
         return;
-    director->_winSizeInPoints = getDesignResolutionSize();
-    director->createStatsLabel();
-    director->setGLDefaultValues();
+    director->designResolutionChanged(getDesignResolutionSize());
 }
 
 // Sizes come from outside (a window, a console line): a float beyond the GL integer range

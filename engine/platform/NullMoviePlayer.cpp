@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "platform/PlatformDirector.h"
 #include "foundation/time/Scheduler.h"
 
 namespace e2d {
@@ -102,7 +102,7 @@ void NullMoviePlayer::setState(PlaybackState state)
 
 void NullMoviePlayer::post(Notification::Kind kind)
 {
-    Director* director = Director::peekInstance();
+    PlatformDirector* director = PlatformDirector::peekInstance();
     if (director == nullptr)
         return;
     const Notification notification{kind, _state};

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "director/Director.h"
+#include "platform/PlatformDirector.h"
 #include "platform/GLView.h"
 #include "platform/linux/FileUtilsLinux.h"
 
@@ -60,7 +60,7 @@ void UIVideoViewWrapperIos::setURL(int source, const std::string& videoUrl)
                                              : NullMoviePlayer::ScalingMode::FILL);
 
     E2DEAGLView* parent = nullptr;
-    if (Director* director = Director::peekInstance())
+    if (PlatformDirector* director = PlatformDirector::peekInstance())
     {
         if (GLView* glView = director->getOpenGLView())
             parent = glView->getEAGLView();

@@ -3,7 +3,7 @@
 #include "platform/linux/GL.h"
 
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
@@ -68,7 +68,7 @@ void drawSolidPoly(const Vec2* points, unsigned int numberOfPoints, const Color4
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, points);
     glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(numberOfPoints));
 
-    if (Director* director = Director::peekInstance())
+    if (RenderDirector* director = RenderDirector::peekInstance())
     {
         if (Renderer* renderer = director->getRenderer())
         {

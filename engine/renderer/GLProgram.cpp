@@ -9,7 +9,7 @@
 
 #include "foundation/base/Log.h"
 #include "foundation/base/StringFormat.h"
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 #include "renderer/GLStateCache.h"
 
 namespace e2d {
@@ -459,7 +459,7 @@ void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* m
 
 void GLProgram::setUniformsForBuiltins()
 {
-    const Director* director = Director::peekInstance();
+    const RenderDirector* director = RenderDirector::peekInstance();
     setUniformsForBuiltins(director ? director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW)
                                     : Mat4::IDENTITY);
 }
@@ -467,7 +467,7 @@ void GLProgram::setUniformsForBuiltins()
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView)
 {
     // Without a director there are no stacks or frames to read: identity and time 0.
-    const Director* director = Director::peekInstance();
+    const RenderDirector* director = RenderDirector::peekInstance();
     const Mat4 projection =
         director ? director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) : Mat4::IDENTITY;
 

@@ -2,7 +2,7 @@
 
 #include "platform/Configuration.h"
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 
 namespace e2d {
 namespace GLStateCache {
@@ -27,7 +27,7 @@ GLuint s_currentVAO = 0;
 
 void invalidateStateCache()
 {
-    if (Director* director = Director::peekInstance())
+    if (RenderDirector* director = RenderDirector::peekInstance())
         director->resetMatrixStack();
     s_attributeFlags = 0;
     s_currentProgram = kNone;

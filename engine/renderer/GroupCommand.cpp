@@ -1,6 +1,6 @@
 #include "renderer/GroupCommand.h"
 
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 #include "renderer/GroupCommandManager.h"
 #include "renderer/Renderer.h"
 
@@ -8,7 +8,7 @@ namespace e2d {
 
 namespace {
 
-GroupCommandManager* managerOf(Director* director)
+GroupCommandManager* managerOf(RenderDirector* director)
 {
     Renderer* renderer = director != nullptr ? director->getRenderer() : nullptr;
     return renderer != nullptr ? renderer->getGroupCommandManager() : nullptr;
@@ -19,7 +19,7 @@ GroupCommandManager* managerOf(Director* director)
 GroupCommand::GroupCommand()
 {
     _type = Type::GROUP;
-    if (GroupCommandManager* manager = managerOf(Director::getInstance()))
+    if (GroupCommandManager* manager = managerOf(RenderDirector::getInstance()))
         _renderQueueID = manager->getGroupID();
 }
 
@@ -27,7 +27,7 @@ GroupCommand::~GroupCommand()
 {
     // A command freed after the purge (an autoreleased node released at exit) has no renderer
     // to give its id back to, and must not build a new director to find one.
-    GroupCommandManager* manager = managerOf(Director::peekInstance());
+    GroupCommandManager* manager = managerOf(RenderDirector::peekInstance());
     if (manager != nullptr && _renderQueueID >= 0)
         manager->releaseGroupID(_renderQueueID);
 }
@@ -35,7 +35,7 @@ GroupCommand::~GroupCommand()
 void GroupCommand::init(float globalOrder)
 {
     _globalOrder = globalOrder;
-    if (GroupCommandManager* manager = managerOf(Director::getInstance()))
+    if (GroupCommandManager* manager = managerOf(RenderDirector::getInstance()))
     {
         if (_renderQueueID >= 0)
             manager->releaseGroupID(_renderQueueID);

@@ -3,7 +3,7 @@
 #include <xxhash.h>
 
 #include "platform/Configuration.h"
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -160,7 +160,7 @@ void MeshCommand::batchDraw()
 
     glDrawElements(_primitive, static_cast<GLsizei>(_indexCount), _indexFormat, nullptr);
 
-    if (Director* director = Director::peekInstance())
+    if (RenderDirector* director = RenderDirector::peekInstance())
     {
         if (Renderer* renderer = director->getRenderer())
         {

@@ -7,7 +7,7 @@
 
 #include "platform/Configuration.h"
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLStateCache.h"
@@ -570,7 +570,7 @@ void Renderer::drawBatchedQuads()
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
-    Director* director = Director::peekInstance();
+    RenderDirector* director = RenderDirector::peekInstance();
     const Size winSize = director != nullptr ? director->getWinSize() : Size::ZERO;
     const float screenHalfWidth = winSize.width / 2.0f;
     const float screenHalfHeight = winSize.height / 2.0f;

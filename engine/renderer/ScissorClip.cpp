@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 GLView* currentGLView()
 {
-    Director* director = Director::peekInstance();
+    RenderDirector* director = RenderDirector::peekInstance();
     return director != nullptr ? director->getOpenGLView() : nullptr;
 }
 

@@ -1,7 +1,7 @@
 #include "renderer/StencilLevel.h"
 
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 #include "foundation/math/Color.h"
 #include "foundation/math/Vec2.h"
 #include "renderer/DrawPrimitives.h"
@@ -82,7 +82,7 @@ void StencilLevel::beforeShape(bool inverted)
     glStencilFunc(GL_NEVER, static_cast<GLint>(_layerMask), _layerMask);
     glStencilOp(inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
 
-    Director* director = Director::getInstance();
+    RenderDirector* director = RenderDirector::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);

@@ -8,7 +8,7 @@
 #include "platform/Configuration.h"
 #include "foundation/base/Data.h"
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 #include "platform/Device.h"
 #include "platform/FontDefinition.h"
 #include "platform/linux/E2DES2Renderer.h"
@@ -573,7 +573,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& textDefin
         horizontal = 0x3;
     const auto align = static_cast<Device::TextAlign>(vertical | horizontal);
 
-    const Director* director = Director::peekInstance();
+    const RenderDirector* director = RenderDirector::peekInstance();
     const float scale = director != nullptr ? director->getContentScaleFactor() : 1.0f;
     FontDefinition scaled = textDefinition;
     scaled.fontSize = static_cast<int>(static_cast<float>(textDefinition.fontSize) * scale);
@@ -659,7 +659,7 @@ void Texture2D::setGLProgram(GLProgram* program)
 
 Size Texture2D::getContentSize() const
 {
-    const Director* director = Director::peekInstance();
+    const RenderDirector* director = RenderDirector::peekInstance();
     const float scale = director != nullptr ? director->getContentScaleFactor() : 1.0f;
     return Size(_contentSize.width / scale, _contentSize.height / scale);
 }

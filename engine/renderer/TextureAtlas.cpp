@@ -8,7 +8,7 @@
 
 #include "platform/Configuration.h"
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
@@ -389,7 +389,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t count, ssize_t start)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
 
-    if (Director* director = Director::peekInstance())
+    if (RenderDirector* director = RenderDirector::peekInstance())
     {
         if (Renderer* renderer = director->getRenderer())
         {

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "director/Director.h"
+#include "renderer/RenderDirector.h"
 #include "foundation/time/Scheduler.h"
 #include "foundation/io/FileUtils.h"
 #include "renderer/Image.h"
@@ -133,7 +133,7 @@ void TextureCache::addImageAsync(const std::string& path, const TextureCallback&
 
     if (_asyncRefCount == 0)
     {
-        Director::getInstance()->getScheduler()->schedule(
+        RenderDirector::getInstance()->getScheduler()->schedule(
             E2D_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this, 0.0f, false);
     }
     ++_asyncRefCount;
@@ -268,7 +268,7 @@ void TextureCache::addImageAsyncCallBack(float /*dt*/)
 
 void TextureCache::unscheduleHandler()
 {
-    if (Director* director = Director::peekInstance())
+    if (RenderDirector* director = RenderDirector::peekInstance())
     {
         director->getScheduler()->unschedule(
             E2D_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this);

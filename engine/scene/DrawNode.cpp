@@ -9,7 +9,7 @@
 
 #include "platform/Configuration.h"
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -297,7 +297,7 @@ void DrawNode::onDraw()
     if (_vao != 0)
         GLStateCache::bindVAO(0);
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = SceneDirector::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(_bufferCount);
 }

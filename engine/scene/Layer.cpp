@@ -6,7 +6,7 @@
 #include "foundation/events/EventListenerKeyboard.h"
 #include "foundation/events/EventListenerTouchAllAtOnce.h"
 #include "foundation/events/EventListenerTouchOneByOne.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "platform/Device.h"
 
 namespace e2d {
@@ -44,7 +44,7 @@ Layer::~Layer()
 
 bool Layer::init()
 {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(SceneDirector::getInstance()->getWinSize());
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "platform/linux/GL.h"
 
 #include "foundation/base/StringFormat.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/math/Vec4.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -60,19 +60,19 @@ LayerColor::~LayerColor()
 
 bool LayerColor::init()
 {
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneDirector::getInstance()->getWinSize();
     return initWithColor(Color4B(0, 0, 0, 0), winSize.width, winSize.height);
 }
 
 bool LayerColor::initWithColor(const Color4B& color)
 {
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneDirector::getInstance()->getWinSize();
     return initWithColor(color, winSize.width, winSize.height);
 }
 
 bool LayerColor::initWithColor(const Color4B& color, float width, float height)
 {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(SceneDirector::getInstance()->getWinSize());
 
     _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
 
@@ -151,7 +151,7 @@ void LayerColor::onDraw()
 
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = SceneDirector::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(4);
 }

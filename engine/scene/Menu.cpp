@@ -5,7 +5,7 @@
 #include "scene/events/EventDispatcher.h"
 #include "foundation/events/EventListenerTouchOneByOne.h"
 #include "foundation/events/Touch.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/math/Vec3.h"
 #include "scene/MenuItem.h"
 
@@ -72,7 +72,7 @@ bool Menu::initWithArray(const Vector<MenuItem*>& items)
 
     setIgnoreAnchorPointForPosition(true);
     setAnchorPoint(Vec2(0.5f, 0.5f));
-    const Size& winSize = Director::getInstance()->getWinSize();
+    const Size& winSize = SceneDirector::getInstance()->getWinSize();
     setContentSize(winSize);
     setPosition(Vec2(winSize.width * 0.5f, winSize.height * 0.5f));
 

@@ -12,7 +12,7 @@
 #include "foundation/base/StringFormat.h"
 #include "scene/events/EventDispatcher.h"
 #include "foundation/events/Touch.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/time/Scheduler.h"
 #include "renderer/GLProgramState.h"
 #include "scene/ComponentContainer.h"
@@ -96,7 +96,7 @@ Node::Node()
       _cascadeOpacityEnabled(false),
       _componentContainer(nullptr)
 {
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     _scheduler = director->getScheduler();
     if (_scheduler)
         _scheduler->retain();
@@ -992,7 +992,7 @@ void Node::draw(Renderer* /*renderer*/, const Mat4& /*transform*/, uint32_t /*fl
 
 void Node::draw()
 {
-    draw(Director::getInstance()->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+    draw(SceneDirector::getInstance()->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
 }
 
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
@@ -1036,14 +1036,14 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
 void Node::pushModelView()
 {
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     director->pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     director->loadMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 }
 
 void Node::popModelView()
 {
-    Director::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    SceneDirector::getInstance()->popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 
 void Node::visitChildrenAroundSelf(Renderer* renderer, uint32_t flags)
@@ -1075,7 +1075,7 @@ void Node::visitListFrom(const Vector<Node*>& list, ptrdiff_t index, Renderer* r
 
 void Node::visit()
 {
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     visit(director->getRenderer(), director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW),
           FLAGS_TRANSFORM_DIRTY);
 }

@@ -15,7 +15,7 @@
 #include "foundation/base/Base64.h"
 #include "foundation/base/Log.h"
 #include "foundation/base/StringFormat.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/io/FileUtils.h"
 #include "foundation/io/ZipUtils.h"
 #include "renderer/Image.h"
@@ -344,7 +344,7 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
         FileUtils* files = FileUtils::getInstance();
         const bool notify = files->isPopupNotify();
         files->setPopupNotify(false);
-        Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(textureName);
+        Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(textureName);
         files->setPopupNotify(notify);
         if (texture)
         {
@@ -369,7 +369,7 @@ bool ParticleSystem::loadTexture(const ValueMap& dictionary, const std::string& 
                           static_cast<uint64_t>(XXH64(imageData.data(), imageData.size(), 0)));
             key = hash;
         }
-        Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(image, key);
+        Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(image, key);
         image->release();
         if (!texture)
         {

@@ -7,7 +7,7 @@
 
 #include "foundation/base/Log.h"
 #include "foundation/base/StringFormat.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
@@ -111,7 +111,7 @@ void ParticleSystemQuad::setTextureWithRect(Texture2D* texture, const Rect& rect
 
 void ParticleSystemQuad::initTexCoordsWithRect(const Rect& pointRect)
 {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneDirector::getInstance()->getContentScaleFactor();
     const Rect rect(pointRect.origin.x * scale, pointRect.origin.y * scale,
                     pointRect.size.width * scale, pointRect.size.height * scale);
 

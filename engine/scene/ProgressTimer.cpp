@@ -5,7 +5,7 @@
 #include <cmath>
 #include <new>
 
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -357,7 +357,7 @@ void ProgressTimer::onDraw()
     const GLsizei count = static_cast<GLsizei>(_vertexData.size());
     glDrawArrays(_type == Type::RADIAL ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP, 0, count);
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
+    Renderer* renderer = SceneDirector::getInstance()->getRenderer();
     renderer->addDrawnBatches(1);
     renderer->addDrawnVertices(count);
 }

@@ -1,7 +1,7 @@
 #include "scene/Scene.h"
 
 #include "foundation/base/StringFormat.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 
 namespace e2d {
 
@@ -30,7 +30,7 @@ Scene::~Scene()
 
 bool Scene::init()
 {
-    setContentSize(Director::getInstance()->getWinSize());
+    setContentSize(SceneDirector::getInstance()->getWinSize());
     return true;
 }
 

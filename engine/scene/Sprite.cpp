@@ -6,7 +6,7 @@
 
 #include "foundation/base/Log.h"
 #include "foundation/base/StringFormat.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Image.h"
@@ -39,7 +39,7 @@ Sprite* finish(Sprite* sprite, bool initialised)
 
 float contentScaleFactor()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return SceneDirector::getInstance()->getContentScaleFactor();
 }
 
 Rect rectInPixels(const Rect& rect)
@@ -52,7 +52,7 @@ Rect rectInPixels(const Rect& rect)
 /** The 2 × 2 opaque white picture, made once and kept by the texture cache. */
 Texture2D* whiteTexture()
 {
-    TextureCache* cache = Director::getInstance()->getTextureCache();
+    TextureCache* cache = SceneDirector::getInstance()->getTextureCache();
     Texture2D* texture = cache->getTextureForKey(Sprite::WHITE_TEXTURE_KEY);
     if (texture)
         return texture;
@@ -228,7 +228,7 @@ bool Sprite::initWithSpriteFrameName(const std::string& spriteFrameName)
 
 bool Sprite::initWithFile(const std::string& filename)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(filename);
     if (!texture)
     {
         log("Sprite: the picture \"%s\" cannot be loaded", filename.c_str());
@@ -241,7 +241,7 @@ bool Sprite::initWithFile(const std::string& filename)
 
 bool Sprite::initWithFile(const std::string& filename, const Rect& rect)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(filename);
     if (!texture)
     {
         log("Sprite: the picture \"%s\" cannot be loaded", filename.c_str());
@@ -254,7 +254,7 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect)
 
 void Sprite::setTexture(const std::string& filename)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(filename);
+    Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(filename);
     if (!texture)
     {
         log("Sprite: the picture \"%s\" cannot be loaded; the sprite is left as it was",

@@ -5,7 +5,7 @@
 
 #include "foundation/base/Log.h"
 #include "foundation/base/StringFormat.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
@@ -119,7 +119,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity)
 
 bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacity)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(fileImage);
+    Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(fileImage);
     if (!texture)
     {
         log("SpriteBatchNode: the picture \"%s\" cannot be loaded", fileImage.c_str());

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 float contentScaleFactor()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return SceneDirector::getInstance()->getContentScaleFactor();
 }
 
 } // namespace
@@ -104,7 +104,7 @@ Texture2D* SpriteFrame::getTexture() const
     if (_texture)
         return _texture;
     if (!_textureFilename.empty())
-        return Director::getInstance()->getTextureCache()->addImage(_textureFilename);
+        return SceneDirector::getInstance()->getTextureCache()->addImage(_textureFilename);
     return nullptr;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/io/FileUtils.h"
 #include "foundation/math/GeometryFromString.h"
 #include "renderer/Texture2D.h"
@@ -173,7 +173,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
     else
         texturePath = imageBesideList(plist);
 
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(texturePath);
+    Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(texturePath);
     if (!texture)
     {
         log("SpriteFrameCache: the image %s of %s cannot be loaded; nothing is added",

@@ -2,7 +2,7 @@
 
 #include "foundation/base/Log.h"
 #include "scene/events/EventDispatcher.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 
 namespace e2d {
 
@@ -25,7 +25,7 @@ TransitionScene::~TransitionScene()
 
 bool TransitionScene::initWithDuration(float t, Scene* scene)
 {
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     if (scene == nullptr || scene == this || scene == director->getRunningScene())
     {
         log("TransitionScene: a transition to %s is refused",
@@ -111,7 +111,7 @@ void TransitionScene::setNewScene(float /*dt*/)
 {
     unschedule(E2D_SCHEDULE_SELECTOR(TransitionScene::setNewScene));
 
-    Director* director = Director::getInstance();
+    SceneDirector* director = SceneDirector::getInstance();
     // The flag as the replaceScene that started this transition left it.
     _isSendCleanupToScene = director->isSendCleanupToScene();
     director->replaceScene(_inScene);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/math/Rect.h"
 #include "text/Font.h"
 #include "text/FontFreeType.h"
@@ -136,7 +136,7 @@ void FontAtlas::addGlyph(char16_t code, int& startY, int& lowestRow)
     unsigned char* bitmap =
         _fontFreeType->getGlyphBitmap(code, bitmapWidth, bitmapHeight, rect, advance);
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneDirector::getInstance()->getContentScaleFactor();
     const float padding = _letterPadding;
     FontLetterDefinition def;
     def.letterCharUTF16 = code;

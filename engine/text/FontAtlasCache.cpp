@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/Texture2D.h"
 #include "text/FontAtlas.h"
 #include "text/FontCharMap.h"
@@ -77,7 +77,7 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig& config)
     const bool useDistanceField = config.distanceFieldEnabled && config.outlineSize < 1;
     const int size = useDistanceField
                          ? static_cast<int>(kDistanceFieldPixels
-                                            / Director::getInstance()->getContentScaleFactor())
+                                            / SceneDirector::getInstance()->getContentScaleFactor())
                          : config.fontSize;
     // The request's collection is not part of the key.
     const std::string key =

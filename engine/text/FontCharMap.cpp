@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/io/FileUtils.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -29,7 +29,7 @@ FontCharMap* FontCharMap::create(const std::string& plistFile)
 
     ValueMap dict = files->getValueMapFromFile(fullPath);
     const std::string imagePath = folder + dict["textureFilename"].asString();
-    const double scale = Director::getInstance()->getContentScaleFactor();
+    const double scale = SceneDirector::getInstance()->getContentScaleFactor();
     // Sizes that do not fit an int in points count as no size.
     const auto points = [scale](int pixels) {
         const double value = pixels / scale;
@@ -54,7 +54,7 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
 FontCharMap* FontCharMap::createWithImage(const std::string& imagePath, int itemWidth,
                                           int itemHeight, int startCharMap)
 {
-    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(imagePath);
+    Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(imagePath);
     if (texture == nullptr)
     {
         log("FontCharMap: the image \"%s\" cannot be loaded", imagePath.c_str());
@@ -107,7 +107,7 @@ FontAtlas* FontCharMap::createFontAtlas()
     def.textureID = 0;
     def.validDefinition = true;
     def.xAdvance =
-        static_cast<int>(_itemWidth * Director::getInstance()->getContentScaleFactor());
+        static_cast<int>(_itemWidth * SceneDirector::getInstance()->getContentScaleFactor());
     def.clipBottom = 0;
     for (int row = 0; row < rows; ++row)
     {

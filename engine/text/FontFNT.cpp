@@ -3,7 +3,7 @@
 #include <map>
 
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/TextureCache.h"
 #include "text/BMFontConfiguration.h"
 #include "text/FontAtlas.h"
@@ -53,7 +53,7 @@ FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset
     BMFontConfiguration* config = loadConfiguration(fntFilePath);
     if (config == nullptr)
         return nullptr;
-    Texture2D* image = Director::getInstance()->getTextureCache()->addImage(config->getAtlasName());
+    Texture2D* image = SceneDirector::getInstance()->getTextureCache()->addImage(config->getAtlasName());
     if (image == nullptr)
     {
         log("FontFNT: the image \"%s\" of \"%s\" cannot be loaded", config->getAtlasName().c_str(),
@@ -67,8 +67,8 @@ FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset
 
 FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset)
     : _configuration(configuration),
-      _imageOffset(imageOffset.x / Director::getInstance()->getContentScaleFactor(),
-                   imageOffset.y / Director::getInstance()->getContentScaleFactor())
+      _imageOffset(imageOffset.x / SceneDirector::getInstance()->getContentScaleFactor(),
+                   imageOffset.y / SceneDirector::getInstance()->getContentScaleFactor())
 {
     _configuration->retain();
 }
@@ -92,7 +92,7 @@ FontAtlas* FontFNT::createFontAtlas()
     }
     atlas->setCommonLineHeight(static_cast<float>(_configuration->getCommonHeight()));
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = SceneDirector::getInstance()->getContentScaleFactor();
     for (const BMFontCharDef& fontDef : _configuration->getCharacterDefinitions())
     {
         FontLetterDefinition def;
@@ -111,7 +111,7 @@ FontAtlas* FontFNT::createFontAtlas()
     }
 
     Texture2D* image =
-        Director::getInstance()->getTextureCache()->addImage(_configuration->getAtlasName());
+        SceneDirector::getInstance()->getTextureCache()->addImage(_configuration->getAtlasName());
     if (image == nullptr)
     {
         log("FontFNT: the image \"%s\" cannot be loaded", _configuration->getAtlasName().c_str());

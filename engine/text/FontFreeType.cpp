@@ -12,7 +12,7 @@
 #include "foundation/base/Data.h"
 #include "foundation/base/Log.h"
 #include "foundation/base/StringUtils.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/io/FileUtils.h"
 #include "text/DistanceFieldTransform.h"
 #include "text/FontAtlas.h"
@@ -48,7 +48,7 @@ FreeTypeState& state()
 
 float contentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return SceneDirector::getInstance()->getContentScaleFactor();
 }
 
 /** Copies a w × h image of `bpp` bytes a pixel into a page buffer at (posX, posY), clipped. */

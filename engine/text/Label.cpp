@@ -13,7 +13,7 @@
 #include "foundation/events/EventCustom.h"
 #include "scene/events/EventDispatcher.h"
 #include "foundation/events/EventListenerCustom.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/io/FileUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -48,7 +48,7 @@ Label* finish(Label* label, bool ok)
 
 float contentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return SceneDirector::getInstance()->getContentScaleFactor();
 }
 
 /** The characters each atlas has been reported lacking. */

@@ -5,7 +5,7 @@
 
 #include "foundation/base/Log.h"
 #include "foundation/base/StringFormat.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 
@@ -81,7 +81,7 @@ void LabelAtlas::updateAtlasValues()
     float cellHigh = static_cast<float>(_itemHeight);
     if (!_ignoreContentScaleFactor)
     {
-        const float scale = Director::getInstance()->getContentScaleFactor();
+        const float scale = SceneDirector::getInstance()->getContentScaleFactor();
         cellWide *= scale;
         cellHigh *= scale;
     }

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "foundation/base/Log.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/TextureAtlas.h"
 #include "scene/Sprite.h"
 #include "text/FontFNT.h"
@@ -23,7 +23,7 @@ constexpr std::size_t kNoSnapshot = std::numeric_limits<std::size_t>::max();
 
 float contentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return SceneDirector::getInstance()->getContentScaleFactor();
 }
 
 void moveQuad(V3F_C4B_T2F_Quad& quad, float dx, float dy)

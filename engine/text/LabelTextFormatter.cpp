@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "foundation/base/StringUtils.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "text/FontAtlas.h"
 
 namespace e2d {
@@ -14,7 +14,7 @@ namespace {
 
 float contentScale()
 {
-    return Director::getInstance()->getContentScaleFactor();
+    return SceneDirector::getInstance()->getContentScaleFactor();
 }
 
 /** Integer pen arithmetic that saturates instead of overflowing on absurd font metrics. */

@@ -6,7 +6,7 @@
 #include "foundation/base/AutoreleasePool.h"
 #include "foundation/base/Log.h"
 #include "director/Director.h"
-#include "director/E2DDirectorCaller.h"
+#include "platform/E2DDirectorCaller.h"
 #include "platform/GLView.h"
 #include "platform/linux/HeadlessView.h"
 

@@ -16,7 +16,7 @@
 #include "director/Director.h"
 #include "platform/Application.h"
 #include "platform/Device.h"
-#include "director/E2DDirectorCaller.h"
+#include "platform/E2DDirectorCaller.h"
 #include "platform/GLView.h"
 #include "platform/linux/DPIProvider.h"
 #include "platform/linux/GL.h"

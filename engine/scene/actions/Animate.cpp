@@ -8,7 +8,7 @@
 #include "foundation/base/Log.h"
 #include "foundation/events/EventCustom.h"
 #include "scene/events/EventDispatcher.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "scene/Animation.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
@@ -172,7 +172,7 @@ void Animate::update(float t)
         _frameDisplayedEventInfo.target = _target;
         _frameDisplayedEventInfo.userInfo = &userInfo;
         _frameDisplayedEvent->setUserData(&_frameDisplayedEventInfo);
-        Director::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
+        SceneDirector::getInstance()->getEventDispatcher()->dispatchEvent(_frameDisplayedEvent);
         // Stopped by a listener: the rest of the step is not shown.
         if (!_sprite)
             break;

@@ -14,7 +14,7 @@
 #include "foundation/events/EventListenerTouchAllAtOnce.h"
 #include "foundation/events/EventListenerTouchOneByOne.h"
 #include "foundation/events/EventTouch.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 
@@ -630,7 +630,7 @@ void EventDispatcher::sortEventListeners(const EventListener::ListenerID& listen
     if (hasFlag(flags, static_cast<uint32_t>(DirtyFlag::SCENE_GRAPH_PRIORITY)))
     {
         // Peeking: sorting must never be what brings an engine into being.
-        Director* director = Director::peekInstance();
+        SceneDirector* director = SceneDirector::peekInstance();
         Scene* rootNode = director ? director->getRunningScene() : nullptr;
         if (rootNode != nullptr)
             sortEventListenersOfSceneGraphPriority(listenerID, rootNode);

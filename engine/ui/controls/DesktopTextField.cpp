@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/base/StringUtils.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "renderer/Renderer.h"
 #include "scene/Sprite.h"
 #include "text/Label.h"

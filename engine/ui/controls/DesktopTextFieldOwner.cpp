@@ -5,7 +5,7 @@
 
 #include "foundation/base/ConvertUTF.h"
 #include "foundation/base/ScriptEngineManager.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/time/Scheduler.h"
 #include "ui/controls/DesktopTextField.h"
 #include "ui/controls/EditBoxImplDesktop.h"
@@ -20,7 +20,7 @@ const char* const kAnotherEditKey = "E2DDesktopTextField.anotherEdit";
 
 E2DEAGLView* currentEAGLView()
 {
-    Director* director = Director::peekInstance();
+    SceneDirector* director = SceneDirector::peekInstance();
     GLView* glView = director != nullptr ? director->getOpenGLView() : nullptr;
     return glView != nullptr ? glView->getEAGLView() : nullptr;
 }
@@ -57,7 +57,7 @@ DesktopTextFieldOwner::~DesktopTextFieldOwner()
         if (view->getTextField() == this)
             view->setTextField(nullptr);
     }
-    if (Director* director = Director::peekInstance())
+    if (SceneDirector* director = SceneDirector::peekInstance())
         director->getScheduler()->unschedule(kAnotherEditKey, this);
     _textField->release();
 }
@@ -98,7 +98,7 @@ void DesktopTextFieldOwner::textFieldShouldBeginEditing()
     {
         // The keyboard is up for another field: its show notice is posted again, so that the
         // view moves for this one.
-        Director::getInstance()->getScheduler()->schedule(
+        SceneDirector::getInstance()->getScheduler()->schedule(
             [](float) {
                 if (E2DEAGLView* current = currentEAGLView())
                     current->doAnimationWhenAnotherEditBeClicked();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "ui/controls/DesktopTextField.h"
 #include "ui/controls/DesktopTextFieldOwner.h"
 #include "platform/E2DEAGLView.h"
@@ -22,7 +22,7 @@ constexpr float kLabelInset = 5.0f;
 
 GLView* currentGLView()
 {
-    Director* director = Director::peekInstance();
+    SceneDirector* director = SceneDirector::peekInstance();
     return director != nullptr ? director->getOpenGLView() : nullptr;
 }
 

@@ -8,7 +8,7 @@
 #include "foundation/base/Log.h"
 #include "scene/events/EventDispatcher.h"
 #include "foundation/events/EventListenerTouchOneByOne.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "platform/Device.h"
 #include "platform/GLView.h"
 #include "renderer/Renderer.h"
@@ -452,7 +452,7 @@ void ScrollView::onTouchMoved(Touch* touch, Event* /*event*/)
 
     if (!_touchMoved)
     {
-        GLView* view = Director::getInstance()->getOpenGLView();
+        GLView* view = SceneDirector::getInstance()->getOpenGLView();
         const float scale =
             view != nullptr ? (view->getScaleX() + view->getScaleY()) * 0.5f : 1.0f;
         const float dpi = static_cast<float>(std::max(1, Device::getDPI()));

@@ -6,7 +6,7 @@
 #include "foundation/base/Log.h"
 #include "foundation/base/Macros.h"
 #include "foundation/base/ObjectFactory.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/math/AffineTransform.h"
 #include "foundation/math/MathUtil.h"
 #include "renderer/Renderer.h"
@@ -38,7 +38,7 @@ constexpr int kBackgroundColorZOrder = -2;
  *  loader's log line, when it cannot be had. */
 bool isLoadable(const std::string& fileName)
 {
-    return Director::getInstance()->getTextureCache()->addImage(fileName) != nullptr;
+    return SceneDirector::getInstance()->getTextureCache()->addImage(fileName) != nullptr;
 }
 
 bool isLayout(const Node* node)

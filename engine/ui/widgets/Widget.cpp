@@ -9,7 +9,7 @@
 #include "foundation/events/EventFocus.h"
 #include "foundation/events/EventListenerTouchOneByOne.h"
 #include "foundation/events/Touch.h"
-#include "director/Director.h"
+#include "scene/SceneDirector.h"
 #include "foundation/math/Rect.h"
 #include "ui/widgets/Layout.h"
 
@@ -695,7 +695,7 @@ void Widget::dispatchFocusEvent(Widget* widgetLoseFocus, Widget* widgetGetFocus)
     if (widgetLoseFocus && widgetLoseFocus->onFocusChanged)
         widgetLoseFocus->onFocusChanged(widgetLoseFocus, widgetGetFocus);
     EventFocus event(widgetLoseFocus, widgetGetFocus);
-    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    SceneDirector::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
 Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current)

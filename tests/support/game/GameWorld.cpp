@@ -9,7 +9,7 @@
 #include "foundation/base/StringUtils.h"
 #include "director/Director.h"
 #include "platform/Device.h"
-#include "director/E2DDirectorCaller.h"
+#include "platform/E2DDirectorCaller.h"
 #include "platform/GLView.h"
 #include "platform/linux/GL.h"
 #include "platform/linux/FileUtilsLinux.h"

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/Application.h"
-#include "director/E2DDirectorCaller.h"
+#include "platform/E2DDirectorCaller.h"
 #include "support/TrackedRef.h"
 
 using ::testing::ElementsAre;

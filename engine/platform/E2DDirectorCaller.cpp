@@ -1,9 +1,9 @@
-#include "director/E2DDirectorCaller.h"
+#include "platform/E2DDirectorCaller.h"
 
 #include <climits>
 
 #include "foundation/time/Clock.h"
-#include "director/Director.h"
+#include "platform/PlatformDirector.h"
 #include "platform/E2DEAGLView.h"
 #include "platform/GLView.h"
 
@@ -80,7 +80,7 @@ void E2DDirectorCaller::setInterval(int interval)
 
 void E2DDirectorCaller::doCaller()
 {
-    Director* director = Director::getInstance();
+    PlatformDirector* director = PlatformDirector::getInstance();
     if (GLView* glView = director->getOpenGLView())
     {
         if (E2DEAGLView* eaglView = glView->getEAGLView())
