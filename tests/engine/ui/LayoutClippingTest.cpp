@@ -152,6 +152,35 @@ TEST_F(LayoutClippingTest, AScissorLayoutInsideAnotherClipsToTheIntersection)
     expectRedOnlyIn(100, 200, 100, 60);
 }
 
+TEST_F(LayoutClippingTest, AScissorLayoutInsideAStencilLayoutFollowsTheParentsMoves)
+{
+    Layout* outer = e2d_test::layoutAt(40, 100, 160, 200);
+    outer->setClippingType(Layout::ClippingType::STENCIL);
+    outer->setClippingEnabled(true);
+    Layout* inner = e2d_test::layoutAt(60, 100, 160, 60);
+    inner->setClippingType(Layout::ClippingType::SCISSOR);
+    inner->setClippingEnabled(true);
+    // Red far beyond both boxes, wherever they go.
+    LayerColor* red = LayerColor::create(Color4B(255, 0, 0, 255), 2000, 2000);
+    red->setPosition(Vec2(-1000, -1000));
+    inner->addChild(red);
+    outer->addChild(inner);
+    Node* holder = Node::create();
+    holder->addChild(outer);
+    showNode(holder);
+    expectRedOnlyIn(100, 200, 100, 60);
+
+    // The outer layout moves; its child goes with it and cuts at the outer edge where it is now.
+    outer->setPosition(Vec2(60, 150));
+    stepFrames(1);
+    expectRedOnlyIn(120, 250, 100, 60);
+
+    // A move above both.
+    holder->setPosition(Vec2(-40, -100));
+    stepFrames(1);
+    expectRedOnlyIn(80, 150, 100, 60);
+}
+
 TEST_F(LayoutClippingTest, AScissorLayoutInsideAScrollViewClipsToBothWindows)
 {
     // The view 40..160 × 100..180; the layout 60..260 × 120..150 inside its container.
