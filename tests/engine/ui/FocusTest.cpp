@@ -360,13 +360,9 @@ TEST_F(FocusTest, AMoveIntoAPanelWithNothingFocusableGoesBeyondItOrStays)
         for (bool beyond : {true, false})
         {
             SCOPED_TRACE(std::string(c.name) + (beyond ? ", a widget beyond it" : ", at the end"));
-            Layout* layout = e2d_test::layoutAt(0, 0, 300, 100);
-            layout->setLayoutType(Layout::Type::HORIZONTAL);
-            Widget* from = e2d_test::widgetAt(0, 0, 40, 40);
-            from->setName("from");
-            layout->addChild(from);
+            Layout* layout = row(Layout::Type::HORIZONTAL, 1);
+            Widget* from = child(layout, 0);
             Layout* panel = e2d_test::layoutAt(0, 0, 60, 60);
-            panel->setName("panel");
             c.fill(panel);
             layout->addChild(panel);
             Widget* next = nullptr;
@@ -376,9 +372,7 @@ TEST_F(FocusTest, AMoveIntoAPanelWithNothingFocusableGoesBeyondItOrStays)
                 next->setName("next");
                 layout->addChild(next);
             }
-            Node* holder = Node::create();
-            holder->addChild(layout);
-            showNode(holder);
+            stepFrames(1);
             from->setFocused(true);
             events.clear();
             listen();
@@ -387,7 +381,7 @@ TEST_F(FocusTest, AMoveIntoAPanelWithNothingFocusableGoesBeyondItOrStays)
             Widget* expected = beyond ? next : from;
             EXPECT_EQ(got, expected);
             EXPECT_EQ(Widget::getCurrentFocusedWidget(), expected);
-            EXPECT_EQ(events, beyond ? std::vector<std::string>{"from>next"}
+            EXPECT_EQ(events, beyond ? std::vector<std::string>{"w0>next"}
                                      : std::vector<std::string>{});
             // And back: the panel is passed over the same way.
             if (beyond)
