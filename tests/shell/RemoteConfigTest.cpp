@@ -238,11 +238,13 @@ TEST_F(RemoteConfigTest, WithoutAHostTheHandlerRunsAtOnceAndNothingGoesOut)
 
 TEST_F(RemoteConfigTest, OverlappingQueriesAreEachDeliveredOnceOnTheFrameThread)
 {
-    Reply slow = LocalHttpServer::answer(200, R"({"splashType":"I"})");
-    slow.delayMs = 100;
-    server.setReply(slow);
+    // Held until all three are asked, however long the asking takes.
+    Reply held = LocalHttpServer::answer(200, R"({"splashType":"I"})");
+    held.held = true;
+    server.setReply(held);
     std::vector<std::shared_ptr<Result>> results = {askAdSplash(), askAdSplash(), askAdSplash()};
     EXPECT_EQ(RemoteConfig::getInstance()->getWorkerCount(), 3u);
+    server.releaseHeld();
     ASSERT_TRUE(env.runUntil([&] {
         for (const auto& result : results)
         {
