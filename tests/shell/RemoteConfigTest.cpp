@@ -9,6 +9,7 @@
 #include "base/ShellSettings.h"
 #include "core/io/UserDefault.h"
 #include "services/AdLayoutStore.h"
+#include "services/InterstitialAdManager.h"
 #include "services/RemoteConfig.h"
 #include "services/RemoteKeys.h"
 #include "services/VelmorUserInfo.h"
@@ -139,6 +140,31 @@ TEST_F(RemoteConfigTest, AGoodAnswerIsStoredByTheReadingRules)
     EXPECT_EQ(UserDefaultAccess::getString(RemoteKeys::kStoreAttributionFlag, ""), "1");
     EXPECT_EQ(UserDefaultAccess::getInt(RemoteKeys::kStoreIncentiveRateU, 0), 2);
     EXPECT_EQ(UserDefaultAccess::getInt(RemoteKeys::kStoreVideoFrequency, 0), 4);
+}
+
+TEST_F(RemoteConfigTest, AnAnswersControlCharactersBreakNeitherTheStoreNorTheLog)
+{
+    // A terminal escape and a line that would pass for one of the engine's own.
+    server.setReply(
+        LocalHttpServer::answer(200, R"({"splashType":"\u001b[2J\ne2d: forged","splashFrequency":1})"));
+    auto result = askAdSplash();
+    ASSERT_TRUE(waitFor(result));
+    ASSERT_TRUE(result->answered);
+    // The store keeps what XML holds (the line feed), U+FFFD for what it cannot (the escape).
+    EXPECT_EQ(UserDefaultAccess::getString(RemoteKeys::kStoreAdSplashType, ""),
+              "\xEF\xBF\xBD[2J\ne2d: forged");
+    e2d::UserDefault::getInstance()->flush();
+    const std::string stored = storeBytes(env.data());
+    EXPECT_EQ(stored.find('\x1B'), std::string::npos);
+    EXPECT_EQ(stored.find("&#27;"), std::string::npos);
+
+    // The value logged: one line, the line feed written as "\n".
+    LogLines log;
+    InterstitialAdManager::showInterstitialAdWithCount(0);
+    ASSERT_EQ(log.countContaining("splashType:"), 1) << log.joined();
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(log.countContaining("splashType:\xEF\xBF\xBD[2J\\ne2d: forged"), 1) << log.joined();
 }
 
 TEST_F(RemoteConfigTest, HostileAnswersStoreNothingAndLogOneLineEach)
