@@ -145,8 +145,8 @@ TEST_F(RemoteConfigTest, AGoodAnswerIsStoredByTheReadingRules)
 TEST_F(RemoteConfigTest, AnAnswersControlCharactersBreakNeitherTheStoreNorTheLog)
 {
     // A terminal escape and a line that would pass for one of the engine's own.
-    server.setReply(
-        LocalHttpServer::answer(200, R"({"splashType":"\u001b[2J\ne2d: forged","splashFrequency":1})"));
+    server.setReply(LocalHttpServer::answer(
+        200, R"({"splashType":"\u001b[2J\ne2d: forged","splashFrequency":1})"));
     auto result = askAdSplash();
     ASSERT_TRUE(waitFor(result));
     ASSERT_TRUE(result->answered);

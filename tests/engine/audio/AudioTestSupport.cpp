@@ -218,7 +218,8 @@ std::function<double()> ScriptedClock::function() const
 
 bool waitFor(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
     while (!condition())
     {
         if (std::chrono::steady_clock::now() >= deadline)

@@ -66,7 +66,8 @@ struct EventCase
 /** Its row in test names and messages. */
 void PrintTo(const EventCase& c, std::ostream* os)
 {
-    *os << (c.good ? "good ending of act " : "bad ending of act ") << c.act << ", route " << c.route << c.letter;
+    *os << (c.good ? "good ending of act " : "bad ending of act ") << c.act << ", route "
+        << c.route << c.letter;
 }
 
 class EndingEventTest : public StageEndingsTest, public ::testing::WithParamInterface<EventCase>

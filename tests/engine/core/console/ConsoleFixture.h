@@ -113,7 +113,8 @@ inline std::string readToEnd(int fd)
 template <class Condition>
 bool eventually(Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > deadline)

@@ -265,7 +265,8 @@ TEST(AtomicFile, KilledWriterAlwaysLeavesOneWholeVersion)
         ASSERT_GE(child, 0);
         if (child == 0)
         {
-            alarm(static_cast<unsigned>(e2d_test::kHangGuardSeconds)); // never outlive a parent that failed to kill
+            // Never outlive a parent that failed to kill.
+            alarm(static_cast<unsigned>(e2d_test::kHangGuardSeconds));
             for (unsigned i = 0;; ++i)
                 writeFileAtomically(target, i % 2 ? first : second);
         }
