@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/FileHelpers.h"
+#include "support/HangGuard.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -142,7 +143,8 @@ TEST_F(ExecutableTest, AHeadlessRunDrawsTheTitleTheSameEveryTime)
 /** Waits (real time) until the file exists. */
 bool waitForFile(const std::string& path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(e2d_test::kHangGuardMs);
     struct stat st;
     while (::stat(path.c_str(), &st) != 0)
     {
@@ -184,7 +186,8 @@ TEST_F(ExecutableTest, TheConfigurationHostIsAskedOnlyWhenNamed)
                              server.hostOption()},
                             {}, [&](pid_t child) {
                                 const auto deadline =
-                                    std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                                    std::chrono::steady_clock::now() +
+                                    std::chrono::milliseconds(e2d_test::kHangGuardMs);
                                 while (server.requestLines().size() < 3 &&
                                        std::chrono::steady_clock::now() < deadline)
                                     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -85,6 +85,12 @@ struct TouchCase
     Calls expected;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const TouchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LayerTouchTableTest : public LayerTest, public ::testing::WithParamInterface<TouchCase>
 {
 };

@@ -46,17 +46,6 @@ struct PlayCase
     std::string ending;
 };
 
-std::string chapterName(const testing::TestParamInfo<const ChapterScript*>& info)
-{
-    std::string name;
-    for (const char* c = info.param->className; *c; ++c)
-    {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    }
-    return name;
-}
-
 /** The route whose affection a choice raises: 1 to 3, else 0. */
 int routeOf(const std::string& character)
 {
@@ -335,7 +324,9 @@ TEST_P(ChapterPlayTest, PlaysFromItsStartToItsEndOncePerAnswerAndOutcome)
 
 INSTANTIATE_TEST_SUITE_P(AllChapters, ChapterPlayTest,
                          testing::ValuesIn(allChapterScripts().begin(), allChapterScripts().end()),
-                         chapterName);
+                         [](const testing::TestParamInfo<const ChapterScript*>& info) {
+                             return chapters_test::chapterTestName(info.param);
+                         });
 
 // An answer whose conversation starts 1.25 s later saves that conversation as the position at
 // once: a quit during the wait resumes there, over the curtain's background, and the answer is

@@ -59,6 +59,12 @@ struct ScenarioCase
     const char* readBranch;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const ScenarioCase& c, std::ostream* os)
+{
+    *os << "act " << c.act << ", route " << c.route << ", branch \"" << c.letter << "\"";
+}
+
 class ScenarioChoiceTest : public GameScreenFixture,
                            public ::testing::WithParamInterface<ScenarioCase>
 {
@@ -194,6 +200,12 @@ struct ActEndCase
     int expectedAct;
     int expectedConversation;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const ActEndCase& c, std::ostream* os)
+{
+    *os << (c.next ? "next after act " : "no next after act ") << c.act;
+}
 
 class ActEndTest : public GameLayerTest, public ::testing::WithParamInterface<ActEndCase>
 {

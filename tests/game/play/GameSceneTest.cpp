@@ -47,6 +47,12 @@ struct StartCase
     bool resumed;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << "saved " << c.saved << (c.resumed ? ", resumed" : ", from the start");
+}
+
 class GameSceneStartTest : public GameSceneTest, public ::testing::WithParamInterface<StartCase>
 {
 };
@@ -191,6 +197,12 @@ struct UnplayableCase
     bool installChapter;
     const char* logged;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const UnplayableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UnplayableTest : public GameSceneTest, public ::testing::WithParamInterface<UnplayableCase>
 {

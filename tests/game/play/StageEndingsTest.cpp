@@ -63,6 +63,13 @@ struct EventCase
     const char* event;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << (c.good ? "good ending of act " : "bad ending of act ") << c.act << ", route "
+        << c.route << c.letter;
+}
+
 class EndingEventTest : public StageEndingsTest, public ::testing::WithParamInterface<EventCase>
 {
 };

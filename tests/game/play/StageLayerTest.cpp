@@ -108,6 +108,12 @@ struct BookingCase
     const char* logLine;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const BookingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BookingTest : public StageLayerTest, public ::testing::WithParamInterface<BookingCase>
 {
 };

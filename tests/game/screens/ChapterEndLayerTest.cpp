@@ -32,6 +32,12 @@ struct EventCase
     const char* event;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << "act " << c.act << ", route " << c.route << ", branch \"" << c.letter << "\"";
+}
+
 class ChapterEventTest : public ::testing::TestWithParam<EventCase>
 {
 };

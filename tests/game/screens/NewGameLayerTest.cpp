@@ -49,6 +49,12 @@ struct CutCase
     std::string firstThree;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const std::string kBom = "\xEF\xBB\xBF";
 
 class Utf8CutTest : public ::testing::TestWithParam<CutCase>
@@ -221,6 +227,12 @@ struct NameCase
     bool paste;
     std::string kept;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NewGameNameTest : public NewGameLayerTest, public ::testing::WithParamInterface<NameCase>
 {

@@ -14,6 +14,7 @@
 #include "core/console/Console.h"
 #include "core/frame/Scheduler.h"
 #include "engine/core/frame/DirectorFixture.h"
+#include "support/HangGuard.h"
 
 namespace e2d_test {
 
@@ -37,9 +38,10 @@ inline void writeAll(int fd, const std::string& bytes)
     }
 }
 
-/** Reads until `done` holds for what was read, the peer closes, or `waitMs` pass without a byte. */
+/** Reads until `done` holds for what was read, the peer closes, or `waitMs` pass without a byte
+ *  (by default the hang guard). */
 template <class Done>
-std::string readUntil(int fd, Done done, int waitMs = 5000)
+std::string readUntil(int fd, Done done, int waitMs = kHangGuardMs)
 {
     std::string read;
     char chunk[4096];
@@ -62,7 +64,7 @@ std::string readUntil(int fd, Done done, int waitMs = 5000)
 }
 
 /** Everything up to and including the next prompt; what follows it stays unread. */
-inline std::string readPrompted(int fd, int waitMs = 5000)
+inline std::string readPrompted(int fd, int waitMs = kHangGuardMs)
 {
     const std::string end = prompt();
     std::string read;
@@ -94,7 +96,8 @@ inline std::string readPrompted(int fd, int waitMs = 5000)
     }
 }
 
-/** What arrives within `waitMs`; empty when nothing does. */
+/** What arrives within `waitMs`; empty when nothing does. For checks that nothing comes: a slow
+ *  machine can let such a check pass late, never fail it. */
 inline std::string readQuietly(int fd, int waitMs = 50)
 {
     return readUntil(fd, [](const std::string&) { return false; }, waitMs);
@@ -106,11 +109,12 @@ inline std::string readToEnd(int fd)
     return readUntil(fd, [](const std::string&) { return false; });
 }
 
-/** Polls `condition` for up to five seconds. */
+/** Polls `condition` until it holds, or the hang guard passes. */
 template <class Condition>
 bool eventually(Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
     while (!condition())
     {
         if (std::chrono::steady_clock::now() > deadline)

@@ -1,5 +1,6 @@
 #include "core/io/AtomicFile.h"
 
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +265,8 @@ TEST(AtomicFile, KilledWriterAlwaysLeavesOneWholeVersion)
         ASSERT_GE(child, 0);
         if (child == 0)
         {
-            alarm(10); // never outlive a parent that failed to kill
+            // Never outlive a parent that failed to kill.
+            alarm(static_cast<unsigned>(e2d_test::kHangGuardSeconds));
             for (unsigned i = 0;; ++i)
                 writeFileAtomically(target, i % 2 ? first : second);
         }
@@ -328,7 +330,7 @@ TEST(AtomicFile, KillBetweenSyncAndRenameKeepsTheOldFileAndTheWholeNewTemporary)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        alarm(10);
+        alarm(static_cast<unsigned>(e2d_test::kHangGuardSeconds));
         e2d::setAtomicWriteObserverForTesting(killAtRename);
         writeFileAtomically(target, newBytes);
         _exit(0);
