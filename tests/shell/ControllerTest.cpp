@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,24 @@ TEST_F(ControllerTest, TheAppPageShowsItsAddressOpensItAndCloses)
     ASSERT_EQ(root.getPresentedSheets().size(), 1u) << "opening keeps the page";
 
     page.getView()->getButton(AppInfoViewController::kCloseButton)->press();
+    EXPECT_TRUE(root.getPresentedSheets().empty());
+    EXPECT_FALSE(director()->isPaused());
+}
+
+TEST_F(ControllerTest, TheAppPageStillClosesAfterItsControllerIsGone)
+{
+    RootViewController& root = makeController();
+    auto page = std::make_unique<AppInfoViewController>();
+    page->setUrl("https://velmor.example/app");
+    OverlaySheet* sheet = page->getView();
+    root.presentSheet(sheet, nullptr);
+    frames(2);
+    OverlayButton* close = sheet->getButton(AppInfoViewController::kCloseButton);
+    ASSERT_NE(close, nullptr);
+    page.reset();
+    ASSERT_EQ(root.getPresentedSheets().size(), 1u) << "the root still holds the page";
+    const e2d::Rect frame = close->getScreenFrame();
+    tapAt(frame.getMidX(), frame.getMidY());
     EXPECT_TRUE(root.getPresentedSheets().empty());
     EXPECT_FALSE(director()->isPaused());
 }
