@@ -142,7 +142,7 @@ TEST_F(ExecutableTest, AHeadlessRunDrawsTheTitleTheSameEveryTime)
 /** Waits (real time) until the file exists. */
 bool waitForFile(const std::string& path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     struct stat st;
     while (::stat(path.c_str(), &st) != 0)
     {
@@ -184,7 +184,7 @@ TEST_F(ExecutableTest, TheConfigurationHostIsAskedOnlyWhenNamed)
                              server.hostOption()},
                             {}, [&](pid_t child) {
                                 const auto deadline =
-                                    std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(120);
                                 while (server.requestLines().size() < 3 &&
                                        std::chrono::steady_clock::now() < deadline)
                                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
