@@ -33,7 +33,6 @@ const char* const NewGameLayer::kGivenNameWord = "名";
 const char* const NewGameLayer::kNoHeartsQuestion = "在体力回复之前请稍候片刻。\n要返回标题画面吗？";
 const char* const NewGameLayer::kPlaceholder = "最多3字";
 const char* const NewGameLayer::kFontFile = "dfleigasostdw9.ttf";
-const char* const NewGameLayer::kLoadingSheet = "loading/main_gameimage_loading.plist";
 
 namespace {
 

@@ -30,7 +30,6 @@ const char* const SaveLoadLayer::kOverwriteQuestion = "要覆盖存档吗？";
 const char* const SaveLoadLayer::kCreateQuestion = "要创建存档吗？";
 const char* const SaveLoadLayer::kLoadQuestion = "要读取存档吗？";
 const char* const SaveLoadLayer::kNoDataText = "没有存档";
-const char* const SaveLoadLayer::kLoadingSheet = "loading/main_gameimage_loading.plist";
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "screens/ModalLayer.h"
-#include "screens/ScopedSheet.h"
+#include "screens/ModalSheet.h"
 
 namespace e2d {
 class MenuItemSprite;
@@ -45,8 +45,6 @@ public:
     static const char* const kCreateQuestion;    // "要创建存档吗？"
     static const char* const kLoadQuestion;      // "要读取存档吗？"
     static const char* const kNoDataText;        // "没有存档"
-    /** The sheet every modal screen adds when made. */
-    static const char* const kLoadingSheet; // "loading/main_gameimage_loading.plist"
 
     /** Null only when the layer cannot be made. */
     static SaveLoadLayer* create(bool saveMode);
@@ -98,5 +96,5 @@ private:
     bool _saveMode = false;
     int _selectedSlot = 0;
     /** The loading screen's sheet, read while the layer lives. */
-    ScopedSheet _loadingSheet{kLoadingSheet};
+    ModalSheet _sheet;
 };

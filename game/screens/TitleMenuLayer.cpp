@@ -33,7 +33,6 @@ const char* const TitleMenuLayer::kShareOffer = "体力不足。\n要分享游�
 const char* const TitleMenuLayer::kNoHearts = "体力不足。";
 const char* const TitleMenuLayer::kHeartGiven = "心回复了１颗。";
 const char* const TitleMenuLayer::kWaitMessage = "在体力回复之前，请稍候片刻。";
-const char* const TitleMenuLayer::kLoadingSheet = "loading/main_gameimage_loading.plist";
 
 namespace {
 

@@ -209,6 +209,12 @@ void GameScene::backToTitle()
     stopAllActions();
     unschedule(E2D_SCHEDULE_SELECTOR(GameScene::update));
     _ended = true;
+    // A conversation the chapter would start during the fade would move slot 0 on.
+    if (GameLayer* gameLayer = getGameLayer())
+    {
+        if (StageLayer* stage = gameLayer->getStageLayer())
+            stage->cancelDelayedStarts();
+    }
     StageLayer::dispatchStagePlay(true);
     fadeToTitle();
 }

@@ -177,11 +177,10 @@ void StageLayer::gameResume()
     if (!_conversationDelegate)
         return;
     // Straight to the delegate: a resumed line runs none of the chapter's start extras.
-    runAction(e2d::Sequence::createWithTwoActions(
-        e2d::DelayTime::create(kResumeDelay), e2d::CallFunc::create([this, id, line]() {
-            if (_conversationDelegate)
-                _conversationDelegate->startConversation(id, line);
-        })));
+    runDelayedStart(kResumeDelay, [this, id, line]() {
+        if (_conversationDelegate)
+            _conversationDelegate->startConversation(id, line);
+    });
 }
 
 void StageLayer::actEnd(bool next)
@@ -217,14 +216,29 @@ void StageLayer::stopForLoad()
 
 void StageLayer::startConversation(const std::function<void(int)>& callback, int id, float delay)
 {
-    e2d::FiniteTimeAction* call = e2d::CallFunc::create([callback, id]() {
+    runDelayedStart(delay, [callback, id]() {
         if (callback)
             callback(id);
     });
+}
+
+void StageLayer::runDelayedStart(float delay, const std::function<void()>& call)
+{
     e2d::FiniteTimeAction* wait = e2d::DelayTime::create(delay);
-    if (!call || !wait)
+    e2d::FiniteTimeAction* then = e2d::CallFunc::create(call);
+    if (!wait || !then)
         return;
-    runAction(e2d::Sequence::createWithTwoActions(wait, call));
+    e2d::Action* start = e2d::Sequence::createWithTwoActions(wait, then);
+    if (!start)
+        return;
+    start->setTag(kTagDelayedStart);
+    runAction(start);
+}
+
+void StageLayer::cancelDelayedStarts()
+{
+    while (getActionByTag(kTagDelayedStart))
+        stopActionByTag(kTagDelayedStart);
 }
 
 void StageLayer::onEnterTransitionDidFinish()

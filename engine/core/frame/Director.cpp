@@ -893,10 +893,13 @@ DisplayLinkDirector::~DisplayLinkDirector() {}
 
 void DisplayLinkDirector::mainLoop()
 {
-    // Directives asked for on the debug console run here, where a paused or stopped director
-    // still passes (its scheduler would not run them).
+    // What the debug console asked for runs here, where a paused or stopped director still
+    // passes (its scheduler would not run it).
     if (_console != nullptr)
+    {
         _console->runDirectorTasks();
+        _console->runFrameWork();
+    }
 
     if (_purgeDirectorInNextLoop)
     {

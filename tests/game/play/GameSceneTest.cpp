@@ -161,6 +161,26 @@ TEST_F(GameSceneTest, BackToTheTitleKeepsSlotZerosPosition)
     EXPECT_EQ(SaveDataManager::getConversationBranchID(0), line);
 }
 
+TEST_F(GameSceneTest, BackToTheTitleDropsTheChaptersPendingStart)
+{
+    atActStart(1);
+    play();
+    playLine();
+    playLine();
+    playLine(); // 10 ends: a black-out, then 20 after 1.25 s
+    ASSERT_EQ(SaveDataManager::getConversationID(0), 10);
+    const int line = SaveDataManager::getConversationBranchID(0);
+    advance(0.5f);
+    scene()->openGameMenu();
+    step();
+    tap("202/4/11");
+    // The start would come due 0.75 s into the 0.8 s fade.
+    ASSERT_NE(waitForScene<TitleLayer>(1.5f), nullptr);
+    advance(1.0f);
+    EXPECT_EQ(SaveDataManager::getConversationID(0), 10);
+    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), line);
+}
+
 TEST_F(GameSceneTest, ANewGameSceneDropsThePicturesNoSceneUsesAnyMore)
 {
     atActStart(1);

@@ -13,6 +13,7 @@
 #include "scene/MenuItemSprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "screens/AlertLayerEx.h"
+#include "screens/ModalSheet.h"
 #include "screens/SaveLoadLayer.h"
 #include "story/ConversationLogPlist.h"
 #include "story/SaveDataManager.h"
@@ -462,13 +463,13 @@ TEST_F(SaveLoadLayerTest, ClosingReportsTheParentsScreen)
 
 TEST_F(SaveLoadLayerTest, TheLoadingSheetIsAddedAndTheCacheForgetsItsSheetsAfterwards)
 {
-    loadSheet(SaveLoadLayer::kLoadingSheet, {{"loading_dot.png", 8, 8, e2d::Color4B::WHITE}});
+    loadSheet(ModalSheet::kName, {{"loading_dot.png", 8, 8, e2d::Color4B::WHITE}});
     e2d::SpriteFrameCache* frames = e2d::SpriteFrameCache::getInstance();
     SaveLoadLayer* layer = open(true);
-    EXPECT_TRUE(frames->isSpriteFramesWithFileLoaded(SaveLoadLayer::kLoadingSheet));
+    EXPECT_TRUE(frames->isSpriteFramesWithFileLoaded(ModalSheet::kName));
     layer->removeFromParent();
     step();
-    EXPECT_FALSE(frames->isSpriteFramesWithFileLoaded(SaveLoadLayer::kLoadingSheet));
+    EXPECT_FALSE(frames->isSpriteFramesWithFileLoaded(ModalSheet::kName));
     EXPECT_NE(frames->getSpriteFrameByName("loading_dot.png"), nullptr) << "no frame goes";
     EXPECT_NE(frames->getSpriteFrameByName("main_talk_window.png"), nullptr);
 }
