@@ -416,6 +416,43 @@ TEST_F(SaveLoadLayerTest, AFailedLoadChangesNoScene)
     EXPECT_EQ(log.countContaining("SaveLoadLayer: slot 2 was not loaded"), 1) << log.joined();
 }
 
+// The copy comes before the old game stops: a load that cannot be written (a full disk, a
+// read-only folder) leaves the game in progress playing, and says so in a dialog.
+TEST_F(SaveLoadLayerTest, AFailedLoadLeavesTheGameInProgressPlayingAndSaysSo)
+{
+    writeGame(0, 3, 0, 0, kMarch2016 - 5000);
+    writeGame(2, 7, 0, 20, kMarch2016);
+    int made = 0;
+    StoryScenes::setGameSceneFactory([&](int mode) {
+        ++made;
+        return TestGameScene::create(mode);
+    });
+    TestGameScene* game = runGameScene();
+    const std::string slot0 = records(0);
+    const std::string backlog0 = readFile(home.backlogPath(0));
+    SaveLoadLayer* layer = open(false, game);
+    for (const e2d::AtomicWriteStep failing : {e2d::AtomicWriteStep::Create, e2d::AtomicWriteStep::Rename})
+    {
+        SCOPED_TRACE(static_cast<int>(failing));
+        tapNode(row(layer, 2));
+        e2d::setAtomicWriteFailureForTesting(failing);
+        answerYes(layer);
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        EXPECT_EQ(game->loadStops, 0) << "the game in progress was not stopped";
+        EXPECT_FALSE(game->isEnded());
+        step();
+        EXPECT_EQ(question(layer), SaveLoadLayer::kLoadFailed);
+        answerYes(layer); // its one button
+        step();
+        EXPECT_EQ(dialog(layer), nullptr);
+    }
+    step(60);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(director()->getRunningScene(), game);
+    EXPECT_EQ(records(0), slot0);
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog0);
+}
+
 TEST_F(SaveLoadLayerTest, ALoadWithoutAGameSceneFactoryStaysPut)
 {
     writeGame(2, 7, 0, 20, kMarch2016);
