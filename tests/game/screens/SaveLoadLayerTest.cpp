@@ -315,7 +315,7 @@ TEST_F(SaveLoadLayerTest, ASaveRefreshesItsRowInPlaceAndTellsTheParent)
     EXPECT_EQ(dialog(layer), nullptr);
     EXPECT_EQ(layer->getParent(), menu) << "the screen stays open";
     EXPECT_EQ(SaveDataManager::getAct(2), 5);
-    EXPECT_EQ(readFile(home.backlogPath(2)), readFile(home.backlogPath(0)));
+    EXPECT_EQ(home.backlogEntries(2), home.backlogEntries(0));
 
     tapNode(row(layer, 2));
     EXPECT_EQ(question(layer), "要覆盖存档吗？");
@@ -362,7 +362,7 @@ TEST_F(SaveLoadLayerTest, LoadingCopiesTheSlotStopsTheOldGameAndFadesIntoANewOne
     writeGame(0, 3, 0, 0, kMarch2016 - 5000);
     writeGame(2, 7, 0, 20, kMarch2016 - 86400);
     const std::string slot2 = records(2);
-    const std::string backlog2 = readFile(home.backlogPath(2));
+    const std::string backlog2 = home.backlogEntries(2);
     std::vector<int> modes;
     TestGameScene* made = nullptr;
     StoryScenes::setGameSceneFactory([&](int mode) {
@@ -380,7 +380,10 @@ TEST_F(SaveLoadLayerTest, LoadingCopiesTheSlotStopsTheOldGameAndFadesIntoANewOne
     EXPECT_EQ(old->loadStops, 1) << "stopped before slot 0 changed";
     EXPECT_TRUE(old->isEnded());
     EXPECT_EQ(records(0), slot2) << "slot 2's date included";
-    EXPECT_EQ(readFile(home.backlogPath(0)), backlog2);
+    EXPECT_EQ(home.backlogEntries(0), backlog2);
+    std::vector<ConversationLogPlist::LogEntry> shown;
+    EXPECT_TRUE(ConversationLogPlist::copyEntries(0, shown));
+    EXPECT_EQ(shown.size(), 3u) << "the loaded backlog is the one shown with the loaded records";
     EXPECT_FALSE(director()->isPaused());
     EXPECT_THAT(modes, ElementsAre(0));
     ASSERT_NE(made, nullptr);
@@ -391,7 +394,7 @@ TEST_F(SaveLoadLayerTest, LoadingCopiesTheSlotStopsTheOldGameAndFadesIntoANewOne
     step(2);
     EXPECT_EQ(director()->getRunningScene(), made);
     EXPECT_EQ(records(0), slot2) << "the old game wrote nothing during the fade";
-    EXPECT_EQ(readFile(home.backlogPath(0)), backlog2);
+    EXPECT_EQ(home.backlogEntries(0), backlog2);
 }
 
 TEST_F(SaveLoadLayerTest, AFailedLoadChangesNoScene)
