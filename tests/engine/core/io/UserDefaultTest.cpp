@@ -152,32 +152,29 @@ protected:
         return it == map.end() ? "absent" : describe(it->second);
     }
 
-    std::vector<std::string> legacyAsideFiles()
+    /** The files of the folder set aside from `name`, with their folder. */
+    static std::vector<std::string> filesSetAside(const std::string& dir, const std::string& name)
     {
         std::vector<std::string> names;
-        const std::string dir = e2d::xdg::cacheDirectory();
+        const std::string prefix = name + ".unreadable-";
         if (DIR* d = ::opendir(dir.c_str()))
         {
             while (dirent* e = ::readdir(d))
-                if (std::strncmp(e->d_name, "UserDefault.xml.unreadable-", 27) == 0)
+                if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
                     names.push_back(dir + e->d_name);
             ::closedir(d);
         }
         return names;
     }
 
+    std::vector<std::string> legacyAsideFiles()
+    {
+        return filesSetAside(e2d::xdg::cacheDirectory(), "UserDefault.xml");
+    }
+
     std::vector<std::string> asideFiles()
     {
-        std::vector<std::string> names;
-        const std::string dir = e2d::xdg::dataDirectory();
-        if (DIR* d = ::opendir(dir.c_str()))
-        {
-            while (dirent* e = ::readdir(d))
-                if (std::strncmp(e->d_name, "UserDefaults.plist.unreadable-", 30) == 0)
-                    names.push_back(dir + e->d_name);
-            ::closedir(d);
-        }
-        return names;
+        return filesSetAside(e2d::xdg::dataDirectory(), "UserDefaults.plist");
     }
 
     e2d_test::TempDir dataHome;
