@@ -10,7 +10,8 @@
 // slot's records is theirs (lines of its act, up to the saved line), and a restart leaves no
 // temporary file of an interrupted write behind.
 //
-// E2D_KILL_LOOP_KILLS sets the number of random kills (spread over the shards; 100 by default).
+// E2D_KILL_LOOP_KILLS sets the number of random kills (spread over the shards; 40 by default:
+// each costs a start of the autoplay, a few seconds of a sanitizer build, and falls in the play).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,8 +59,8 @@ namespace fs = std::filesystem;
 
 const char* const kStore = "UserDefaults.plist";
 /** Random kills in all, by default, and the shards (CTest entries) that share them. */
-constexpr int kDefaultRandomKills = 100;
-constexpr int kRandomShards = 4;
+constexpr int kDefaultRandomKills = 40;
+constexpr int kRandomShards = 8;
 /** Shards of the kills at every write of one act. */
 constexpr int kWriteShards = 4;
 constexpr int kHearts = 40;
