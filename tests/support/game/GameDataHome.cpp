@@ -1,9 +1,9 @@
 #include "support/game/GameDataHome.h"
 
 #include "core/base/Value.h"
+#include "core/io/AtomicFile.h"
 #include "core/io/Plist.h"
 #include "core/io/UserDefault.h"
-#include "support/FileHelpers.h"
 #include "story/SoundManager.h"
 #include "story/TimersManager.h"
 
@@ -49,7 +49,8 @@ std::string GameDataHome::backlogPath(int slot) const
 
 std::string GameDataHome::backlogEntries(int slot) const
 {
-    const std::string bytes = readFile(backlogPath(slot));
+    std::string bytes;
+    e2d::readRegularFile(backlogPath(slot), bytes);
     const e2d::ValueMap root = e2d::plist::readMap(bytes.data(), bytes.size());
     const auto log = root.find("LOG");
     return log == root.end() ? std::string() : e2d::plist::writeXml(log->second);
