@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <map>
 #include <new>
+#include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -437,7 +437,8 @@ e2d::__Dictionary* PlistRoot::newRoot(const std::string& stamp)
 
 std::string PlistRoot::newStamp()
 {
-    // Random bits and a count: two stamps of one process never meet, nor those of two runs.
+    // A count, so that two stamps of one process differ; random bits, so that those of two runs
+    // (or two processes on one folder) differ all but surely.
     static std::mt19937_64 bits(std::random_device{}() ^
                                 static_cast<std::uint64_t>(std::chrono::steady_clock::now()
                                                                .time_since_epoch()
