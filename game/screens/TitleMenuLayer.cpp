@@ -204,12 +204,7 @@ void TitleMenuLayer::onEnterTransitionDidFinish()
     ModalLayer::onEnterTransitionDidFinish();
     // A completed share gives a heart, even over the maximum and with a dialog up.
     auto* share = e2d::EventListenerCustom::create("SharePoint", [this](e2d::EventCustom*) {
-        TimersManager* timers = TimersManager::getInstance();
-        {
-            SaveDataManager::Batch batch;
-            timers->addSlots(TimersManager::kHearts, 1);
-            timers->useSlot(TimersManager::kRewardTweet);
-        }
+        TimersManager::getInstance()->rewardShare();
         showDialog(kHeartGiven, kClose, E2D_MENU_SELECTOR(TitleMenuLayer::alertClosed));
     });
     if (share)

@@ -373,10 +373,10 @@ void GameLayer::actEndReceived(e2d::EventCustom* event)
         return;
     const bool next = field(*map, "next").asBool();
 
-    // One frame later, after backlog objects let go at the end of this frame have saved.
-    runAction(e2d::Sequence::createWithTwoActions(
-        e2d::DelayTime::create(kBacklogRemovalDelay),
-        e2d::CallFunc::create([]() { ConversationLogPlist::PlistRoot::removeFile(0); })));
+    // The act's backlog goes before the records name the next act (or the end of the run): a
+    // kill between the two leaves this act with an empty backlog, never the next one with this
+    // act's lines. Every writer of the backlog has let its file go by now.
+    ConversationLogPlist::PlistRoot::removeFile(0);
 
     if (next)
     {

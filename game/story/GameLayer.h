@@ -56,8 +56,6 @@ public:
     static const char* const kQuestionEvent;  // "AlternativeQuestion"
     static const char* const kActEndEvent;    // "ActEnd"
     static const char* const kAnswerLogEvent; // "AlternativeAnswerLog"
-    /** Seconds from the act's end to the removal of slot 0's backlog. */
-    static constexpr float kBacklogRemovalDelay = 1.0f / 60.0f;
 
     E2D_CREATE_FUNC(GameLayer)
 

@@ -296,6 +296,10 @@ void StageLayer::answerReceived(e2d::EventCustom* event)
                  "nothing is booked",
                  answer, subIndex, actIndex);
     const int route = choice ? routeOfCharacter(AlternativeList::getCharacter(choice)) : 0;
+    // The points and the position the chapter moves on to (its next conversation, or the one
+    // it waits for) reach the file in one write: a kill between two writes would leave the
+    // points booked at the question's line, and the resumed game would book them again.
+    SaveDataManager::Batch batch;
     if (route > 0)
     {
         if (!choice->objectForKey("POINT"))
@@ -307,6 +311,9 @@ void StageLayer::answerReceived(e2d::EventCustom* event)
             showHeartParticle(kAnswerHeartParticle);
     }
     alternativeAnswered(actIndex, subIndex, answer);
+    if (!batch.commit())
+        e2d::log("StageLayer: the answer to question %d of act %d could not be saved", subIndex,
+                 actIndex);
 }
 
 void StageLayer::stagePlayReceived(e2d::EventCustom* event)

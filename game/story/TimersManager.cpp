@@ -257,3 +257,10 @@ void TimersManager::addSlots(const std::string& name, int count)
     if (getSlots(name) >= state.maxSlots)
         UserDefaultAccess::setString(state.startKey.text, "0");
 }
+
+void TimersManager::rewardShare()
+{
+    e2d::UserDefault::Batch batch;
+    addSlots(kHearts, 1);
+    useSlot(kRewardTweet);
+}

@@ -8,6 +8,7 @@
 #include "core/io/AtomicFile.h"
 #include "story/StageList.h"
 #include "support/LogLines.h"
+#include "support/WrittenStates.h"
 #include "PlayTestSupport.h"
 #include "StageTestSupport.h"
 
@@ -229,7 +230,22 @@ TEST_P(ActEndTest, TheActsEndMovesSlotZeroOnOrEndsTheRun)
     }
     ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "荷鲁斯", "一"));
     const e2d::Value payload(e2d::ValueMap{{"next", e2d::Value(c.next)}});
-    postEvent("ActEnd", &payload);
+    {
+        WrittenStates writes(home.dataFolder());
+        postEvent("ActEnd", &payload);
+        // Wherever a kill falls, the records of the next act (or of the run's end) never stand
+        // beside this act's backlog.
+        int moved = 0;
+        for (const WrittenStates::State& state : writes.states())
+        {
+            if (state.storedInt("Sunmir1_Act_0", 0) != c.act)
+            {
+                ++moved;
+                EXPECT_FALSE(state.has("conversationLog_0.plist")) << "after the write of " << state.written;
+            }
+        }
+        EXPECT_EQ(moved, 1) << "one write moves the act";
+    }
 
     EXPECT_EQ(SaveDataManager::getAct(0), c.expectedAct);
     EXPECT_EQ(SaveDataManager::getConversationID(0), c.expectedConversation);
@@ -243,9 +259,6 @@ TEST_P(ActEndTest, TheActsEndMovesSlotZeroOnOrEndsTheRun)
         EXPECT_EQ(SaveDataManager::getAlternativePoint(0, route), c.next ? 7 * route : 0);
     EXPECT_TRUE(scene()->isEnded());
 
-    EXPECT_TRUE(fileExists(home.backlogPath(0))) << "not within the frame of the act's end";
-    // The delay's first frame starts it; the next one ends it.
-    step(2);
     EXPECT_FALSE(fileExists(home.backlogPath(0)));
     step(10);
     EXPECT_FALSE(fileExists(home.backlogPath(0))) << "nothing writes it back";

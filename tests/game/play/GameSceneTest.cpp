@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/frame/Scheduler.h"
+#include "text/Label.h"
+#include "screens/SaveLoadLayer.h"
+#include "core/io/AtomicFile.h"
 #include "renderer/Image.h"
 #include "renderer/TextureCache.h"
 #include "scene/Sprite.h"
@@ -319,6 +322,41 @@ TEST_F(GameSceneTest, AfterALoadsFadeSlotZeroHoldsTheLoadedGame)
     // The new scene resumed the loaded line; nothing of the old one was written in between.
     EXPECT_EQ(SaveDataManager::getConversationID(0), 1000);
     EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 1);
+}
+
+// A load that cannot be written (a full disk) leaves the game in progress as it was: the dialog
+// says so, and once the menus are closed a tap moves the story on.
+TEST_F(GameSceneTest, AFailedLoadLeavesTheGameInProgressPlayable)
+{
+    atActStart(1, 1000, 1);
+    ASSERT_TRUE(SaveSlots::copy(0, 1));
+    atActStart(1);
+    GameScene* game = play();
+    playLine();
+    const int line = gameLayer()->getMessageIndex();
+    game->openGameMenu();
+    step();
+    tap("202/4/6");
+    tap("202/21/8/9");
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Write);
+    tap("202/21/22/7/5");
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    step();
+    e2d::Node* dialog = find<e2d::Node>("202/21/22/4");
+    auto* message = dynamic_cast<e2d::Label*>(dialog);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->getString(), SaveLoadLayer::kLoadFailed);
+    tap("202/21/22/7/5");
+    tap("202/21/8/13");
+    tap("202/4/12");
+    advance(1.0f);
+    EXPECT_EQ(world().runningScene(), game);
+    EXPECT_FALSE(game->isEnded());
+
+    playLine();
+    EXPECT_EQ(gameLayer()->getMessageIndex(), line + 1) << "a tap moves the story on";
+    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), line + 1);
+    EXPECT_EQ(SaveDataManager::getConversationID(0), 10);
 }
 
 } // namespace

@@ -345,6 +345,31 @@ TEST(AtomicFile, KillBetweenSyncAndRenameKeepsTheOldFileAndTheWholeNewTemporary)
     const std::string temporary = entries[0] == "store.plist" ? entries[1] : entries[0];
     EXPECT_EQ(temporary.rfind(".store.plist.tmp-", 0), 0u) << temporary;
     EXPECT_EQ(readFile(dir.file(temporary)), newBytes) << "synced whole before the kill";
+
+    // What the kill left is known as a leftover, and goes.
+    EXPECT_TRUE(e2d::isAtomicTemporaryName(temporary)) << temporary;
+    EXPECT_EQ(e2d::removeLeftoverTemporaries(dir.path()), 1);
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"store.plist"});
+    EXPECT_EQ(readFile(target), std::string("old bytes"));
+}
+
+TEST(AtomicFile, TheNamesOfTemporaryFiles)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {".a.tmp-abcdef", true},
+        {".UserDefaults.plist.tmp-Q9z0Ab", true},
+        {".conversationLog_12.plist.tmp-000000", true},
+        {"a.tmp-abcdef", false},
+        {".tmp-abcdef", false},
+        {".a.tmp-abcde", false},
+        {".a.tmp-abcdefg", false},
+        {".a.tmp-abc_ef", false},
+        {".a.tmp-abcde\xc3", false},
+        {".a.tmpXabcdef", false},
+        {"", false},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(e2d::isAtomicTemporaryName(name), expected) << name;
 }
 
 TEST(AtomicFile, ReadingAWholeRegularFile)
