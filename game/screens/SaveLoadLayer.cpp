@@ -19,6 +19,7 @@
 #include "screens/VisibleRect.h"
 #include "story/GameSceneLink.h"
 #include "story/NativeBridge.h"
+#include "story/PlayableProgress.h"
 #include "story/SaveDataManager.h"
 #include "story/SaveLoadParent.h"
 #include "story/SaveSlots.h"
@@ -278,6 +279,16 @@ void SaveLoadLayer::saveConfirmed(e2d::Ref* /*sender*/)
 
 void SaveLoadLayer::loadConfirmed(e2d::Ref* /*sender*/)
 {
+    // A slot whose act cannot be played is not loaded: the records stay, the title comes back.
+    if (PlayableProgress::checkSlot(_selectedSlot) != PlayableProgress::kPlayable)
+    {
+        if (GameSceneLink* running = GameSceneLink::running())
+            running->stopForLoad();
+        if (e2d::Director::getInstance()->isPaused())
+            e2d::Director::getInstance()->resume();
+        StoryScenes::fadeToTitle(kLoadFadeDuration);
+        return;
+    }
     // The outgoing game may still write slot 0 while the fade runs (a delayed start, an auto
     // advance, an answer): it stops before slot 0 takes the saved game.
     if (GameSceneLink* running = GameSceneLink::running())

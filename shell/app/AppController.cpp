@@ -11,6 +11,7 @@
 #include "audio/NotificationCenter.h"
 #include "audio/platform/SimpleAudioEngine.h"
 #include "base/AppInfo.h"
+#include "base/PackCheck.h"
 #include "base/ShellSettings.h"
 #include "core/base/Log.h"
 #include "core/frame/Director.h"
@@ -140,10 +141,19 @@ int AppController::main(int argc, char** argv)
 
     const std::string& root = e2d::FileUtilsLinux::getResourceRoot();
     struct stat marker;
-    if (::stat((root + "/" + kPackMarker).c_str(), &marker) != 0)
+    if (::stat((root + "/" + PackCheck::kIndexName).c_str(), &marker) != 0)
     {
         std::fprintf(stderr, "%s: no content pack at %s (scripts/play builds one)\n",
                      program.c_str(), root.c_str());
+        return e2d::Launcher::kExitFailure;
+    }
+    // A damaged pack would leave screens without their buttons: found now, it is one line.
+    const std::string damage = PackCheck::verify(root);
+    if (!damage.empty())
+    {
+        std::fprintf(stderr, "%s: the content pack at %s is damaged: %s (scripts/play builds it "
+                             "again)\n",
+                     program.c_str(), root.c_str(), damage.c_str());
         return e2d::Launcher::kExitFailure;
     }
 

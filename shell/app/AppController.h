@@ -50,10 +50,9 @@ public:
                                  std::string* error);
     /** The --help text. */
     static std::string usage(const std::string& program);
-    /** The file at the resource root that marks a content pack. */
-    static constexpr const char* kPackMarker = "pack-index.txt";
-    /** The program's entry: options, the content pack, the signals, then the launcher's run with
-     *  this controller around it. Answers the exit status. */
+    /** The program's entry: options, the content pack (its index marks it; every file it lists
+     *  must be whole), the signals, then the launcher's run with this controller around it.
+     *  Answers the exit status. */
     static int main(int argc, char** argv);
 
     /** The live controller, or null. */
