@@ -1,8 +1,9 @@
 // The shell's stand-ins: an idle run-loop turn (target under 200 ns, no allocation), a steady
 // frame with the banner and rectangle placeholders over an empty scene (target no allocation;
 // draw calls reported), reading and checking a 64 KiB remote answer (target under 2 ms), one
-// analytics record, and a share post of a 640 × 1136 JPEG (decode, halve, preview, PNG and text
-// written).
+// analytics record, a share post of a 640 × 1136 JPEG (decode, halve, preview, PNG and text
+// written), and the launch's check of the whole generated pack against its index (target a few
+// milliseconds; bytes per second reported).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PackCheck.h"
 #include "base/ShellRecords.h"
 #include "base/ShellRunLoop.h"
 #include "core/base/AutoreleasePool.h"
@@ -36,6 +38,40 @@
 namespace {
 
 constexpr std::int64_t kFrameMicroseconds = 16667;
+
+void BM_PackCheck(benchmark::State& state)
+{
+    std::string damage;
+    for (auto _ : state)
+    {
+        damage = PackCheck::verify(VELMOR_PACK_DIR);
+        benchmark::DoNotOptimize(damage);
+    }
+    if (!damage.empty())
+        state.SkipWithError(damage.c_str());
+    // The pack's bytes, as its index counts them (links read their target again).
+    std::string index;
+    if (std::FILE* f = std::fopen(VELMOR_PACK_DIR "/pack-index.txt", "rb"))
+    {
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            index.append(buf, n);
+        std::fclose(f);
+    }
+    std::int64_t bytes = 0;
+    for (std::size_t start = 0; start < index.size();)
+    {
+        const std::size_t end = index.find('\n', start);
+        const std::string line = index.substr(start, end - start);
+        const std::size_t hash = line.rfind(' ');
+        const std::size_t size = line.rfind(' ', hash - 1);
+        bytes += std::stoll(line.substr(size + 1, hash - size - 1));
+        start = end == std::string::npos ? index.size() : end + 1;
+    }
+    state.SetBytesProcessed(bytes * state.iterations());
+}
+BENCHMARK(BM_PackCheck)->Unit(benchmark::kMillisecond);
 
 void BM_RunLoopIdleTurn(benchmark::State& state)
 {

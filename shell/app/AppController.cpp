@@ -13,6 +13,7 @@
 #include "base/AppInfo.h"
 #include "base/PackCheck.h"
 #include "base/ShellSettings.h"
+#include "core/base/AutoreleasePool.h"
 #include "core/base/Log.h"
 #include "core/frame/Director.h"
 #include "overlay/OverlayHost.h"
@@ -26,6 +27,7 @@
 #include "services/LocalNotificationManager.h"
 #include "services/RemoteConfig.h"
 #include "services/SocialManager.h"
+#include "story/AppDelegate.h"
 
 namespace {
 
@@ -165,6 +167,12 @@ int AppController::main(int argc, char** argv)
     launchArgv.push_back(nullptr);
     return e2d::Launcher::main(static_cast<int>(launchArgv.size() - 1), launchArgv.data(),
                                controller.launchHooks());
+}
+
+int AppController::withGame(const std::function<int()>& body)
+{
+    AppDelegate game;
+    return body();
 }
 
 void AppController::installSignalHandlers()
@@ -367,6 +375,9 @@ void AppController::applicationDidReceiveMemoryWarning()
 void AppController::finishTermination()
 {
     applicationWillTerminate();
+    // What the last frames and the director's purge left in the pool goes while the sounds
+    // still stand: a chapter stops its effects as it goes.
+    e2d::PoolManager::getInstance()->getCurrentPool()->clear();
     // Every game record was written when it changed: nothing is left to save here.
     e2d::audio::platform::SimpleAudioEngine::end();
     RemoteConfig::getInstance()->shutdown();

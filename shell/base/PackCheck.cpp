@@ -72,9 +72,11 @@ std::string PackCheck::verify(const std::string& root)
             return fault(kIndexName, "is damaged at line " + std::to_string(lineNumber));
         if (const int err = e2d::readRegularFile(root + "/" + name, bytes))
         {
-            const bool missing = err == ENOENT || err == ENOTDIR;
-            return fault(name, missing ? "is missing" : std::string("cannot be read (") +
-                                                            std::strerror(err) + ")");
+            if (err == ENOENT || err == ENOTDIR)
+                return fault(name, "is missing");
+            if (err == EISDIR || err == EINVAL)
+                return fault(name, "is not a regular file");
+            return fault(name, std::string("cannot be read (") + std::strerror(err) + ")");
         }
         if (bytes.size() != size)
             return fault(name, "has " + std::to_string(bytes.size()) + " bytes instead of " +

@@ -754,6 +754,8 @@ void Director::setNextScene()
 
 void Director::queueScene(Scene* scene)
 {
+    if (scene == _queuedScene)
+        return;
     scene->retain();
     if (_queuedScene != nullptr)
     {
