@@ -245,9 +245,9 @@ TEST_F(TransitionTest, OfTwoFadesAskedForDuringAFadeTheLastRunsAndTheFirstIsLetG
     director()->replaceScene(TransitionFade::create(kDuration, b));
     step(10);
     TracedScene* c = colourScene("C", Color4B(0, 255, 0, 255));
-    TracedScene* d = colourScene("D", Color4B(255, 255, 255, 255));
     director()->replaceScene(TracedFade::create(&trace, kDuration, c, "U"));
     step(5);
+    TracedScene* d = colourScene("D", Color4B(255, 255, 255, 255));
     director()->replaceScene(TracedFade::create(&trace, kDuration, d, "V"));
     // The first request is given up at once: nothing of it ever entered.
     EXPECT_THAT(trace.of("U"), ElementsAre("f15 U.cleanup off", "f15 U.destroyed off"));
@@ -264,9 +264,11 @@ TEST_F(TransitionTest, AFadeAskedForAsAFadeEndsEntersItsSceneBeforeItRuns)
     twoScenes();
     HookedScene* story = HookedScene::create("S", &trace);
     TracedScene* c = colourScene("C", Color4B(0, 255, 0, 255));
+    c->retain(); // until the hook asks for it
     // The incoming scene turns away as soon as it arrives, inside the ending fade's exit.
     story->onEntered = [this, c]() {
         director()->replaceScene(TracedFade::create(&trace, kDuration, c, "U"));
+        c->release();
     };
     director()->replaceScene(TracedFade::create(&trace, kDuration, story));
     EXPECT_LE(stepUntilRunning(c, 160), 105);

@@ -19,6 +19,7 @@
 #include "screens/TitleLayer.h"
 #include "screens/TitleMenuLayer.h"
 #include "story/ConversationLayer.h"
+#include "story/ConversationLogPlist.h"
 #include "story/GameLayer.h"
 #include "story/GameScene.h"
 #include "story/SaveDataManager.h"
@@ -29,6 +30,7 @@
 #include "support/ResourceWatch.h"
 #include "support/game/GameScreenFixture.h"
 #include "support/game/PackOverlay.h"
+#include "PlayTestSupport.h"
 
 namespace {
 
@@ -166,14 +168,6 @@ protected:
         EXPECT_NE(find<TitleMenuLayer>("9"), nullptr) << "the title takes taps";
     }
 
-    /** Lines of the log that say why the progress cannot be played. */
-    static int verdictLines(const LogLines& log)
-    {
-        return log.countContaining("PlayableProgress:") + log.countContaining("GameScene:") +
-               log.countContaining("GameLayer:") + log.countContaining("StageList:") +
-               log.countContaining("StageFactory:");
-    }
-
     PackOverlay overlay;
 };
 
@@ -192,7 +186,7 @@ TEST_P(DamagedScenarioTest, ANewGameGoesBackToTheTitleWithNothingWrittenOrSpent)
     tap("9/20/7/9");
     expectFreshTitle();
     EXPECT_EQ(log.countContaining("\"act1.plist\" of act 1 is missing or damaged"), 1) << log.joined();
-    EXPECT_EQ(verdictLines(log), 1) << log.joined();
+    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
     EXPECT_TRUE(Records::read(home) == before) << "slot 0, its backlog and the hearts as they were";
 }
 
@@ -206,7 +200,7 @@ TEST_P(DamagedScenarioTest, AContinueGoesBackToTheTitleWithNothingWritten)
     tap("9/9/11");
     expectFreshTitle();
     EXPECT_EQ(log.countContaining("\"act3.plist\" of act 3 is missing or damaged"), 1) << log.joined();
-    EXPECT_EQ(verdictLines(log), 1) << log.joined();
+    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
     EXPECT_TRUE(Records::read(home) == before);
 }
 
@@ -228,7 +222,7 @@ TEST_F(DamagedProgressTest, TheNextActBetweenTwoActsCostsNoHeartWhenItCannotBePl
     LogLines log;
     tap("9/9/11");
     expectFreshTitle();
-    EXPECT_EQ(verdictLines(log), 1) << log.joined();
+    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
     EXPECT_TRUE(Records::read(home) == before);
 
     // From the chapter end's next story, after its question.
@@ -258,7 +252,7 @@ TEST_F(DamagedProgressTest, ALoadOfSuchAnActLoadsNothingAndGoesBackToTheTitle)
     tap("9/21/22/7/5");
     expectFreshTitle();
     EXPECT_EQ(log.countContaining("\"act4.plist\" of act 4 is missing or damaged"), 1) << log.joined();
-    EXPECT_EQ(verdictLines(log), 1) << log.joined();
+    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
     EXPECT_TRUE(Records::read(home) == before) << "slot 0 still holds the game of act 2";
 }
 
@@ -275,7 +269,7 @@ TEST_F(DamagedProgressTest, AGameSceneFadedInOnADamagedScenarioFadesOnToATitleTh
         [this] { return dynamic_cast<GameScene*>(world().runningScene()) != nullptr; }, 2.0f));
     expectFreshTitle();
     EXPECT_EQ(log.countContaining("\"act3.plist\" of act 3 is missing or damaged"), 1) << log.joined();
-    EXPECT_EQ(verdictLines(log), 1) << log.joined();
+    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
     EXPECT_TRUE(Records::read(home) == before);
 }
 
@@ -313,7 +307,7 @@ TEST_P(DamagedRecordTest, AProgressWithoutAChapterStartsANewGameAtTheTitle)
     tap("9/9/11");
     expectFreshTitle();
     EXPECT_EQ(log.countContaining(c.logged), 1) << log.joined();
-    EXPECT_EQ(verdictLines(log), 1) << log.joined();
+    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
     // A new game's state, the names kept, an empty backlog.
     EXPECT_EQ(SaveDataManager::getAct(0), 1);
     EXPECT_EQ(SaveDataManager::getActBranch(0), -1);

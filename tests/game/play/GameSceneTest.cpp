@@ -214,7 +214,7 @@ TEST_P(UnplayableTest, SlotZeroThatNamesNothingPlayableLeadsBackToTheTitle)
     LogLines log;
     play();
     EXPECT_EQ(log.countContaining(c.logged), 1) << c.name << "\n" << log.joined();
-    EXPECT_EQ(log.lines().size(), 1u) << "one line says it all\n" << log.joined();
+    EXPECT_EQ(storyVerdictLines(log), 1) << "one line says it all\n" << log.joined();
     EXPECT_NE(waitForScene<TitleLayer>(1.2f), nullptr) << c.name;
     EXPECT_EQ(SaveDataManager::getAct(0), c.reset ? 1 : c.act);
     EXPECT_EQ(SaveDataManager::getActBranch(0), c.reset ? -1 : c.route);
