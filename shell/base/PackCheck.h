@@ -17,7 +17,8 @@ public:
 
     /** Empty when every file the index names is a regular file with its size and hash; else
      *  the first file that is not, and why ("images/x.png is missing"), or the index's name and
-     *  why when it cannot be read or a line of it is not of the form above. Files are opened without waiting: a FIFO or a
-     *  folder in a file's place is damage. */
+     *  why when it cannot be read or a line of it is not of the form above. Files are opened
+     *  without waiting (a FIFO or a folder in a file's place is damage) and read in pieces; a
+     *  file that several names reach (the pack's links) is read once. */
     static std::string verify(const std::string& root);
 };
