@@ -2,8 +2,8 @@
 // frame with the banner and rectangle placeholders over an empty scene (target no allocation;
 // draw calls reported), reading and checking a 64 KiB remote answer (target under 2 ms), one
 // analytics record, a share post of a 640 × 1136 JPEG (decode, halve, preview, PNG and text
-// written), and the launch's check of the whole generated pack against its index (target a few
-// milliseconds; bytes per second reported).
+// written), and the launch's check of the whole generated pack (7.7 MB) against its index
+// (target a few milliseconds).
 
 #include <benchmark/benchmark.h>
 
@@ -49,27 +49,6 @@ void BM_PackCheck(benchmark::State& state)
     }
     if (!damage.empty())
         state.SkipWithError(damage.c_str());
-    // The pack's bytes, as its index counts them (links read their target again).
-    std::string index;
-    if (std::FILE* f = std::fopen(VELMOR_PACK_DIR "/pack-index.txt", "rb"))
-    {
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            index.append(buf, n);
-        std::fclose(f);
-    }
-    std::int64_t bytes = 0;
-    for (std::size_t start = 0; start < index.size();)
-    {
-        const std::size_t end = index.find('\n', start);
-        const std::string line = index.substr(start, end - start);
-        const std::size_t hash = line.rfind(' ');
-        const std::size_t size = line.rfind(' ', hash - 1);
-        bytes += std::stoll(line.substr(size + 1, hash - size - 1));
-        start = end == std::string::npos ? index.size() : end + 1;
-    }
-    state.SetBytesProcessed(bytes * state.iterations());
 }
 BENCHMARK(BM_PackCheck)->Unit(benchmark::kMillisecond);
 

@@ -123,6 +123,15 @@ protected:
         return frames;
     }
 
+    /** The running scene shows its colour and its touch layer takes a tap. */
+    void expectShownAndTapped(const std::string& name, const Rgba& colour)
+    {
+        step();
+        EXPECT_TRUE(pixelNear(160, 284, colour));
+        tap(160, 284);
+        EXPECT_THAT(calls, ElementsAre(name + "-layer.began", name + "-layer.ended"));
+    }
+
     void TearDown() override
     {
         if (b != nullptr)
@@ -233,10 +242,7 @@ TEST_F(TransitionTest, AFadeAskedForDuringAFadeRunsAfterItFrameByFrame)
                     "f102 U.destroyed"));
     EXPECT_FALSE(b->isRunning());
     EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
-    step();
-    EXPECT_TRUE(pixelNear(160, 284, e2d_test::kGreen));
-    tap(160, 284);
-    EXPECT_THAT(calls, ElementsAre("C-layer.began", "C-layer.ended"));
+    expectShownAndTapped("C", e2d_test::kGreen);
 }
 
 TEST_F(TransitionTest, OfTwoFadesAskedForDuringAFadeTheLastRunsAndTheFirstIsLetGo)
@@ -255,8 +261,7 @@ TEST_F(TransitionTest, OfTwoFadesAskedForDuringAFadeTheLastRunsAndTheFirstIsLetG
 
     EXPECT_LE(stepUntilRunning(d, 120), 100);
     EXPECT_THAT(trace.of("D"), ElementsAre("f52 D.onEnter off", "f102 D.onEnterTransitionDidFinish"));
-    tap(160, 284);
-    EXPECT_THAT(calls, ElementsAre("D-layer.began", "D-layer.ended"));
+    expectShownAndTapped("D", e2d_test::kWhite);
 }
 
 TEST_F(TransitionTest, AFadeAskedForAsAFadeEndsEntersItsSceneBeforeItRuns)
@@ -282,10 +287,7 @@ TEST_F(TransitionTest, AFadeAskedForAsAFadeEndsEntersItsSceneBeforeItRuns)
                                            "f102 U.onExit off", "f102 U.cleanup",
                                            "f102 U.destroyed"));
     EXPECT_THAT(trace.of("C"), ElementsAre("f52 C.onEnter off", "f102 C.onEnterTransitionDidFinish"));
-    step();
-    EXPECT_TRUE(pixelNear(160, 284, e2d_test::kGreen));
-    tap(160, 284);
-    EXPECT_THAT(calls, ElementsAre("C-layer.began", "C-layer.ended"));
+    expectShownAndTapped("C", e2d_test::kGreen);
 }
 
 TEST_F(TransitionTest, PixelsGoFromRedThroughBlackToBlue)

@@ -168,6 +168,20 @@ protected:
         EXPECT_NE(find<TitleMenuLayer>("9"), nullptr) << "the title takes taps";
     }
 
+    /** Since `log` began: a fresh title within the limit, one line naming the act's scenario,
+     *  and slot 0, its backlog and the hearts as `before`. */
+    void expectTitleWithRecordsKept(const LogLines& log, int act, const Records& before)
+    {
+        expectFreshTitle();
+        const std::string file = "act" + std::to_string(act) + ".plist";
+        EXPECT_EQ(log.countContaining("\"" + file + "\" of act " + std::to_string(act) +
+                                      " is missing or damaged"),
+                  1)
+            << log.joined();
+        EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
+        EXPECT_TRUE(Records::read(home) == before) << "slot 0, its backlog and the hearts as they were";
+    }
+
     PackOverlay overlay;
 };
 
@@ -184,10 +198,7 @@ TEST_P(DamagedScenarioTest, ANewGameGoesBackToTheTitleWithNothingWrittenOrSpent)
     tap("9/9/10");
     LogLines log;
     tap("9/20/7/9");
-    expectFreshTitle();
-    EXPECT_EQ(log.countContaining("\"act1.plist\" of act 1 is missing or damaged"), 1) << log.joined();
-    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
-    EXPECT_TRUE(Records::read(home) == before) << "slot 0, its backlog and the hearts as they were";
+    expectTitleWithRecordsKept(log, 1, before);
 }
 
 TEST_P(DamagedScenarioTest, AContinueGoesBackToTheTitleWithNothingWritten)
@@ -198,10 +209,7 @@ TEST_P(DamagedScenarioTest, AContinueGoesBackToTheTitleWithNothingWritten)
     openTitleMenu();
     LogLines log;
     tap("9/9/11");
-    expectFreshTitle();
-    EXPECT_EQ(log.countContaining("\"act3.plist\" of act 3 is missing or damaged"), 1) << log.joined();
-    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
-    EXPECT_TRUE(Records::read(home) == before);
+    expectTitleWithRecordsKept(log, 3, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedScenarioTest,
@@ -221,21 +229,16 @@ TEST_F(DamagedProgressTest, TheNextActBetweenTwoActsCostsNoHeartWhenItCannotBePl
     openTitleMenu();
     LogLines log;
     tap("9/9/11");
-    expectFreshTitle();
-    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
-    EXPECT_TRUE(Records::read(home) == before);
+    expectTitleWithRecordsKept(log, 4, before);
 
-    // From the chapter end's next story, after its question.
+    // From the chapter end's next story, after its question: the heart is not spent.
     world().runScene(ChapterEndLayer::createScene(false));
     e2d::Node* next = find<e2d::Node>("1/3")->getChildren().at(0);
     next->setTag(100);
     tap("1/3/100");
     LogLines again;
     tap("1/10/7/5");
-    expectFreshTitle();
-    EXPECT_EQ(again.countContaining("\"act4.plist\" of act 4 is missing or damaged"), 1)
-        << again.joined();
-    EXPECT_TRUE(Records::read(home) == before) << "the heart is not spent";
+    expectTitleWithRecordsKept(again, 4, before);
 }
 
 TEST_F(DamagedProgressTest, ALoadOfSuchAnActLoadsNothingAndGoesBackToTheTitle)
@@ -250,10 +253,7 @@ TEST_F(DamagedProgressTest, ALoadOfSuchAnActLoadsNothingAndGoesBackToTheTitle)
     tap("9/21/8/9");
     LogLines log;
     tap("9/21/22/7/5");
-    expectFreshTitle();
-    EXPECT_EQ(log.countContaining("\"act4.plist\" of act 4 is missing or damaged"), 1) << log.joined();
-    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
-    EXPECT_TRUE(Records::read(home) == before) << "slot 0 still holds the game of act 2";
+    expectTitleWithRecordsKept(log, 4, before);
 }
 
 TEST_F(DamagedProgressTest, AGameSceneFadedInOnADamagedScenarioFadesOnToATitleThatTakesTaps)
@@ -267,10 +267,7 @@ TEST_F(DamagedProgressTest, AGameSceneFadedInOnADamagedScenarioFadesOnToATitleTh
     StoryStart::fadeIntoGame(0.8f);
     ASSERT_TRUE(world().advanceUntil(
         [this] { return dynamic_cast<GameScene*>(world().runningScene()) != nullptr; }, 2.0f));
-    expectFreshTitle();
-    EXPECT_EQ(log.countContaining("\"act3.plist\" of act 3 is missing or damaged"), 1) << log.joined();
-    EXPECT_EQ(storyVerdictLines(log), 1) << log.joined();
-    EXPECT_TRUE(Records::read(home) == before);
+    expectTitleWithRecordsKept(log, 3, before);
 }
 
 struct RecordCase
