@@ -29,7 +29,8 @@ bool TransitionScene::initWithDuration(float t, Scene* scene)
     Scene* running = director->getRunningScene();
     // Made while another change runs: this one starts where that one ends (the director lets
     // it begin only then).
-    if (auto* changing = dynamic_cast<TransitionScene*>(running))
+    auto* changing = dynamic_cast<TransitionScene*>(running);
+    if (changing != nullptr && changing->getInScene() != nullptr)
         running = changing->getInScene();
     if (scene == nullptr || scene == this || scene == running ||
         scene == director->getRunningScene())

@@ -686,9 +686,11 @@ void Director::replaceScene(Scene* scene)
         return;
 
     // While a transition runs, both of its scenes have entered (or are entering) and only its
-    // own hand-over may end it: any other request waits until the incoming scene runs.
+    // own hand-over may end it: any other request waits until the incoming scene runs. (One
+    // without scenes is a plain scene.)
     auto* changing = dynamic_cast<TransitionScene*>(_runningScene);
-    if (changing != nullptr && !(changing->isHandingOver() && scene == changing->getInScene()))
+    if (changing != nullptr && changing->getInScene() != nullptr &&
+        !(changing->isHandingOver() && scene == changing->getInScene()))
     {
         queueScene(scene);
         return;
