@@ -20,6 +20,7 @@
 #include "screens/VisibleRect.h"
 #include "story/GameSceneLink.h"
 #include "story/NativeBridge.h"
+#include "story/PlayableProgress.h"
 #include "story/SaveDataManager.h"
 #include "story/SaveLoadParent.h"
 #include "story/SaveSlots.h"
@@ -279,6 +280,16 @@ void SaveLoadLayer::saveConfirmed(e2d::Ref* /*sender*/)
 
 void SaveLoadLayer::loadConfirmed(e2d::Ref* /*sender*/)
 {
+    // A slot whose act cannot be played is not loaded: the records stay, the title comes back.
+    if (PlayableProgress::checkSlot(_selectedSlot) != PlayableProgress::kPlayable)
+    {
+        if (GameSceneLink* running = GameSceneLink::running())
+            running->stopForLoad();
+        if (e2d::Director::getInstance()->isPaused())
+            e2d::Director::getInstance()->resume();
+        StoryScenes::fadeToTitle(kLoadFadeDuration);
+        return;
+    }
     // The copy comes first: when it fails (a full disk, a read-only folder) the game in
     // progress must go on as it was.
     if (!copySaveData(_selectedSlot, 0))

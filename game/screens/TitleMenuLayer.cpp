@@ -24,6 +24,7 @@
 #include "screens/StoryStart.h"
 #include "screens/VisibleRect.h"
 #include "story/NativeBridge.h"
+#include "story/PlayableProgress.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
 #include "story/TimersManager.h"
@@ -263,6 +264,12 @@ void TitleMenuLayer::newGameTouched(e2d::Ref*)
 void TitleMenuLayer::continueTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
+    const PlayableProgress::Verdict verdict = PlayableProgress::checkSlot(0);
+    if (verdict != PlayableProgress::kPlayable)
+    {
+        PlayableProgress::leaveForTitle(verdict);
+        return;
+    }
     if (SaveDataManager::getConversationID(0) != -1)
     {
         // In the middle of an act: no heart, nothing written.

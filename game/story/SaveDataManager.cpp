@@ -351,8 +351,8 @@ bool SaveDataManager::writeNewGame(const std::string& firstName, const std::stri
     setPlayerLastName(0, lastName);
     setSaveDataPartner(0, kRouteKeyAllEvent);
     setSaveDataDate(0, WallClock::now());
-    setAct(0, 1);
-    setActBranch(0, -1);
+    setAct(0, kNewGameAct);
+    setActBranch(0, kNewGameRoute);
     setActBranchRoute(0, std::string());
     setConversationID(0, 0);
     setConversationBranchID(0, 0);

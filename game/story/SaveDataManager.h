@@ -34,6 +34,9 @@ public:
         kRouteKeyMedjed = 4,
     };
 
+    /** The act and route a new game starts at (no route yet). */
+    static constexpr int kNewGameAct = 1;
+    static constexpr int kNewGameRoute = -1;
     static const char* const kDefaultFirstName; // "奈奈"
     static const char* const kDefaultLastName;  // "郁田"
 

@@ -15,6 +15,7 @@
 #include "core/events/EventListenerCustom.h"
 #include "core/events/EventListenerTouchOneByOne.h"
 #include "core/frame/Director.h"
+#include "core/math/MathUtil.h"
 #include "scene/ClippingNode.h"
 #include "scene/ParticleSystemQuad.h"
 #include "scene/Sprite.h"
@@ -306,7 +307,8 @@ void StageLayer::answerReceived(e2d::EventCustom* event)
             e2d::log("StageLayer: answer %d of question %d of act %d has no points; it books -1",
                      answer, subIndex, actIndex);
         const int points = SaveDataManager::getAlternativePoint(0, route);
-        SaveDataManager::setAlternativePoint(0, route, points + AlternativeList::getPoint(choice));
+        SaveDataManager::setAlternativePoint(
+            0, route, e2d::saturatedAdd(points, AlternativeList::getPoint(choice)));
         if (SaveDataManager::getSettingEffect() == 1 && SaveDataManager::getAct(0) <= 17)
             showHeartParticle(kAnswerHeartParticle);
     }
@@ -771,7 +773,7 @@ void StageLayer::acceptEndingTap(const std::function<void()>& onTap)
 
 void StageLayer::goodEnd(float tapDelay, float autoEndDelay)
 {
-    const int clears = SaveDataManager::getClearCount() + 1;
+    const int clears = e2d::saturatedAdd(SaveDataManager::getClearCount(), 1);
     SaveDataManager::setClearCount(clears);
     NativeBridge::reportGameCount(clears, false);
     const int act = SaveDataManager::getAct(0);
@@ -810,7 +812,7 @@ void StageLayer::goodEnd(float tapDelay, float autoEndDelay)
 
 void StageLayer::badEnd(float tapDelay, float autoEndDelay)
 {
-    const int gameOvers = SaveDataManager::getGameOverCount() + 1;
+    const int gameOvers = e2d::saturatedAdd(SaveDataManager::getGameOverCount(), 1);
     SaveDataManager::setGameOverCount(gameOvers);
     NativeBridge::reportGameCount(gameOvers, true);
     NativeBridge::reportEvent(

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -159,6 +160,8 @@ TEST_F(ControllerTest, EachLaunchIsCountedWhateverTheStoreHeld)
         {"4", 5, 0},
         {"abc", 1, 1},
         {"2.5", 3, 1},
+        // The count stays at the largest it can hold.
+        {"2147483647", INT_MAX, 0},
     };
     for (const auto& c : cases)
     {

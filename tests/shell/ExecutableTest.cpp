@@ -16,6 +16,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
+#include "support/game/PackOverlay.h"
 
 namespace {
 
@@ -91,6 +92,24 @@ TEST_F(ExecutableTest, WithoutAContentPackItSaysWhereItLookedAndExitsWithOne)
                                   {{"E2D_RESOURCES", empty.path().c_str()}});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "velmor: no content pack at " + empty.path() + " (scripts/play builds one)\n");
+    EXPECT_EQ(run.out, "");
+    struct stat st;
+    EXPECT_NE(::stat(dataFile("analytics.jsonl").c_str(), &st), 0) << "nothing started";
+}
+
+TEST_F(ExecutableTest, ADamagedPackIsNamedAtLaunchAndExitsWithOne)
+{
+    const std::string sheet = "images/title_gameimage.png";
+    const std::string bytes = readFile(std::string(VELMOR_PACK_DIR) + "/" + sheet);
+    ASSERT_GT(bytes.size(), 1000u);
+    PackOverlay pack(VELMOR_PACK_DIR);
+    ASSERT_TRUE(pack.writeFile(sheet, bytes.substr(0, 1000)));
+    const ProgramRun run = velmor({"--headless", "--frames", "1"},
+                                  {{"E2D_RESOURCES", pack.root().c_str()}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "velmor: the content pack at " + pack.root() + " is damaged: " + sheet +
+                           " has 1000 bytes instead of " + std::to_string(bytes.size()) +
+                           " (scripts/play builds it again)\n");
     EXPECT_EQ(run.out, "");
     struct stat st;
     EXPECT_NE(::stat(dataFile("analytics.jsonl").c_str(), &st), 0) << "nothing started";

@@ -344,6 +344,33 @@ TEST_F(GameLayerTest, AConversationWithoutLinesEndsOneFrameLaterWithOneLogLine)
     }
 }
 
+TEST_F(GameLayerTest, ALineThatIsNoDictionaryIsLeftOutWithOneLogLine)
+{
+    e2d::Value act = scenario({{10, {said("荷鲁斯", "一"), said("梅杰德", "二")}},
+                               {20, {said("荷鲁斯", "四")}}});
+    // Between the two lines of 10 a text and a list stand; a number ends it.
+    e2d::ValueVector& lines = act.asValueMap()["CONVERSATION"].asValueMap()["10"].asValueVector();
+    lines.insert(lines.begin() + 1, e2d::Value("壊れた行"));
+    lines.insert(lines.begin() + 2, e2d::Value(e2d::ValueVector{e2d::Value("x")}));
+    lines.push_back(e2d::Value(7));
+    overlay.writePlist("plist/act1.plist", act);
+    installChapter(20);
+    atActStart(1);
+    play();
+    EXPECT_EQ(windowText(), "一");
+    LogLines log;
+    playLine();
+    EXPECT_EQ(windowText(), "二");
+    EXPECT_EQ(gameLayer()->getMessageIndex(), 3);
+    EXPECT_EQ(log.countContaining("line 1 of conversation 10 is not a dictionary"), 1) << log.joined();
+    EXPECT_EQ(log.countContaining("line 2 of conversation 10 is not a dictionary"), 1) << log.joined();
+    playLine();
+    EXPECT_EQ(log.countContaining("line 4 of conversation 10 is not a dictionary"), 1) << log.joined();
+    EXPECT_EQ(gameLayer()->getConversationId(), 20) << "the conversation ended and the next began";
+    EXPECT_EQ(windowText(), "四");
+    EXPECT_EQ(backlogEntries().size(), 2u) << "only the two lines read";
+}
+
 TEST_F(GameLayerTest, ASavedLinePastTheConversationsEndPlaysFromItsFirstLine)
 {
     writeAct1();

@@ -219,6 +219,8 @@ struct UnplayableCase
     const char* letter;
     bool installChapter;
     const char* logged;
+    /** Records that name no chapter start a new game; an unreadable file changes nothing. */
+    bool reset;
 };
 
 /** Its row in test names and messages. */
@@ -247,21 +249,21 @@ TEST_P(UnplayableTest, SlotZeroThatNamesNothingPlayableLeadsBackToTheTitle)
     LogLines log;
     play();
     EXPECT_EQ(log.countContaining(c.logged), 1) << c.name << "\n" << log.joined();
-    EXPECT_EQ(log.countContaining("names no playable act (act " + std::to_string(c.act) + ", route " +
-                                  std::to_string(c.route) + ", letter \"" + c.letter + "\")"),
-              1)
-        << log.joined();
+    EXPECT_EQ(storyVerdictLines(log), 1) << "one line says it all\n" << log.joined();
     EXPECT_NE(waitForScene<TitleLayer>(1.2f), nullptr) << c.name;
-    EXPECT_EQ(SaveDataManager::getAct(0), c.act) << "slot 0 untouched";
-    EXPECT_EQ(SaveDataManager::getConversationID(0), 30);
-    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 2);
+    EXPECT_EQ(SaveDataManager::getAct(0), c.reset ? 1 : c.act);
+    EXPECT_EQ(SaveDataManager::getActBranch(0), c.reset ? -1 : c.route);
+    EXPECT_EQ(SaveDataManager::getConversationID(0), c.reset ? 0 : 30);
+    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), c.reset ? 0 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, UnplayableTest,
-    ::testing::Values(
-        UnplayableCase{"no chapter for 21/1/a", 21, 1, "a", false, "no chapter plays act 21"},
-        UnplayableCase{"a pack without act5.plist", 5, -1, "", true, "no scenario for act 5"}));
+    ::testing::Values(UnplayableCase{"no chapter for 21/1/a", 21, 1, "a", false,
+                                     "act 21 of route 1 with the letter \"a\" names no chapter", true},
+                      UnplayableCase{"a pack without act5.plist", 5, -1, "", true,
+                                     "the scenario \"act5.plist\" of act 5 is missing or damaged",
+                                     false}));
 
 TEST_F(GameSceneTest, AChapterEndThatCannotBeMadeLeadsBackToTheTitle)
 {
