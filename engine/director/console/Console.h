@@ -136,6 +136,9 @@ private:
     struct GesturePoint;
     enum class Answer;
 
+    // The built-in commands' table (ConsoleCommands.cpp).
+    void addBuiltInCommands();
+
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
