@@ -10,7 +10,7 @@
 #include "scene/LayerColor.h"
 #include "scene/Scene.h"
 
-#include "../scene/LayerTestSupport.h"
+#include "engine/scene/LayerTestSupport.h"
 
 namespace e2d_test {
 
