@@ -163,6 +163,31 @@ void TextPainter::drawCentred(Canvas& canvas, const std::string& text, int cx, i
     }
 }
 
+int TextPainter::drawRun(Canvas& canvas, const std::vector<char32_t>& run, int x, int baseline, int size,
+                         Rgba colour)
+{
+    setSize(size);
+    drawLine(canvas, run, x, baseline, colour);
+    long width = 0;
+    for (char32_t code : run)
+        width += advance(code, size);
+    return x + int(width >> 6);
+}
+
+long TextPainter::advance(char32_t code, int size)
+{
+    setSize(size);
+    if (FT_Load_Char(_face, FT_ULong(code), FT_LOAD_DEFAULT) != 0)
+        return 0;
+    return long(_face->glyph->advance.x);
+}
+
+int TextPainter::ascender(int size)
+{
+    setSize(size);
+    return int(_face->size->metrics.ascender >> 6);
+}
+
 void TextPainter::drawAt(Canvas& canvas, const std::string& line, int x, int y, int size, Rgba colour)
 {
     setSize(size);
