@@ -117,6 +117,33 @@ TEST(Contentgen, AMalformedRowStopsWithItsFileAndLineAndKeepsThePreviousPack)
     }
 }
 
+TEST(Contentgen, APictureAScreenPlacesWithoutASizeIsRefused)
+{
+    // The settings' row frame loses its row in frames.txt: the screens' table still names it.
+    e2d_test::TempDir dir;
+    const std::string manifests = copyManifests(dir);
+    std::string frames = e2d_test::readFile(manifests + "/frames.txt");
+    const std::string row = "main_gameimage2.plist | main_setting_frame |";
+    const size_t at = frames.find(row);
+    ASSERT_NE(at, std::string::npos);
+    frames.erase(at, frames.find('\n', at) + 1 - at);
+    std::ofstream(manifests + "/frames.txt", std::ios::trunc) << frames;
+    const std::string screens = e2d_test::readFile(manifests + "/screens.txt");
+    const size_t named = screens.find("settings | main_setting_frame.png\n");
+    ASSERT_NE(named, std::string::npos);
+    const int line = 1 + int(std::count(screens.begin(), screens.begin() + long(named), '\n'));
+
+    const std::string out = dir.file("pack");
+    const GeneratorRun run = runContentgen({manifests, out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_NE(run.output.find(manifests + "/screens.txt:" + std::to_string(line) +
+                              ": the settings screen places main_setting_frame.png, which has no size"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(out));
+}
+
 TEST(Contentgen, AMissingFontNamesItsPackage)
 {
     e2d_test::TempDir dir;

@@ -8,11 +8,91 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
+
+#include "PackLayout.h"
+#include "core/base/Value.h"
+#include "core/io/FileUtils.h"
+#include "core/math/GeometryFromString.h"
+#include "renderer/Image.h"
 
 extern char** environ;
 
 namespace content_test {
+
+bool Picture::load(const std::string& path)
+{
+    e2d::Image* image = new e2d::Image();
+    const bool ok = image->initWithImageFile(path);
+    if (ok)
+    {
+        width = image->getWidth();
+        height = image->getHeight();
+        const int channels = int(image->getDataLen() / (width * height));
+        rgba.assign(size_t(width) * size_t(height) * 4, 255);
+        for (int i = 0; i < width * height; ++i)
+        {
+            const unsigned char* p = image->getData() + i * channels;
+            unsigned char* q = &rgba[size_t(i) * 4];
+            const int a = channels == 4 ? p[3] : 255;
+            for (int k = 0; k < 3; ++k)
+                q[k] = a == 0 ? 0 : (a == 255 ? p[k] : (unsigned char)std::min(255, p[k] * 255 / a));
+            q[3] = (unsigned char)a;
+        }
+    }
+    image->release();
+    return ok;
+}
+
+bool near(const unsigned char* p, const content::Colour& c, int tolerance)
+{
+    return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance && std::abs(p[2] - c.b) <= tolerance;
+}
+
+double share(const Picture& p, int x, int y, int w, int h, const content::Colour& c, int tolerance)
+{
+    long hits = 0;
+    for (int yy = y; yy < y + h; ++yy)
+    {
+        for (int xx = x; xx < x + w; ++xx)
+            hits += p.at(xx, yy)[3] > 128 && near(p.at(xx, yy), c, tolerance);
+    }
+    return double(hits) / double(w * h);
+}
+
+bool loadFrame(const content::FrameSpec& frame, Picture* out)
+{
+    // Each sheet is decoded once for the program.
+    static std::map<std::string, Picture> sheets;
+    auto cached = sheets.find(frame.sheet);
+    if (cached == sheets.end())
+    {
+        Picture decoded;
+        if (!decoded.load(packRoot() + "/" + content::layout::sheetTexture(frame.sheet)))
+            return false;
+        cached = sheets.emplace(frame.sheet, std::move(decoded)).first;
+    }
+    const Picture& sheet = cached->second;
+    const e2d::ValueMap list =
+        e2d::FileUtils::getInstance()->getValueMapFromFile(packRoot() + "/" + content::layout::sheetList(frame.sheet));
+    const auto frames = list.find("frames");
+    if (frames == list.end())
+        return false;
+    const auto entry = frames->second.asValueMap().find(frame.name + ".png");
+    if (entry == frames->second.asValueMap().end())
+        return false;
+    const e2d::Rect r = e2d::RectFromString(entry->second.asValueMap().at("frame").asString());
+    out->width = int(r.size.width);
+    out->height = int(r.size.height);
+    out->rgba.resize(size_t(out->width) * size_t(out->height) * 4);
+    for (int y = 0; y < out->height; ++y)
+    {
+        for (int x = 0; x < out->width; ++x)
+            std::copy_n(sheet.at(int(r.origin.x) + x, int(r.origin.y) + y), 4, &out->rgba[(size_t(y) * out->width + x) * 4]);
+    }
+    return true;
+}
 
 std::string packRoot()
 {

@@ -4,8 +4,29 @@
 #include <vector>
 
 #include "PackManifests.h"
+#include "PictureColours.h"
 
 namespace content_test {
+
+/** A decoded picture as straight RGBA, alpha undone where the decoder premultiplied it. */
+struct Picture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+
+    bool load(const std::string& path);
+    const unsigned char* at(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+    content::Colour colourAt(int x, int y) const { return content::Colour{at(x, y)[0], at(x, y)[1], at(x, y)[2]}; }
+};
+
+/** Whether the pixel is within `tolerance` of the colour in every channel. */
+bool near(const unsigned char* pixel, const content::Colour& colour, int tolerance);
+/** The share of the region's opaque pixels (alpha above 128) within `tolerance` of the colour. */
+double share(const Picture& p, int x, int y, int w, int h, const content::Colour& colour, int tolerance = 40);
+
+/** A frame of the built pack's sheets, cut from its sheet's picture; false when it is missing. */
+bool loadFrame(const content::FrameSpec& frame, Picture* out);
 
 /** The pack the build made: $E2D_RESOURCES, else the build's own resources folder. */
 std::string packRoot();
