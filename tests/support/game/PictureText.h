@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/RgbaPicture.h"
+
+namespace e2d_test {
+
+/** A rectangle of a picture in pixels, from its top left. */
+struct PixelBox
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+};
+
+/**
+ * Looks for a line of text printed into a picture in one TrueType face, whatever its size,
+ * place and colours: lines of glyph-sized marks are found on the picture's local background,
+ * then the text's glyphs, rendered at the sizes the line's height allows, are matched one after
+ * the other along it (each may sit a pixel or two off, as rounded pens put them). Meant for
+ * short Latin texts such as file names, which no picture should show.
+ */
+class PictureTextFinder
+{
+public:
+    explicit PictureTextFinder(const std::string& fontFile);
+    ~PictureTextFinder();
+    PictureTextFinder(const PictureTextFinder&) = delete;
+    PictureTextFinder& operator=(const PictureTextFinder&) = delete;
+
+    /** False when the face cannot be read; `error` says why. */
+    bool ready() const { return _face != nullptr; }
+    const std::string& error() const { return _error; }
+
+    /** Where the text stands in the picture (its glyphs' box), or an empty box. */
+    PixelBox find(const RgbaPicture& picture, const std::string& text);
+
+private:
+    struct Glyph;
+    struct Rendered;
+    const Rendered& render(const std::string& text, int pixelSize);
+
+    void* _library = nullptr;
+    void* _face = nullptr;
+    std::string _error;
+    std::vector<Rendered*> _cache;
+};
+
+} // namespace e2d_test
