@@ -27,69 +27,59 @@ struct Mark
     int height() const { return maxY - minY + 1; }
 };
 
-/** The colour over mid grey, so that transparent and opaque pixels compare alike. */
-void composite(const std::uint8_t* p, int out[3])
+/** Each pixel's colour over mid grey, so that transparent and opaque pixels compare alike. */
+std::vector<std::uint8_t> compositeOf(const RgbaPicture& picture)
 {
-    for (int k = 0; k < 3; ++k)
-        out[k] = (p[k] * p[3] + 128 * (255 - p[3])) / 255;
+    std::vector<std::uint8_t> out(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3);
+    for (size_t i = 0; i < out.size() / 3; ++i)
+    {
+        const std::uint8_t* p = &picture.rgba[i * 4];
+        for (int k = 0; k < 3; ++k)
+            out[i * 3 + static_cast<size_t>(k)] = static_cast<std::uint8_t>((p[k] * p[3] + 128 * (255 - p[3])) / 255);
+    }
+    return out;
 }
 
-/** Brightness of each pixel over mid grey. */
-std::vector<float> brightnessOf(const RgbaPicture& picture)
+std::vector<float> brightnessOf(const std::vector<std::uint8_t>& colours)
 {
-    std::vector<float> out(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
-    for (int y = 0; y < picture.height; ++y)
-    {
-        for (int x = 0; x < picture.width; ++x)
-        {
-            int c[3];
-            composite(picture.at(x, y), c);
-            out[static_cast<size_t>(y) * static_cast<size_t>(picture.width) + static_cast<size_t>(x)] =
-                0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
-        }
-    }
+    std::vector<float> out(colours.size() / 3);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = 0.299f * colours[i * 3] + 0.587f * colours[i * 3 + 1] + 0.114f * colours[i * 3 + 2];
     return out;
 }
 
 /** Pixels that differ from the most common colour of their tile: text, borders, shapes. A flat
  *  face or a slow gradient is its tile's background wherever the marks on it are thin. */
-std::vector<std::uint8_t> inkOf(const RgbaPicture& picture)
+std::vector<std::uint8_t> inkOf(const std::vector<std::uint8_t>& colours, int w, int h)
 {
-    const int w = picture.width;
-    const int h = picture.height;
     std::vector<std::uint8_t> ink(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    std::vector<int> keys;
+    auto keyOf = [&](size_t i) {
+        return (colours[i * 3] >> 4) << 8 | (colours[i * 3 + 1] >> 4) << 4 | (colours[i * 3 + 2] >> 4);
+    };
+    std::vector<std::pair<int, int>> counts; // colour cell, pixels
     for (int ty = 0; ty < h; ty += kTile)
     {
         for (int tx = 0; tx < w; tx += kTile)
         {
             const int x1 = std::min(w, tx + kTile);
             const int y1 = std::min(h, ty + kTile);
-            keys.clear();
+            counts.clear();
             for (int y = ty; y < y1; ++y)
             {
                 for (int x = tx; x < x1; ++x)
                 {
-                    int c[3];
-                    composite(picture.at(x, y), c);
-                    keys.push_back((c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4));
+                    const int key = keyOf(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x));
+                    auto it = std::find_if(counts.begin(), counts.end(),
+                                           [key](const std::pair<int, int>& c) { return c.first == key; });
+                    if (it == counts.end())
+                        counts.emplace_back(key, 1);
+                    else
+                        ++it->second;
                 }
             }
-            std::sort(keys.begin(), keys.end());
-            int best = keys[0];
-            int bestRun = 0;
-            for (size_t i = 0; i < keys.size();)
-            {
-                size_t j = i;
-                while (j < keys.size() && keys[j] == keys[i])
-                    ++j;
-                if (static_cast<int>(j - i) > bestRun)
-                {
-                    bestRun = static_cast<int>(j - i);
-                    best = keys[i];
-                }
-                i = j;
-            }
+            const int best = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                 return a.second < b.second;
+                             })->first;
             // The background: the mean of the pixels of the most common colour cell.
             long sum[3] = {0, 0, 0};
             int count = 0;
@@ -97,30 +87,24 @@ std::vector<std::uint8_t> inkOf(const RgbaPicture& picture)
             {
                 for (int x = tx; x < x1; ++x)
                 {
-                    int c[3];
-                    composite(picture.at(x, y), c);
-                    if (((c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4)) == best)
+                    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+                    if (keyOf(i) == best)
                     {
                         for (int k = 0; k < 3; ++k)
-                            sum[k] += c[k];
+                            sum[k] += colours[i * 3 + static_cast<size_t>(k)];
                         ++count;
                     }
                 }
             }
-            int background[3];
-            for (int k = 0; k < 3; ++k)
-                background[k] = static_cast<int>(sum[k] / std::max(1, count));
             for (int y = ty; y < y1; ++y)
             {
                 for (int x = tx; x < x1; ++x)
                 {
-                    int c[3];
-                    composite(picture.at(x, y), c);
+                    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
                     int d = 0;
                     for (int k = 0; k < 3; ++k)
-                        d = std::max(d, std::abs(c[k] - background[k]));
-                    ink[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-                        d >= kInkContrast ? 1 : 0;
+                        d = std::max(d, std::abs(int(colours[i * 3 + static_cast<size_t>(k)]) - int(sum[k] / count)));
+                    ink[i] = d >= kInkContrast ? 1 : 0;
                 }
             }
         }
@@ -219,23 +203,6 @@ std::vector<std::vector<Mark>> linesOf(std::vector<Mark> marks)
 
 } // namespace
 
-struct PictureTextFinder::Glyph
-{
-    int left = 0;   // from the pen
-    int top = 0;    // above the baseline
-    int width = 0;
-    int height = 0;
-    long advance = 0; // 26.6
-    std::vector<float> coverage;
-};
-
-struct PictureTextFinder::Rendered
-{
-    std::string text;
-    int size = 0;
-    std::vector<Glyph> glyphs;
-};
-
 PictureTextFinder::PictureTextFinder(const std::string& fontFile)
 {
     FT_Library library = nullptr;
@@ -257,49 +224,38 @@ PictureTextFinder::PictureTextFinder(const std::string& fontFile)
 
 PictureTextFinder::~PictureTextFinder()
 {
-    for (Rendered* r : _cache)
-        delete r;
     if (_face)
         FT_Done_Face(static_cast<FT_Face>(_face));
     if (_library)
         FT_Done_FreeType(static_cast<FT_Library>(_library));
 }
 
-const PictureTextFinder::Rendered& PictureTextFinder::render(const std::string& text, int pixelSize)
+const PictureTextFinder::Glyph& PictureTextFinder::glyph(char32_t code, int pixelSize)
 {
-    for (Rendered* r : _cache)
-    {
-        if (r->size == pixelSize && r->text == text)
-            return *r;
-    }
-    auto* rendered = new Rendered();
-    rendered->text = text;
-    rendered->size = pixelSize;
+    const std::uint64_t key = std::uint64_t(code) << 16 | std::uint64_t(pixelSize);
+    auto found = _glyphs.find(key);
+    if (found != _glyphs.end())
+        return *found->second;
+    std::unique_ptr<Glyph> glyph(new Glyph());
     auto face = static_cast<FT_Face>(_face);
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
-    for (unsigned char c : text)
+    if (FT_Load_Char(face, code, FT_LOAD_RENDER) == 0)
     {
-        Glyph glyph;
-        if (FT_Load_Char(face, c, FT_LOAD_RENDER) == 0)
+        const FT_GlyphSlot slot = face->glyph;
+        glyph->left = slot->bitmap_left;
+        glyph->top = slot->bitmap_top;
+        glyph->width = static_cast<int>(slot->bitmap.width);
+        glyph->height = static_cast<int>(slot->bitmap.rows);
+        glyph->advance = slot->advance.x;
+        glyph->coverage.resize(static_cast<size_t>(glyph->width) * static_cast<size_t>(glyph->height));
+        for (int row = 0; row < glyph->height; ++row)
         {
-            const FT_GlyphSlot slot = face->glyph;
-            glyph.left = slot->bitmap_left;
-            glyph.top = slot->bitmap_top;
-            glyph.width = static_cast<int>(slot->bitmap.width);
-            glyph.height = static_cast<int>(slot->bitmap.rows);
-            glyph.advance = slot->advance.x;
-            glyph.coverage.resize(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height));
-            for (int row = 0; row < glyph.height; ++row)
-            {
-                for (int col = 0; col < glyph.width; ++col)
-                    glyph.coverage[static_cast<size_t>(row * glyph.width + col)] =
-                        slot->bitmap.buffer[row * std::abs(slot->bitmap.pitch) + col] / 255.0f;
-            }
+            for (int col = 0; col < glyph->width; ++col)
+                glyph->coverage[static_cast<size_t>(row * glyph->width + col)] =
+                    slot->bitmap.buffer[row * std::abs(slot->bitmap.pitch) + col] / 255.0f;
         }
-        rendered->glyphs.push_back(glyph);
     }
-    _cache.push_back(rendered);
-    return *rendered;
+    return *_glyphs.emplace(key, std::move(glyph)).first->second;
 }
 
 namespace {
@@ -336,6 +292,14 @@ double glyphMatch(const std::vector<float>& brightness, int w, int h, const std:
 
 } // namespace
 
+int PictureTextFinder::visibleGlyphs(const std::string& text, int pixelSize)
+{
+    int count = 0;
+    for (unsigned char c : text)
+        count += glyph(c, pixelSize).width > 0 ? 1 : 0;
+    return count;
+}
+
 PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& text)
 {
     PixelBox found;
@@ -343,8 +307,9 @@ PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& 
         return found;
     const int w = picture.width;
     const int h = picture.height;
-    const std::vector<float> brightness = brightnessOf(picture);
-    const std::vector<std::vector<Mark>> lines = linesOf(marksOf(inkOf(picture), w, h));
+    const std::vector<std::uint8_t> colours = compositeOf(picture);
+    const std::vector<float> brightness = brightnessOf(colours);
+    const std::vector<std::vector<Mark>> lines = linesOf(marksOf(inkOf(colours, w, h), w, h));
     for (const std::vector<Mark>& line : lines)
     {
         int top = line[0].minY, bottom = line[0].maxY;
@@ -359,8 +324,7 @@ PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& 
         const int largest = std::max(smallest, lineHeight * 16 / 10 + 1);
         for (int size = smallest; size <= largest; ++size)
         {
-            const Rendered& r = render(text, size);
-            const Glyph& first = r.glyphs[0];
+            const Glyph& first = glyph(static_cast<unsigned char>(text[0]), size);
             if (first.width == 0)
                 continue;
             for (const Mark& anchor : line)
@@ -376,8 +340,9 @@ PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& 
                         long pen = long(anchor.minX + ax - first.left) * 64;
                         int driftX = 0, driftY = 0, matched = 0, tried = 0;
                         int minX = w, minY = h, maxX = -1, maxY = -1;
-                        for (const Glyph& g : r.glyphs)
+                        for (unsigned char c : text)
                         {
+                            const Glyph& g = glyph(c, size);
                             if (g.width > 0 && g.height > 0)
                             {
                                 ++tried;
@@ -415,10 +380,8 @@ PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& 
                             }
                             pen += g.advance;
                         }
-                        int glyphs = 0;
-                        for (const Glyph& g : r.glyphs)
-                            glyphs += g.width > 0 && g.height > 0 ? 1 : 0;
-                        if (matched >= glyphs - 1 && matched >= 3)
+                        // Every glyph tried, at most one of them lost.
+                        if (tried == visibleGlyphs(text, size) && matched >= tried - 1 && matched >= 3)
                         {
                             found = PixelBox{minX, minY, maxX - minX, maxY - minY};
                             return found;

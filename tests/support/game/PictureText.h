@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,14 +43,22 @@ public:
     PixelBox find(const RgbaPicture& picture, const std::string& text);
 
 private:
-    struct Glyph;
-    struct Rendered;
-    const Rendered& render(const std::string& text, int pixelSize);
+    struct Glyph
+    {
+        int left = 0; // from the pen
+        int top = 0;  // above the baseline
+        int width = 0;
+        int height = 0;
+        long advance = 0; // 26.6
+        std::vector<float> coverage;
+    };
+    const Glyph& glyph(char32_t code, int pixelSize);
+    int visibleGlyphs(const std::string& text, int pixelSize);
 
     void* _library = nullptr;
     void* _face = nullptr;
     std::string _error;
-    std::vector<Rendered*> _cache;
+    std::map<std::uint64_t, std::unique_ptr<Glyph>> _glyphs;
 };
 
 } // namespace e2d_test

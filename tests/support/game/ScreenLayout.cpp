@@ -1,5 +1,7 @@
 #include "support/game/ScreenLayout.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -201,10 +203,10 @@ void PackPictures::refresh()
     _shownKnown = false;
 }
 
-std::string PackPictures::nameOf(const e2d::Sprite* sprite)
+const PackPictures::Shown* PackPictures::shownOf(const e2d::Sprite* sprite)
 {
     if (!sprite || !sprite->getTexture())
-        return std::string();
+        return nullptr;
     if (!_shownKnown)
     {
         _shownKnown = true;
@@ -235,66 +237,108 @@ std::string PackPictures::nameOf(const e2d::Sprite* sprite)
         if (s.texture != sprite->getTexture())
             continue;
         if (!s.isFrame)
-            return s.name;
+            return &s;
         if (std::fabs(s.rect.origin.x - pixels.origin.x) < 1.0f && std::fabs(s.rect.origin.y - pixels.origin.y) < 1.0f &&
             std::fabs(s.rect.size.width - pixels.size.width) < 1.0f &&
             std::fabs(s.rect.size.height - pixels.size.height) < 1.0f)
-            return s.name;
+            return &s;
     }
-    return std::string();
+    return nullptr;
 }
+
+std::string PackPictures::nameOf(const e2d::Sprite* sprite)
+{
+    const Shown* s = shownOf(sprite);
+    return s ? s->name : std::string();
+}
+
+namespace {
+
+/** Pictures read and names looked for, kept for the whole run: every test of a program looks at
+ *  the same pack, and reading a sheet or looking for a name is the slow part of a look. A file is
+ *  known by its path, size and time, so a file written again is read again. */
+struct PictureStore
+{
+    std::map<std::string, std::unique_ptr<RgbaPicture>> files;
+    std::map<std::string, std::unique_ptr<RgbaPicture>> parts;
+    std::map<std::string, PixelBox> names;
+
+    static PictureStore& get()
+    {
+        static PictureStore store;
+        return store;
+    }
+};
+
+std::string fileKey(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return path;
+    return path + "|" + std::to_string(static_cast<long long>(info.st_size)) + "|" +
+           std::to_string(static_cast<long long>(info.st_mtim.tv_sec)) + "." +
+           std::to_string(static_cast<long long>(info.st_mtim.tv_nsec));
+}
+
+std::string partKey(const std::string& path, const e2d::Rect& r)
+{
+    return fileKey(path) + "|" + std::to_string(std::lround(r.origin.x)) + "," +
+           std::to_string(std::lround(r.origin.y)) + "," + std::to_string(std::lround(r.size.width)) + "," +
+           std::to_string(std::lround(r.size.height));
+}
+
+} // namespace
 
 const RgbaPicture* PackPictures::fileOf(const std::string& path)
 {
-    auto it = _files.find(path);
-    if (it == _files.end())
+    auto& files = PictureStore::get().files;
+    const std::string key = fileKey(path);
+    auto it = files.find(key);
+    if (it == files.end())
     {
         std::unique_ptr<RgbaPicture> picture(new RgbaPicture());
         if (!picture->load(path))
             picture.reset();
-        it = _files.emplace(path, std::move(picture)).first;
+        it = files.emplace(key, std::move(picture)).first;
     }
     return it->second.get();
 }
 
 const RgbaPicture* PackPictures::pixelsOf(const e2d::Sprite* sprite)
 {
-    const std::string name = nameOf(sprite);
-    if (name.empty())
+    const Shown* s = shownOf(sprite);
+    if (!s)
         return nullptr;
-    for (const Shown& s : _shown)
+    if (!s->isFrame)
+        return fileOf(s->path);
+    auto& parts = PictureStore::get().parts;
+    const std::string key = partKey(s->path, s->rect);
+    auto it = parts.find(key);
+    if (it == parts.end())
     {
-        if (s.name != name || s.texture != sprite->getTexture())
-            continue;
-        if (!s.isFrame)
-            return fileOf(s.path);
-        auto it = _framePixels.find(name);
-        if (it == _framePixels.end())
-        {
-            std::unique_ptr<RgbaPicture> part;
-            if (const RgbaPicture* whole = fileOf(s.path))
-                part.reset(new RgbaPicture(whole->crop(int(std::lround(s.rect.origin.x)), int(std::lround(s.rect.origin.y)),
-                                                       int(std::lround(s.rect.size.width)),
-                                                       int(std::lround(s.rect.size.height)))));
-            it = _framePixels.emplace(name, std::move(part)).first;
-        }
-        return it->second.get();
+        std::unique_ptr<RgbaPicture> part;
+        if (const RgbaPicture* whole = fileOf(s->path))
+            part.reset(new RgbaPicture(whole->crop(int(std::lround(s->rect.origin.x)), int(std::lround(s->rect.origin.y)),
+                                                   int(std::lround(s->rect.size.width)),
+                                                   int(std::lround(s->rect.size.height)))));
+        it = parts.emplace(key, std::move(part)).first;
     }
-    return nullptr;
+    return it->second.get();
 }
 
-PixelBox PackPictures::fileNameIn(const std::string& frameName)
+PixelBox PackPictures::fileNameIn(const e2d::Sprite* sprite)
 {
-    const std::string name = withoutPng(frameName);
-    auto it = _names.find(name);
-    if (it != _names.end())
-        return it->second;
-    PixelBox found;
-    auto pixels = _framePixels.find(name + ".png");
-    if (pixels != _framePixels.end() && pixels->second)
-        found = _finder.find(*pixels->second, name);
-    _names[name] = found;
-    return found;
+    const Shown* s = shownOf(sprite);
+    const RgbaPicture* pixels = pixelsOf(sprite);
+    if (!s || !s->isFrame || !pixels)
+        return PixelBox();
+    const std::string name = withoutPng(s->name);
+    auto& names = PictureStore::get().names;
+    const std::string key = partKey(s->path, s->rect) + "|" + name;
+    auto it = names.find(key);
+    if (it == names.end())
+        it = names.emplace(key, _finder.find(*pixels, name)).first;
+    return it->second;
 }
 
 // ---- ScreenLayoutCheck ----
@@ -325,6 +369,7 @@ struct Drawn
     e2d::Rect clip;
     bool scrollsVertically = true;
     const RgbaPicture* pixels = nullptr;
+    const e2d::Sprite* sprite = nullptr;
     bool flippedX = false;
     bool flippedY = false;
 };
@@ -434,6 +479,7 @@ private:
         Drawn d = base(asNode, words ? Kind::Words : Kind::Picture);
         d.frame = frame;
         d.pixels = _pictures.pixelsOf(sprite);
+        d.sprite = sprite;
         d.flippedX = sprite->isFlippedX();
         d.flippedY = sprite->isFlippedY();
         d.box = GameWorld::worldBox(asNode);
@@ -878,15 +924,18 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
         }
     }
 
-    // Frames that print their own file name, wherever they show.
+    // Frames that print their own file name, wherever they show. Backgrounds and stills may
+    // carry a caption of what they stand for; every other picture is part of a screen.
     std::set<std::string> looked;
     for (const Drawn& d : drawn)
     {
-        if (d.frame.empty() || d.opacity < 0.05f || !_pictures.frame(d.frame) || !looked.insert(d.frame).second)
+        const content::FrameSpec* row = d.frame.empty() ? nullptr : _pictures.frame(d.frame);
+        if (!row || row->kind == "back" || row->kind == "thumbnail" || d.opacity < 0.05f ||
+            !looked.insert(d.frame).second)
             continue;
         if (!overlaps(d.box, window))
             continue;
-        const PixelBox at = _pictures.fileNameIn(d.frame);
+        const PixelBox at = _pictures.fileNameIn(d.sprite);
         if (at.empty())
             continue;
         add("file name", d.what + " (" + d.path + ") " + rectText(d.box) + " prints its file name \"" +

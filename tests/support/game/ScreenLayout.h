@@ -52,22 +52,17 @@ public:
     /** The pixels the sprite draws from (the frame's part of its sheet), or null. */
     const RgbaPicture* pixelsOf(const e2d::Sprite* sprite);
 
-    /** Where the frame's picture shows its own file name, or an empty box. */
-    PixelBox fileNameIn(const std::string& frameName);
+    /** Where the sheet frame the sprite shows prints its own file name, or an empty box. */
+    PixelBox fileNameIn(const e2d::Sprite* sprite);
 
     /** Forgets what it found in the caches (a screen change may have reloaded textures). */
     void refresh();
 
 private:
-    const RgbaPicture* fileOf(const std::string& path);
-
     std::string _root;
     std::vector<content::FrameSpec> _frames;
     std::vector<std::string> _pictureFiles;
     PictureTextFinder _finder;
-    std::map<std::string, std::unique_ptr<RgbaPicture>> _files;
-    std::map<std::string, std::unique_ptr<RgbaPicture>> _framePixels;
-    std::map<std::string, PixelBox> _names;
     /** Texture and rect (pixels) of each frame now in the cache; texture of each file. */
     struct Shown
     {
@@ -79,6 +74,9 @@ private:
     };
     std::vector<Shown> _shown;
     bool _shownKnown = false;
+
+    const Shown* shownOf(const e2d::Sprite* sprite);
+    const RgbaPicture* fileOf(const std::string& path);
 };
 
 /** One fault the layout check found on a screen. */
