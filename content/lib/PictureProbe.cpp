@@ -17,7 +17,7 @@ PixelRect probeOf(const std::string& kind, int width, int height)
 
 PixelRect labelBandOf(int width, int height)
 {
-    return PixelRect{width / 40, height / 80, width * 3 / 10, height / 32};
+    return PixelRect{width / 40, height / 80, width / 4, height / 28};
 }
 
 } // namespace content

@@ -2,6 +2,7 @@
 // silhouettes that differ, overlays that are only their mark, and colours far enough apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -61,7 +62,24 @@ TEST(Looks, BackgroundsAndStillsCarryTheirLabelAndStillsTheirStripes)
         ASSERT_TRUE(p.load(picturePath(row)));
         const content::PixelRect band = content::labelBandOf(p.width, p.height);
         const Colour ink = content::inkFor(colours.colourOf(row.file));
-        EXPECT_GT(share(p, band.x, band.y, band.width, band.height, ink, 30), 0.05);
+        // A short caption, small in its corner: letters' strokes across a line of the band.
+        int left = band.x + band.width, right = band.x, top = band.y + band.height, bottom = band.y;
+        for (int y = band.y; y < band.y + band.height; ++y)
+        {
+            for (int x = band.x; x < band.x + band.width; ++x)
+            {
+                if (near(p.at(x, y), ink, 30))
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1);
+                }
+            }
+        }
+        ASSERT_GT(right - left, band.height) << "no line of letters";
+        EXPECT_GT(bottom - top, band.height / 3);
+        EXPECT_GT(share(p, left, top, right - left, bottom - top, ink, 30), 0.1);
         // Stills: light and dark stripes alternate along a row below the label.
         int changes = 0;
         const int y = p.height * 7 / 8;

@@ -149,7 +149,9 @@ TEST(SheetLooks, PressedAndDisabledButtonsTurnGrey)
         EXPECT_LE(std::max({grey.r, grey.g, grey.b}) - std::min({grey.r, grey.g, grey.b}), 16)
             << "the tinted face " << text(grey) << " is no grey";
         if (!f.caption.empty())
+        {
             EXPECT_GE(luminance(grey) - luminance(tinted(pal::kInk)), 100) << "the caption fades into its face";
+        }
     }
 }
 
