@@ -169,8 +169,15 @@ void drawProfile(const StageInput& in, const content::FrameSpec& f, Canvas& c, T
 /** Characters that may not begin a line: they stay with the one before. */
 bool closes(char32_t code)
 {
-    static const std::u32string closing = U"，。、；：！？）」』”’…·";
+    static const std::u32string closing = U"，。、；：！？）」』】”’…·";
     return closing.find(code) != std::u32string::npos;
+}
+
+/** Characters that may not end a line: they go with the one after. */
+bool opens(char32_t code)
+{
+    static const std::u32string opening = U"（「『【“‘";
+    return opening.find(code) != std::u32string::npos;
 }
 
 bool asciiWord(char32_t code)
@@ -188,8 +195,11 @@ std::vector<std::vector<char32_t>> wrap(TextPainter& text, const std::vector<cha
     size_t i = 0;
     while (i < chars.size())
     {
-        // The unit that must stay whole: a word of ASCII, or one character with the closing
-        // punctuation that follows it.
+        // The unit that must stay whole: a word of ASCII, or one character, with the opening
+        // punctuation before it and the closing punctuation after it.
+        size_t start = i;
+        while (i + 1 < chars.size() && opens(chars[i]))
+            ++i;
         size_t end = i + 1;
         if (asciiWord(chars[i]))
             while (end < chars.size() && asciiWord(chars[end]))
@@ -197,14 +207,14 @@ std::vector<std::vector<char32_t>> wrap(TextPainter& text, const std::vector<cha
         while (end < chars.size() && closes(chars[end]))
             ++end;
         long unit = 0;
-        for (size_t k = i; k < end; ++k)
+        for (size_t k = start; k < end; ++k)
             unit += text.advance(chars[k], size);
         if (!lines.back().empty() && pen + unit > (long(width) << 6))
         {
             lines.emplace_back();
             pen = 0;
         }
-        lines.back().insert(lines.back().end(), chars.begin() + long(i), chars.begin() + long(end));
+        lines.back().insert(lines.back().end(), chars.begin() + long(start), chars.begin() + long(end));
         pen += unit;
         i = end;
     }
@@ -387,9 +397,12 @@ Canvas drawFrame(const StageInput& in, const content::FrameSpec& f, TextPainter&
     }
     else if (kind == "window")
         layered(c, 10 * kPx, {{0, ink}, {2 * kPx, rgba(pal::kPaper)}});
-    else if (kind == "plate" || kind == "counter" || kind == "timer")
-    {
+    else if (kind == "plate")
         layered(c, h / 2, {{0, ink}, {kPx, gold}, {2 * kPx + kPx / 2, rgba(pal::kSand)}});
+    else if (kind == "counter" || kind == "timer")
+    {
+        // The hearts panel's labels are white: a dark plate.
+        layered(c, h / 2, {{0, gold}, {kPx, ink}});
         if (kind == "counter")
             edgedHeart(c, h / 2 + kPx, h / 2, h * 11 / 20);
         else if (kind == "timer")
