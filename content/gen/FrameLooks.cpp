@@ -201,9 +201,17 @@ std::vector<std::vector<char32_t>> wrap(TextPainter& text, const std::vector<cha
         while (i + 1 < chars.size() && opens(chars[i]))
             ++i;
         size_t end = i + 1;
-        if (asciiWord(chars[i]))
+        if (chars[start] == U'【')
+        {
+            // A marked name stays on one line.
+            while (end < chars.size() && chars[end - 1] != U'】')
+                ++end;
+        }
+        else if (asciiWord(chars[i]))
+        {
             while (end < chars.size() && asciiWord(chars[end]))
                 ++end;
+        }
         while (end < chars.size() && closes(chars[end]))
             ++end;
         long unit = 0;
