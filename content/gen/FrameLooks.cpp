@@ -105,25 +105,11 @@ const content::PictureSpec* pictureNamed(const content::PackManifests& m, const 
     return nullptr;
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true)
-    {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return lines;
-        start = end + 1;
-    }
-}
-
 void drawProfile(const StageInput& in, const content::FrameSpec& f, Canvas& c, TextPainter& text)
 {
     const int w = c.width();
     const int h = c.height();
-    const std::vector<std::string> lines = linesOf(f.caption);
+    const std::vector<std::string> lines = splitLines(f.caption);
     const content::Character* who = in.manifests.character(lines[0]);
     layered(c, 12 * kPx, {{0, rgba(pal::kInk)}, {2 * kPx, rgba(pal::kSand)}, {4 * kPx, rgba(pal::kGold)},
                           {5 * kPx, rgba(pal::kSand)}});

@@ -130,16 +130,7 @@ void TextPainter::drawLine(Canvas& canvas, const std::vector<char32_t>& line, in
 void TextPainter::drawCentred(Canvas& canvas, const std::string& text, int cx, int cy, int size,
                               int maxWidth, int maxHeight, Rgba colour)
 {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true)
-    {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
+    const std::vector<std::string> lines = splitLines(text);
     for (; size > 6; --size)
     {
         int widest = 0;
@@ -160,6 +151,20 @@ void TextPainter::drawCentred(Canvas& canvas, const std::string& text, int cx, i
         const int width = measure(line, size);
         drawLine(canvas, decodeUtf8(line), cx - width / 2, baseline, colour);
         baseline += lineHeight;
+    }
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true)
+    {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
     }
 }
 

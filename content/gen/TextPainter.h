@@ -13,6 +13,9 @@ namespace contentgen {
 
 using content::decodeUtf8;
 
+/** The text's lines, split at '\n' (one empty line for an empty text). */
+std::vector<std::string> splitLines(const std::string& text);
+
 /** Finds the file of a font family through fontconfig; empty when no installed file has exactly
  *  that family (fontconfig would otherwise answer with a stand-in). */
 std::string findFontFile(const std::string& family, int* faceIndex);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -26,13 +27,13 @@ const std::set<std::string> kShapeKinds = {"panel", "window",    "darkpanel", "p
 /** Where a shape's face shows: six pixels in from its left edge, half way up. */
 Colour faceOf(const Picture& p)
 {
-    return p.colourAt(6, p.height / 2);
+    return colourAt(p, 6, p.height / 2);
 }
 
 /** Its edge: the middle of its third row, inside the outline of a round one. */
 Colour edgeOf(const Picture& p)
 {
-    return p.colourAt(p.width / 2, 2);
+    return colourAt(p, p.width / 2, 2);
 }
 
 int luminance(const Colour& c)
@@ -62,53 +63,66 @@ std::string text(const Colour& c)
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
+/** Runs `look` on the picture of every frame whose kind is one of `kinds`; false when none is. */
+bool forFramesOf(const std::set<std::string>& kinds,
+                 const std::function<void(const content::FrameSpec&, const Picture&)>& look)
+{
+    bool any = false;
+    for (const content::FrameSpec& f : manifests().frames)
+    {
+        if (!kinds.count(f.kind))
+            continue;
+        SCOPED_TRACE(f.name);
+        Picture p;
+        if (!loadFrame(f, &p))
+        {
+            ADD_FAILURE() << "the frame is not in its sheet";
+            continue;
+        }
+        look(f, p);
+        any = true;
+    }
+    return any;
+}
+
 } // namespace
 
 TEST(SheetLooks, FramesWithoutACaptionHoldNoText)
 {
     // Inside their edge such frames are one flat face: a file name or any other word written on
     // them would break it.
-    int checked = 0;
-    for (const content::FrameSpec& f : manifests().frames)
-    {
-        if (!f.caption.empty() || !std::set<std::string>{"panel", "window", "darkpanel", "plate", "row", "textbox",
-                                                         "choice"}.count(f.kind))
-            continue;
-        SCOPED_TRACE(f.name);
-        Picture p;
-        ASSERT_TRUE(loadFrame(f, &p));
-        // The face inside a pill-shaped border of 12 pixels: the roundest a frame's corners are.
-        const int edge = 12;
-        const int radius = std::min(p.width, p.height) / 2;
-        const Colour face = p.colourAt(p.width / 2, p.height / 2);
-        int foreign = 0;
-        for (int y = edge; y < p.height - edge; ++y)
-        {
-            for (int x = edge; x < p.width - edge; ++x)
+    const bool any = forFramesOf(
+        {"panel", "window", "darkpanel", "plate", "row", "textbox", "choice"},
+        [](const content::FrameSpec& f, const Picture& p) {
+            if (!f.caption.empty())
+                return;
+            // The face inside a pill-shaped border of 12 pixels: the roundest a frame's corners
+            // are.
+            const int edge = 12;
+            const int radius = std::min(p.width, p.height) / 2;
+            const Colour face = colourAt(p, p.width / 2, p.height / 2);
+            int foreign = 0;
+            for (int y = edge; y < p.height - edge; ++y)
             {
-                const int cx = std::clamp(x, radius, p.width - radius);
-                const int cy = std::clamp(y, radius, p.height - radius);
-                const bool inside = (x - cx) * (x - cx) + (y - cy) * (y - cy) <= (radius - edge) * (radius - edge);
-                foreign += inside && p.colourAt(x, y) != face;
+                for (int x = edge; x < p.width - edge; ++x)
+                {
+                    const int cx = std::clamp(x, radius, p.width - radius);
+                    const int cy = std::clamp(y, radius, p.height - radius);
+                    const bool inside =
+                        (x - cx) * (x - cx) + (y - cy) * (y - cy) <= (radius - edge) * (radius - edge);
+                    foreign += inside && colourAt(p, x, y) != face;
+                }
             }
-        }
-        EXPECT_EQ(foreign, 0) << "pixels other than the face " << text(face);
-        ++checked;
-    }
-    EXPECT_GT(checked, 0);
+            EXPECT_EQ(foreign, 0) << "pixels other than the face " << text(face);
+        });
+    EXPECT_TRUE(any);
 }
 
 TEST(SheetLooks, EveryKindHasOneEdgeAndOneFaceFromThePalette)
 {
     std::map<std::string, std::pair<Colour, std::string>> edges;
     std::map<std::string, std::pair<Colour, std::string>> faces;
-    for (const content::FrameSpec& f : manifests().frames)
-    {
-        if (!kShapeKinds.count(f.kind))
-            continue;
-        SCOPED_TRACE(f.name);
-        Picture p;
-        ASSERT_TRUE(loadFrame(f, &p));
+    forFramesOf(kShapeKinds, [&](const content::FrameSpec& f, const Picture& p) {
         const Colour edge = edgeOf(p);
         const Colour face = faceOf(p);
         EXPECT_TRUE(inPalette(edge)) << "edge " << text(edge);
@@ -117,18 +131,12 @@ TEST(SheetLooks, EveryKindHasOneEdgeAndOneFaceFromThePalette)
         const auto firstFace = faces.emplace(f.kind, std::make_pair(face, f.name)).first->second;
         EXPECT_EQ(edge, firstEdge.first) << "another edge than " << firstEdge.second;
         EXPECT_EQ(face, firstFace.first) << "another face than " << firstFace.second;
-    }
+    });
     // The arrows share one shape: an ink tip and a gold body.
-    for (const content::FrameSpec& f : manifests().frames)
-    {
-        if (f.kind != "arrow-left" && f.kind != "arrow-right")
-            continue;
-        SCOPED_TRACE(f.name);
-        Picture p;
-        ASSERT_TRUE(loadFrame(f, &p));
-        EXPECT_EQ(p.colourAt(p.width / 2, p.height / 2), pal::kGold);
-        EXPECT_EQ(p.colourAt(f.kind == "arrow-left" ? 1 : p.width - 2, p.height / 2), pal::kInk);
-    }
+    forFramesOf({"arrow-left", "arrow-right"}, [](const content::FrameSpec& f, const Picture& p) {
+        EXPECT_EQ(colourAt(p, p.width / 2, p.height / 2), pal::kGold);
+        EXPECT_EQ(colourAt(p, f.kind == "arrow-left" ? 1 : p.width - 2, p.height / 2), pal::kInk);
+    });
 }
 
 TEST(SheetLooks, PressedAndDisabledButtonsTurnGrey)
@@ -136,13 +144,7 @@ TEST(SheetLooks, PressedAndDisabledButtonsTurnGrey)
     // The screens show a pressed or disabled button as its own picture tinted grey: a light face
     // turns to a plain grey that stands apart from the normal one, and the caption still reads
     // on it.
-    for (const content::FrameSpec& f : manifests().frames)
-    {
-        if (f.kind != "button" && f.kind != "row" && f.kind != "icon")
-            continue;
-        SCOPED_TRACE(f.name);
-        Picture p;
-        ASSERT_TRUE(loadFrame(f, &p));
+    forFramesOf({"button", "row", "icon"}, [](const content::FrameSpec& f, const Picture& p) {
         const Colour face = faceOf(p);
         const Colour grey = tinted(face);
         EXPECT_GE(luminance(face) - luminance(grey), 60) << "face " << text(face);
@@ -152,7 +154,7 @@ TEST(SheetLooks, PressedAndDisabledButtonsTurnGrey)
         {
             EXPECT_GE(luminance(grey) - luminance(tinted(pal::kInk)), 100) << "the caption fades into its face";
         }
-    }
+    });
 }
 
 TEST(SheetLooks, TheItemPlatesSayWhatTheyGive)

@@ -15,34 +15,15 @@
 #include "core/base/Value.h"
 #include "core/io/FileUtils.h"
 #include "core/math/GeometryFromString.h"
-#include "renderer/Image.h"
 
 extern char** environ;
 
 namespace content_test {
 
-bool Picture::load(const std::string& path)
+content::Colour colourAt(const Picture& picture, int x, int y)
 {
-    e2d::Image* image = new e2d::Image();
-    const bool ok = image->initWithImageFile(path);
-    if (ok)
-    {
-        width = image->getWidth();
-        height = image->getHeight();
-        const int channels = int(image->getDataLen() / (width * height));
-        rgba.assign(size_t(width) * size_t(height) * 4, 255);
-        for (int i = 0; i < width * height; ++i)
-        {
-            const unsigned char* p = image->getData() + i * channels;
-            unsigned char* q = &rgba[size_t(i) * 4];
-            const int a = channels == 4 ? p[3] : 255;
-            for (int k = 0; k < 3; ++k)
-                q[k] = a == 0 ? 0 : (a == 255 ? p[k] : (unsigned char)std::min(255, p[k] * 255 / a));
-            q[3] = (unsigned char)a;
-        }
-    }
-    image->release();
-    return ok;
+    const std::uint8_t* p = picture.at(x, y);
+    return content::Colour{p[0], p[1], p[2]};
 }
 
 bool near(const unsigned char* p, const content::Colour& c, int tolerance)
@@ -83,15 +64,8 @@ bool loadFrame(const content::FrameSpec& frame, Picture* out)
     if (entry == frames->second.asValueMap().end())
         return false;
     const e2d::Rect r = e2d::RectFromString(entry->second.asValueMap().at("frame").asString());
-    out->width = int(r.size.width);
-    out->height = int(r.size.height);
-    out->rgba.resize(size_t(out->width) * size_t(out->height) * 4);
-    for (int y = 0; y < out->height; ++y)
-    {
-        for (int x = 0; x < out->width; ++x)
-            std::copy_n(sheet.at(int(r.origin.x) + x, int(r.origin.y) + y), 4, &out->rgba[(size_t(y) * out->width + x) * 4]);
-    }
-    return true;
+    *out = sheet.crop(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height));
+    return out->width == int(r.size.width) && out->height == int(r.size.height);
 }
 
 std::string packRoot()

@@ -5,20 +5,15 @@
 
 #include "PackManifests.h"
 #include "PictureColours.h"
+#include "support/RgbaPicture.h"
 
 namespace content_test {
 
-/** A decoded picture as straight RGBA, alpha undone where the decoder premultiplied it. */
-struct Picture
-{
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
+/** A decoded picture, RGBA rows top-down, colours not premultiplied. */
+using Picture = e2d_test::RgbaPicture;
 
-    bool load(const std::string& path);
-    const unsigned char* at(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
-    content::Colour colourAt(int x, int y) const { return content::Colour{at(x, y)[0], at(x, y)[1], at(x, y)[2]}; }
-};
+/** The colour of a pixel, without its alpha. */
+content::Colour colourAt(const Picture& picture, int x, int y);
 
 /** Whether the pixel is within `tolerance` of the colour in every channel. */
 bool near(const unsigned char* pixel, const content::Colour& colour, int tolerance);
