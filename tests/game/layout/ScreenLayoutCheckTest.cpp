@@ -232,9 +232,9 @@ TEST_F(ScreenLayoutCheckTest, AFaultNamesTheScreenTheFrameSizeThePicturesAndTheR
     ASSERT_EQ(faults.size(), 1u) << ScreenLayoutCheck::describe(faults);
     const std::string& m = faults[0].message;
     EXPECT_NE(m.find("test screen @320x568"), std::string::npos) << m;
-    EXPECT_NE(m.find("picture lt_word.png \"字\""), std::string::npos) << m;
+    EXPECT_NE(m.find("picture lt_word.png [60×20 title \"字\"]"), std::string::npos) << m;
     EXPECT_NE(m.find("(110.0, 300.0, 60.0 × 20.0)"), std::string::npos) << m;
-    EXPECT_NE(m.find("picture lt_panel.png"), std::string::npos) << m;
+    EXPECT_NE(m.find("picture lt_panel.png [200×100 panel]"), std::string::npos) << m;
     EXPECT_NE(m.find("(60.0, 250.0, 200.0 × 100.0)"), std::string::npos) << m;
     ASSERT_EQ(faults[0].rects.size(), 2u);
     EXPECT_TRUE(faults[0].rects[0].equals(e2d::Rect(110, 300, 60, 20)))

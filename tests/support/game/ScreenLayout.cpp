@@ -485,10 +485,12 @@ private:
         d.box = GameWorld::worldBox(asNode);
         if (d.box.size.width <= 0 || d.box.size.height <= 0)
             return;
+        // A frame is named with its manifest row, so that a message leads to the row to mend.
         if (frame.empty())
             d.what = "picture (no frame of the pack; part of " + classOf(asNode->getParent()) + ")";
         else if (const content::FrameSpec* row = _pictures.frame(frame))
-            d.what = "picture " + frame + (row->caption.empty() || !words ? "" : " \"" + row->caption + "\"");
+            d.what = "picture " + frame + " [" + std::to_string(row->width) + "×" + std::to_string(row->height) +
+                     " " + row->kind + (row->caption.empty() ? "" : " \"" + row->caption + "\"") + "]";
         else
             d.what = "picture " + frame;
         if (words)
@@ -602,7 +604,8 @@ private:
                     b.drawn = unite(b.drawn, drawn[k].box);
                     b.drawsSomething = true;
                     if (b.what.empty())
-                        b.what = drawn[k].frame.empty() ? drawn[k].what : "button " + drawn[k].frame;
+                        b.what = drawn[k].frame.empty() ? drawn[k].what
+                                                        : "button" + drawn[k].what.substr(std::string("picture").size());
                 }
                 else if (drawn[k].kind == Kind::Colour && drawn[k].opacity > 0.02f)
                 {
