@@ -190,10 +190,11 @@ TEST_F(ScreenLayoutCheckTest, EachRuleFiresOnItsFaultAndOnlyThere)
              e2d::Menu* m = t.menu();
              e2d::MenuItemSprite* backdrop = t.button(m, 0, 0, "lt_panel");
              backdrop->setScale(1.6f, 5.7f);
-             e2d::MenuItemSprite* invisible = t.button(m, 120, 100);
-             invisible->setOpacity(0);
              t.button(m, 100, 200);
              t.button(m, 180, 200);
+             // A tap catcher over them that draws nothing.
+             e2d::MenuItemSprite* invisible = t.button(m, 120, 190);
+             invisible->setOpacity(0);
          },
          {}},
         {"the screen under a modal layer is not its own", [](ScreenLayoutCheckTest& t) {
