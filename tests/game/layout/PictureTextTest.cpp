@@ -87,6 +87,18 @@ TEST_F(PictureTextTest, ANamePrintedAtAnySizePlaceAndColoursIsFound)
     }
 }
 
+TEST_F(PictureTextTest, ANameCutByANarrowPictureIsFoundByItsFirstGlyphs)
+{
+    const RgbaPicture wide = panel(e2d::Color4B(230, 120, 200, 255), {{"main_margin_left", e2d::Vec2(4, 116)}}, 24,
+                                   e2d::Color3B::WHITE);
+    // A 20-point strip keeps "ma" of it.
+    const RgbaPicture strip = wide.crop(0, 0, 40, 120);
+    const PixelBox found = finder->find(strip, "main_margin_left");
+    ASSERT_FALSE(found.empty());
+    EXPECT_NEAR(found.x, 4, 3);
+    EXPECT_TRUE(finder->find(strip, "help_help").empty());
+}
+
 TEST_F(PictureTextTest, OtherWordsFacesAndBordersAreNotTheName)
 {
     const e2d::Color4B face(90, 160, 220, 255);

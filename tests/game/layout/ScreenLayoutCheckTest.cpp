@@ -197,6 +197,11 @@ TEST_F(ScreenLayoutCheckTest, EachRuleFiresOnItsFaultAndOnlyThere)
              invisible->setOpacity(0);
          },
          {}},
+        {"a picture drawn over a button without words", [](ScreenLayoutCheckTest& t) {
+             t.button(t.menu(), 20, 300, "lt_panel");
+             t.sprite("lt_panel", 100, 320);
+         },
+         {"covered"}},
         {"the screen under a modal layer is not its own", [](ScreenLayoutCheckTest& t) {
              t.sprite("lt_word", 290, 10);
              auto* top = new ModalLayer();

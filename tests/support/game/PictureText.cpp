@@ -20,6 +20,8 @@ constexpr double kGlyphMatch = 0.55;
 /** How well the whole line of found glyphs must: chance matches of single glyphs on other
  *  strokes fall far below it, printed names stay well above. */
 constexpr double kLineMatch = 0.5;
+/** The same for the start of a name cut by the picture's edge, which has fewer glyphs to tell. */
+constexpr double kCutLineMatch = 0.75;
 
 /** A mark: one connected set of pixels that differ from their background. */
 struct Mark
@@ -199,7 +201,7 @@ std::vector<std::vector<Mark>> linesOf(std::vector<Mark> marks)
         }
     }
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const std::vector<Mark>& l) { return l.size() < 3; }),
+                               [](const std::vector<Mark>& l) { return l.size() < 2; }),
                 lines.end());
     return lines;
 }
@@ -307,14 +309,21 @@ PixelBox PictureTextFinder::follow(const std::vector<float>& brightness, int w, 
         int x, y;
     };
     std::vector<Placed> placed;
+    bool cut = false;
     for (unsigned char c : text)
     {
         const Glyph& g = glyph(c, size);
         if (g.width > 0 && g.height > 0)
         {
-            ++tried;
             const int gx = int(pen >> 6) + g.left + driftX;
             const int gy = baseline - g.top + driftY;
+            // A picture narrower than its name cuts it: the glyphs up to its edge tell.
+            if (gx + g.width > w)
+            {
+                cut = true;
+                break;
+            }
+            ++tried;
             double best = 0.0;
             int bestDx = 0, bestDy = 0;
             for (int dy = -1; dy <= 1; ++dy)
@@ -347,7 +356,8 @@ PixelBox PictureTextFinder::follow(const std::vector<float>& brightness, int w, 
         }
         pen += g.advance;
     }
-    if (matched < 3 || matched < tried - 1)
+    // A whole name may have lost one glyph in noise; a cut one must show its first glyphs all.
+    if (cut ? (matched < 2 || matched < tried) : (matched < 3 || matched < tried - 1))
         return PixelBox();
     // The whole line as the glyphs were found must explain the picture there: stray strokes of
     // other words or shapes between the glyphs make it a chance match.
@@ -369,7 +379,7 @@ PixelBox PictureTextFinder::follow(const std::vector<float>& brightness, int w, 
             }
         }
     }
-    if (glyphMatch(brightness, w, h, line, bw, bh, x0, y0) < kLineMatch)
+    if (glyphMatch(brightness, w, h, line, bw, bh, x0, y0) < (cut ? kCutLineMatch : kLineMatch))
         return PixelBox();
     return PixelBox{minX, minY, maxX - minX, maxY - minY};
 }
@@ -391,9 +401,10 @@ PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& 
             bottom = std::max(bottom, m.maxY);
         }
         const int lineHeight = bottom - top + 1;
-        // A line of this height holds glyphs of about this many pixels.
+        // A line of this height holds glyphs of about this many pixels (twice its height when it
+        // is lower-case letters only).
         const int smallest = std::max(6, lineHeight * 5 / 10);
-        const int largest = std::max(smallest, lineHeight * 16 / 10 + 1);
+        const int largest = std::max(smallest, lineHeight * 2 + 1);
         for (int size = smallest; size <= largest; ++size)
         {
             const Glyph& first = glyph(static_cast<unsigned char>(text[0]), size);
