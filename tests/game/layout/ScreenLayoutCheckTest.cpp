@@ -190,12 +190,18 @@ TEST_F(ScreenLayoutCheckTest, EachRuleFiresOnItsFaultAndOnlyThere)
              e2d::Menu* m = t.menu();
              e2d::MenuItemSprite* backdrop = t.button(m, 0, 0, "lt_panel");
              backdrop->setScale(1.6f, 5.7f);
-             e2d::MenuItemSprite* invisible = t.button(m, 120, 100);
-             invisible->setOpacity(0);
              t.button(m, 100, 200);
              t.button(m, 180, 200);
+             // A tap catcher over them that draws nothing.
+             e2d::MenuItemSprite* invisible = t.button(m, 120, 190);
+             invisible->setOpacity(0);
          },
          {}},
+        {"a picture drawn over a button without words", [](ScreenLayoutCheckTest& t) {
+             t.button(t.menu(), 20, 300, "lt_panel");
+             t.sprite("lt_panel", 100, 320);
+         },
+         {"covered"}},
         {"the screen under a modal layer is not its own", [](ScreenLayoutCheckTest& t) {
              t.sprite("lt_word", 290, 10);
              auto* top = new ModalLayer();
@@ -232,9 +238,9 @@ TEST_F(ScreenLayoutCheckTest, AFaultNamesTheScreenTheFrameSizeThePicturesAndTheR
     ASSERT_EQ(faults.size(), 1u) << ScreenLayoutCheck::describe(faults);
     const std::string& m = faults[0].message;
     EXPECT_NE(m.find("test screen @320x568"), std::string::npos) << m;
-    EXPECT_NE(m.find("picture lt_word.png \"字\""), std::string::npos) << m;
+    EXPECT_NE(m.find("picture lt_word.png [60×20 title \"字\"]"), std::string::npos) << m;
     EXPECT_NE(m.find("(110.0, 300.0, 60.0 × 20.0)"), std::string::npos) << m;
-    EXPECT_NE(m.find("picture lt_panel.png"), std::string::npos) << m;
+    EXPECT_NE(m.find("picture lt_panel.png [200×100 panel]"), std::string::npos) << m;
     EXPECT_NE(m.find("(60.0, 250.0, 200.0 × 100.0)"), std::string::npos) << m;
     ASSERT_EQ(faults[0].rects.size(), 2u);
     EXPECT_TRUE(faults[0].rects[0].equals(e2d::Rect(110, 300, 60, 20)))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "LayoutTestSupport.h"
+#include "base/ShellRunLoop.h"
 #include "core/frame/Director.h"
 #include "overlay/OverlayHost.h"
 #include "scene/Scene.h"
@@ -307,17 +308,28 @@ TEST_P(ScreensFit, TheShellsShareAndReviewSheets)
     ShellStateReset reset;
     TestShellRoot root;
     root.getOverlayHost()->fitToWindow();
+    // Frames, each with a turn of the shell's run loop, as the launcher runs them.
+    auto turn = [this]() {
+        for (int i = 0; i < 12; ++i)
+        {
+            step();
+            ShellRunLoop::getInstance()->runDue();
+        }
+    };
     world().runScene(GameScene::create(0));
-    advance(0.5f);
+    turn();
     SocialManager::launchTwitterWithImage(ShareText::message(), ShareText::imagePath(), true);
-    advance(0.5f);
+    turn();
+    ASSERT_EQ(root.sheets().size(), 1u);
     look("share-sheet");
-    for (OverlayView* sheet : root.sheets())
-        ShellRoot::dismissFromCurrent(sheet);
-    advance(0.5f);
+    ShellRoot::dismissFromCurrent(root.sheets().back());
+    turn();
     SocialManager::showReview();
-    advance(0.5f);
+    turn();
+    ASSERT_EQ(root.sheets().size(), 1u);
     look("review-sheet");
+    ShellRoot::dismissFromCurrent(root.sheets().back());
+    turn();
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ScreensFit, ::testing::ValuesIn(testedFrameSizes()), frameSizeName);

@@ -17,6 +17,11 @@ constexpr int kTile = 16;
 constexpr int kInkContrast = 40;
 /** How well a glyph's coverage must follow the picture's brightness where it is expected. */
 constexpr double kGlyphMatch = 0.55;
+/** How well the whole line of found glyphs must: chance matches of single glyphs on other
+ *  strokes fall far below it, printed names stay well above. */
+constexpr double kLineMatch = 0.5;
+/** The same for the start of a name cut by the picture's edge, which has fewer glyphs to tell. */
+constexpr double kCutLineMatch = 0.75;
 
 /** A mark: one connected set of pixels that differ from their background. */
 struct Mark
@@ -196,7 +201,7 @@ std::vector<std::vector<Mark>> linesOf(std::vector<Mark> marks)
         }
     }
     lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [](const std::vector<Mark>& l) { return l.size() < 3; }),
+                               [](const std::vector<Mark>& l) { return l.size() < 2; }),
                 lines.end());
     return lines;
 }
@@ -292,25 +297,102 @@ double glyphMatch(const std::vector<float>& brightness, int w, int h, const std:
 
 } // namespace
 
-int PictureTextFinder::visibleGlyphs(const std::string& text, int pixelSize)
+PixelBox PictureTextFinder::follow(const std::vector<float>& brightness, int w, int h, const std::string& text,
+                                   int size, int left, int baseline)
 {
-    int count = 0;
+    long pen = long(left - glyph(static_cast<unsigned char>(text[0]), size).left) * 64;
+    int driftX = 0, driftY = 0, matched = 0, tried = 0;
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    struct Placed
+    {
+        const Glyph* glyph;
+        int x, y;
+    };
+    std::vector<Placed> placed;
+    bool cut = false;
     for (unsigned char c : text)
-        count += glyph(c, pixelSize).width > 0 ? 1 : 0;
-    return count;
+    {
+        const Glyph& g = glyph(c, size);
+        if (g.width > 0 && g.height > 0)
+        {
+            const int gx = int(pen >> 6) + g.left + driftX;
+            const int gy = baseline - g.top + driftY;
+            // A picture narrower than its name cuts it: the glyphs up to its edge tell.
+            if (gx + g.width > w)
+            {
+                cut = true;
+                break;
+            }
+            ++tried;
+            double best = 0.0;
+            int bestDx = 0, bestDy = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+            {
+                for (int dx = -2; dx <= 2; ++dx)
+                {
+                    const double m = glyphMatch(brightness, w, h, g.coverage, g.width, g.height, gx + dx, gy + dy);
+                    if (m > best)
+                    {
+                        best = m;
+                        bestDx = dx;
+                        bestDy = dy;
+                    }
+                }
+            }
+            if (best >= kGlyphMatch)
+            {
+                ++matched;
+                driftX += bestDx;
+                driftY += bestDy;
+                placed.push_back(Placed{&g, gx + bestDx, gy + bestDy});
+                minX = std::min(minX, gx + bestDx);
+                minY = std::min(minY, gy + bestDy);
+                maxX = std::max(maxX, gx + bestDx + g.width);
+                maxY = std::max(maxY, gy + bestDy + g.height);
+            }
+            // Two misses end the try: the text allows one glyph lost in noise.
+            if (tried - matched > 1)
+                return PixelBox();
+        }
+        pen += g.advance;
+    }
+    // A whole name may have lost one glyph in noise; a cut one must show its first glyphs all.
+    if (cut ? (matched < 2 || matched < tried) : (matched < 3 || matched < tried - 1))
+        return PixelBox();
+    // The whole line as the glyphs were found must explain the picture there: stray strokes of
+    // other words or shapes between the glyphs make it a chance match.
+    const int x0 = std::max(0, minX - 2), y0 = std::max(0, minY - 2);
+    const int bw = std::min(w, maxX + 2) - x0, bh = std::min(h, maxY + 2) - y0;
+    std::vector<float> line(static_cast<size_t>(bw) * static_cast<size_t>(bh), 0.0f);
+    for (const Placed& p : placed)
+    {
+        for (int row = 0; row < p.glyph->height; ++row)
+        {
+            for (int col = 0; col < p.glyph->width; ++col)
+            {
+                const int x = p.x + col - x0, y = p.y + row - y0;
+                if (x >= 0 && y >= 0 && x < bw && y < bh)
+                {
+                    float& v = line[static_cast<size_t>(y) * static_cast<size_t>(bw) + static_cast<size_t>(x)];
+                    v = std::min(1.0f, v + p.glyph->coverage[static_cast<size_t>(row * p.glyph->width + col)]);
+                }
+            }
+        }
+    }
+    if (glyphMatch(brightness, w, h, line, bw, bh, x0, y0) < (cut ? kCutLineMatch : kLineMatch))
+        return PixelBox();
+    return PixelBox{minX, minY, maxX - minX, maxY - minY};
 }
 
 PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& text)
 {
-    PixelBox found;
     if (!_face || picture.width <= 0 || text.size() < 3)
-        return found;
+        return PixelBox();
     const int w = picture.width;
     const int h = picture.height;
     const std::vector<std::uint8_t> colours = compositeOf(picture);
     const std::vector<float> brightness = brightnessOf(colours);
-    const std::vector<std::vector<Mark>> lines = linesOf(marksOf(inkOf(colours, w, h), w, h));
-    for (const std::vector<Mark>& line : lines)
+    for (const std::vector<Mark>& line : linesOf(marksOf(inkOf(colours, w, h), w, h)))
     {
         int top = line[0].minY, bottom = line[0].maxY;
         for (const Mark& m : line)
@@ -319,9 +401,10 @@ PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& 
             bottom = std::max(bottom, m.maxY);
         }
         const int lineHeight = bottom - top + 1;
-        // A line of this height holds glyphs of about this many pixels.
+        // A line of this height holds glyphs of about this many pixels (twice its height when it
+        // is lower-case letters only).
         const int smallest = std::max(6, lineHeight * 5 / 10);
-        const int largest = std::max(smallest, lineHeight * 16 / 10 + 1);
+        const int largest = std::max(smallest, lineHeight * 2 + 1);
         for (int size = smallest; size <= largest; ++size)
         {
             const Glyph& first = glyph(static_cast<unsigned char>(text[0]), size);
@@ -329,69 +412,27 @@ PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& 
                 continue;
             for (const Mark& anchor : line)
             {
-                // Only a mark of the first glyph's size can be where the text starts.
-                if (std::abs(anchor.width() - first.width) > 2 || std::abs(anchor.height() - first.height) > 2)
+                // A mark where the text starts holds the first glyph, alone or run together with
+                // the next ones (small glyphs touch): as wide at least, its top or its bottom
+                // where the glyph's is.
+                if (anchor.width() < first.width - 2 || anchor.height() < first.height - 2)
                     continue;
-                for (int ay = -1; ay <= 1; ++ay)
+                for (const int baseline : {anchor.minY + first.top, anchor.maxY + 1 + first.top - first.height})
                 {
-                    for (int ax = -1; ax <= 1; ++ax)
+                    for (int ay = -1; ay <= 1; ++ay)
                     {
-                        const int baseline = anchor.minY + ay + first.top;
-                        long pen = long(anchor.minX + ax - first.left) * 64;
-                        int driftX = 0, driftY = 0, matched = 0, tried = 0;
-                        int minX = w, minY = h, maxX = -1, maxY = -1;
-                        for (unsigned char c : text)
+                        for (int ax = -1; ax <= 1; ++ax)
                         {
-                            const Glyph& g = glyph(c, size);
-                            if (g.width > 0 && g.height > 0)
-                            {
-                                ++tried;
-                                const int gx = int(pen >> 6) + g.left + driftX;
-                                const int gy = baseline - g.top + driftY;
-                                double best = 0.0;
-                                int bestDx = 0, bestDy = 0;
-                                for (int dy = -1; dy <= 1; ++dy)
-                                {
-                                    for (int dx = -2; dx <= 2; ++dx)
-                                    {
-                                        const double m = glyphMatch(brightness, w, h, g.coverage, g.width,
-                                                                    g.height, gx + dx, gy + dy);
-                                        if (m > best)
-                                        {
-                                            best = m;
-                                            bestDx = dx;
-                                            bestDy = dy;
-                                        }
-                                    }
-                                }
-                                if (best >= kGlyphMatch)
-                                {
-                                    ++matched;
-                                    driftX += bestDx;
-                                    driftY += bestDy;
-                                    minX = std::min(minX, gx + bestDx);
-                                    minY = std::min(minY, gy + bestDy);
-                                    maxX = std::max(maxX, gx + bestDx + g.width);
-                                    maxY = std::max(maxY, gy + bestDy + g.height);
-                                }
-                                // Two misses end the try: the text allows one glyph lost in noise.
-                                if (tried - matched > 1)
-                                    break;
-                            }
-                            pen += g.advance;
-                        }
-                        // Every glyph tried, at most one of them lost.
-                        if (tried == visibleGlyphs(text, size) && matched >= tried - 1 && matched >= 3)
-                        {
-                            found = PixelBox{minX, minY, maxX - minX, maxY - minY};
-                            return found;
+                            const PixelBox found = follow(brightness, w, h, text, size, anchor.minX + ax, baseline + ay);
+                            if (!found.empty())
+                                return found;
                         }
                     }
                 }
             }
         }
     }
-    return found;
+    return PixelBox();
 }
 
 } // namespace e2d_test

@@ -383,6 +383,7 @@ struct Button
     e2d::Rect drawn;
     bool drawsSomething = false;
     size_t order = 0; // the draw index at which it stands
+    size_t end = 0;   // the draw index after its own pictures
 };
 
 struct Clip
@@ -390,6 +391,47 @@ struct Clip
     e2d::Rect rect;
     bool vertical = true;
 };
+
+/** The part of a picture's box that its pixels fill. */
+e2d::Rect drawnBox(const Drawn& d)
+{
+    if (!d.pixels || d.pixels->width <= 0)
+        return d.box;
+    const RgbaPicture& p = *d.pixels;
+    int x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < p.height; ++y)
+    {
+        for (int x = 0; x < p.width; ++x)
+        {
+            if (p.at(x, y)[3] >= kOpaque)
+            {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0)
+        return e2d::Rect();
+    const e2d::Size size = d.node->getContentSize();
+    float fx0 = float(x0) / p.width, fx1 = float(x1 + 1) / p.width;
+    float fy0 = 1.0f - float(y1 + 1) / p.height, fy1 = 1.0f - float(y0) / p.height;
+    if (d.flippedX)
+    {
+        std::swap(fx0, fx1);
+        fx0 = 1.0f - fx0;
+        fx1 = 1.0f - fx1;
+    }
+    if (d.flippedY)
+    {
+        std::swap(fy0, fy1);
+        fy0 = 1.0f - fy0;
+        fy1 = 1.0f - fy1;
+    }
+    return worldRect(d.node, e2d::Rect(fx0 * size.width, fy0 * size.height, (fx1 - fx0) * size.width,
+                                       (fy1 - fy0) * size.height));
+}
 
 class Walk
 {
@@ -485,56 +527,17 @@ private:
         d.box = GameWorld::worldBox(asNode);
         if (d.box.size.width <= 0 || d.box.size.height <= 0)
             return;
+        // A frame is named with its manifest row, so that a message leads to the row to mend.
         if (frame.empty())
             d.what = "picture (no frame of the pack; part of " + classOf(asNode->getParent()) + ")";
         else if (const content::FrameSpec* row = _pictures.frame(frame))
-            d.what = "picture " + frame + (row->caption.empty() || !words ? "" : " \"" + row->caption + "\"");
+            d.what = "picture " + frame + " [" + std::to_string(row->width) + "×" + std::to_string(row->height) +
+                     " " + row->kind + (row->caption.empty() ? "" : " \"" + row->caption + "\"") + "]";
         else
             d.what = "picture " + frame;
         if (words)
             d.letters.push_back(drawnBox(d));
         drawn.push_back(d);
-    }
-
-    /** The part of a picture's box that its pixels fill. */
-    e2d::Rect drawnBox(const Drawn& d) const
-    {
-        if (!d.pixels || d.pixels->width <= 0)
-            return d.box;
-        const RgbaPicture& p = *d.pixels;
-        int x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
-        for (int y = 0; y < p.height; ++y)
-        {
-            for (int x = 0; x < p.width; ++x)
-            {
-                if (p.at(x, y)[3] >= kOpaque)
-                {
-                    x0 = std::min(x0, x);
-                    x1 = std::max(x1, x);
-                    y0 = std::min(y0, y);
-                    y1 = std::max(y1, y);
-                }
-            }
-        }
-        if (x1 < 0)
-            return e2d::Rect();
-        const e2d::Size size = d.node->getContentSize();
-        float fx0 = float(x0) / p.width, fx1 = float(x1 + 1) / p.width;
-        float fy0 = 1.0f - float(y1 + 1) / p.height, fy1 = 1.0f - float(y0) / p.height;
-        if (d.flippedX)
-        {
-            std::swap(fx0, fx1);
-            fx0 = 1.0f - fx0;
-            fx1 = 1.0f - fx1;
-        }
-        if (d.flippedY)
-        {
-            std::swap(fy0, fy1);
-            fy0 = 1.0f - fy0;
-            fy1 = 1.0f - fy1;
-        }
-        return worldRect(d.node, e2d::Rect(fx0 * size.width, fy0 * size.height, (fx1 - fx0) * size.width,
-                                           (fy1 - fy0) * size.height));
     }
 
     void walk(e2d::Node* node)
@@ -595,6 +598,7 @@ private:
         if (buttonIndex > 0)
         {
             Button& b = buttons[buttonIndex - 1];
+            b.end = drawn.size();
             for (size_t k = firstDrawn; k < drawn.size(); ++k)
             {
                 if (drawn[k].opacity > 0.02f && drawn[k].kind != Kind::Colour)
@@ -602,7 +606,8 @@ private:
                     b.drawn = unite(b.drawn, drawn[k].box);
                     b.drawsSomething = true;
                     if (b.what.empty())
-                        b.what = drawn[k].frame.empty() ? drawn[k].what : "button " + drawn[k].frame;
+                        b.what = drawn[k].frame.empty() ? drawn[k].what
+                                                        : "button" + drawn[k].what.substr(std::string("picture").size());
                 }
                 else if (drawn[k].kind == Kind::Colour && drawn[k].opacity > 0.02f)
                 {
@@ -922,6 +927,52 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
                                            rectText(intersection(buttons[i]->touch, buttons[j]->touch)),
                     {buttons[i]->touch, buttons[j]->touch});
         }
+    }
+
+    // Pictures drawn over a button's own picture, where it is not words (words are labels,
+    // above): the player does not see the button there.
+    for (const Button* b : buttons)
+    {
+        std::vector<e2d::Rect> parts;
+        for (size_t k = b->order; k < b->end; ++k)
+        {
+            if (drawn[k].kind == Kind::Picture && drawn[k].opacity >= 0.05f)
+            {
+                const e2d::Rect part = intersection(drawnBox(drawn[k]), window);
+                if (part.size.width > 0 && part.size.height > 0)
+                    parts.push_back(part);
+            }
+        }
+        std::string by;
+        std::vector<e2d::Rect> rects{b->drawn};
+        for (size_t j = b->end; j < drawn.size() && !parts.empty(); ++j)
+        {
+            const Drawn& p = drawn[j];
+            if (p.kind == Kind::Text || p.opacity < 0.05f)
+                continue;
+            int pixels = 0;
+            e2d::Rect hit;
+            for (const e2d::Rect& part : parts)
+            {
+                if (!overlaps(p.box, part))
+                    continue;
+                const int n = coveringPixels(p, part);
+                if (n > 0)
+                {
+                    pixels += n;
+                    hit = unite(hit, intersection(p.box, part));
+                }
+            }
+            if (pixels < kCoveringPixels)
+                continue;
+            by += std::string(by.empty() ? "" : "; ") + p.what + " (" + p.path + ") " + rectText(p.box) + " over " +
+                  rectText(hit);
+            rects.push_back(p.box);
+        }
+        if (!by.empty())
+            add("covered", b->what + " (" + b->path + ") " + rectText(b->drawn) +
+                               " is covered by pictures drawn after it: " + by,
+                rects);
     }
 
     // Frames that print their own file name, wherever they show. Backgrounds and stills may
