@@ -11,6 +11,7 @@
 #include "screens/GameMenuLayer.h"
 #include "screens/HelpLayer.h"
 #include "screens/ProfileLayer.h"
+#include "screens/ScreenMetrics.h"
 #include "OptionScreenSupport.h"
 
 namespace {
@@ -80,7 +81,8 @@ TEST_P(ProfileArrowsTest, TheArrowsTouchTheColumnEdgesAndBackClosesWithTheCommon
     EXPECT_FLOAT_EQ(right.getMaxX(), world().designSize().width - margin);
     const e2d::Rect frame = find<e2d::Node>("1/4")->getBoundingBox();
     EXPECT_NEAR(left.getMidY(), frame.getMinY() + 0.4245283f * frame.size.height, 0.01f);
-    EXPECT_NEAR(find<e2d::Node>("1/9/12")->getPositionY(), (frame.getMinY() + 50.0f) * 0.5f, 0.01f);
+    EXPECT_NEAR(find<e2d::Node>("1/9/12")->getPositionY(),
+                (frame.getMinY() + ScreenMetrics::getBannerHeight()) * 0.5f, 0.01f);
 
     profile->nextTouched(nullptr);
     tap("1/9/12");
@@ -98,7 +100,10 @@ TEST_P(ProfileArrowsTest, TheArrowsTouchTheColumnEdgesAndBackClosesWithTheCommon
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ProfileArrowsTest,
-                         ::testing::Values(ArrowFrame{640, 1136}, ArrowFrame{768, 1024}));
+                         ::testing::Values(ArrowFrame{640, 1136}, ArrowFrame{768, 1024}),
+                         [](const ::testing::TestParamInfo<ArrowFrame>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 class HelpLayerTest : public OptionScreenTest
 {
