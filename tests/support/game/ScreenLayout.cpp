@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "PackLayout.h"
+#include "PictureProbe.h"
 #include "core/frame/Director.h"
 #include "core/io/FileUtils.h"
 #include "extension/ScrollView.h"
@@ -150,7 +151,7 @@ std::string shortText(const std::string& text)
 // ---- PackPictures ----
 
 PackPictures::PackPictures(std::string packRoot, std::vector<content::FrameSpec> frames,
-                           std::vector<std::string> pictureFiles, const std::string& fontFile)
+                           std::vector<content::PictureSpec> pictureFiles, const std::string& fontFile)
     : _root(std::move(packRoot)), _frames(std::move(frames)), _pictureFiles(std::move(pictureFiles)), _finder(fontFile)
 {
 }
@@ -161,9 +162,6 @@ std::unique_ptr<PackPictures> PackPictures::fromManifests(const std::string& man
     content::PackManifests manifests;
     if (!manifests.load(manifestFolder, error))
         return nullptr;
-    std::vector<std::string> files;
-    for (const content::PictureSpec& p : manifests.pictures)
-        files.push_back(p.file);
     // The face every caption of the pack is written with: the one the labels' fonts copy.
     std::string face;
     for (const content::FontSpec& f : manifests.fonts)
@@ -171,7 +169,7 @@ std::unique_ptr<PackPictures> PackPictures::fromManifests(const std::string& man
         if (f.kind == "copy" && face.empty())
             face = packRoot + "/" + content::layout::font(f.file);
     }
-    auto pictures = std::unique_ptr<PackPictures>(new PackPictures(packRoot, manifests.frames, files, face));
+    auto pictures = std::unique_ptr<PackPictures>(new PackPictures(packRoot, manifests.frames, manifests.pictures, face));
     if (!pictures->_finder.ready())
     {
         *error = pictures->_finder.error();
@@ -219,13 +217,13 @@ const PackPictures::Shown* PackPictures::shownOf(const e2d::Sprite* sprite)
         }
         e2d::FileUtils* files = e2d::FileUtils::getInstance();
         e2d::TextureCache* textures = e2d::Director::getInstance()->getTextureCache();
-        for (const std::string& file : _pictureFiles)
+        for (const content::PictureSpec& file : _pictureFiles)
         {
-            const std::string path = files->fullPathForFilename(file);
+            const std::string path = files->fullPathForFilename(file.file);
             if (!path.empty())
             {
                 if (e2d::Texture2D* texture = textures->getTextureForKey(path))
-                    _shown.push_back(Shown{texture, e2d::Rect(), file, path, false});
+                    _shown.push_back(Shown{texture, e2d::Rect(), file.file, path, false});
             }
         }
     }
@@ -326,6 +324,26 @@ const RgbaPicture* PackPictures::pixelsOf(const e2d::Sprite* sprite)
     return it->second.get();
 }
 
+PixelBox PackPictures::captionOf(const e2d::Sprite* sprite, std::string* caption)
+{
+    const Shown* s = shownOf(sprite);
+    if (!s || s->isFrame)
+        return PixelBox();
+    for (const content::PictureSpec& file : _pictureFiles)
+    {
+        // Backgrounds and stills write their caption in the pack's label band.
+        if (file.file != s->name || file.label.empty() || (file.kind != "background" && file.kind != "still"))
+            continue;
+        const RgbaPicture* pixels = pixelsOf(sprite);
+        if (!pixels)
+            return PixelBox();
+        const content::PixelRect band = content::labelBandOf(pixels->width, pixels->height);
+        *caption = file.label;
+        return PixelBox{band.x, band.y, band.width, band.height};
+    }
+    return PixelBox();
+}
+
 PixelBox PackPictures::fileNameIn(const e2d::Sprite* sprite)
 {
     const Shown* s = shownOf(sprite);
@@ -392,6 +410,29 @@ struct Clip
     bool vertical = true;
 };
 
+/** A box of a picture's pixels (from its top left) on the window. */
+e2d::Rect pixelBoxOnWindow(const Drawn& d, const PixelBox& box)
+{
+    const RgbaPicture& p = *d.pixels;
+    const e2d::Size size = d.node->getContentSize();
+    float fx0 = float(box.x) / p.width, fx1 = float(box.x + box.width) / p.width;
+    float fy0 = 1.0f - float(box.y + box.height) / p.height, fy1 = 1.0f - float(box.y) / p.height;
+    if (d.flippedX)
+    {
+        std::swap(fx0, fx1);
+        fx0 = 1.0f - fx0;
+        fx1 = 1.0f - fx1;
+    }
+    if (d.flippedY)
+    {
+        std::swap(fy0, fy1);
+        fy0 = 1.0f - fy0;
+        fy1 = 1.0f - fy1;
+    }
+    return worldRect(d.node, e2d::Rect(fx0 * size.width, fy0 * size.height, (fx1 - fx0) * size.width,
+                                       (fy1 - fy0) * size.height));
+}
+
 /** The part of a picture's box that its pixels fill. */
 e2d::Rect drawnBox(const Drawn& d)
 {
@@ -414,23 +455,7 @@ e2d::Rect drawnBox(const Drawn& d)
     }
     if (x1 < 0)
         return e2d::Rect();
-    const e2d::Size size = d.node->getContentSize();
-    float fx0 = float(x0) / p.width, fx1 = float(x1 + 1) / p.width;
-    float fy0 = 1.0f - float(y1 + 1) / p.height, fy1 = 1.0f - float(y0) / p.height;
-    if (d.flippedX)
-    {
-        std::swap(fx0, fx1);
-        fx0 = 1.0f - fx0;
-        fx1 = 1.0f - fx1;
-    }
-    if (d.flippedY)
-    {
-        std::swap(fy0, fy1);
-        fy0 = 1.0f - fy0;
-        fy1 = 1.0f - fy1;
-    }
-    return worldRect(d.node, e2d::Rect(fx0 * size.width, fy0 * size.height, (fx1 - fx0) * size.width,
-                                       (fy1 - fy0) * size.height));
+    return pixelBoxOnWindow(d, PixelBox{x0, y0, x1 + 1 - x0, y1 + 1 - y0});
 }
 
 class Walk
@@ -538,6 +563,20 @@ private:
         if (words)
             d.letters.push_back(drawnBox(d));
         drawn.push_back(d);
+
+        // A background's or still's caption: words on it, drawn with it.
+        std::string caption;
+        const PixelBox band = _pictures.captionOf(sprite, &caption);
+        if (!band.empty() && d.pixels)
+        {
+            Drawn words = d;
+            words.kind = Kind::Words;
+            words.what = "caption \"" + caption + "\" of " + d.what;
+            words.pixels = nullptr;
+            words.letters.assign(1, pixelBoxOnWindow(d, band));
+            words.box = words.letters[0];
+            drawn.push_back(words);
+        }
     }
 
     void walk(e2d::Node* node)
