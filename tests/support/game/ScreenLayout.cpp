@@ -1014,11 +1014,12 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
                 rects);
     }
 
-    // Frames that print their own file name, wherever they show. Backgrounds and stills may
-    // carry a caption of what they stand for; every other picture is part of a screen.
+    // Frames of the screen that print their own file name. Backgrounds and stills may carry a
+    // caption of what they stand for; every other picture is part of a screen.
     std::set<std::string> looked;
-    for (const Drawn& d : drawn)
+    for (size_t i = start; i < drawn.size(); ++i)
     {
+        const Drawn& d = drawn[i];
         const content::FrameSpec* row = d.frame.empty() ? nullptr : _pictures.frame(d.frame);
         if (!row || row->kind == "back" || row->kind == "thumbnail" || d.opacity < 0.05f ||
             !looked.insert(d.frame).second)
