@@ -41,8 +41,9 @@ constexpr int kOpaque = 32;
 constexpr int kCoveringPixels = 4;
 /** A layer or picture at least this opaque over the whole window hides what lies under it. */
 constexpr float kCoverOpacity = 0.45f;
-/** A button whose touch area is at least this share of the window is a backdrop. */
-constexpr float kBackdropShare = 0.8f;
+/** A button whose touch area is at least this share of the window is a backdrop (a picture
+ *  as wide as the game's column on a wider window is one too). */
+constexpr float kBackdropShare = 0.5f;
 
 std::string withoutPng(const std::string& name)
 {
@@ -808,7 +809,7 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
     for (size_t i = 0; i < drawn.size(); ++i)
     {
         if (coversWindow(drawn[i], window))
-            start = std::max(start, i + 1);
+            start = std::max(start, i);
     }
 
     auto add = [&](const std::string& rule, const std::string& text, std::vector<e2d::Rect> rects) {
