@@ -87,25 +87,6 @@ std::string rectText(const e2d::Rect& r)
     return text;
 }
 
-/** The node-space rectangle's box on the window. */
-e2d::Rect worldRect(const e2d::Node* node, const e2d::Rect& local)
-{
-    const e2d::Vec2 corners[] = {
-        node->convertToWorldSpace(e2d::Vec2(local.getMinX(), local.getMinY())),
-        node->convertToWorldSpace(e2d::Vec2(local.getMaxX(), local.getMinY())),
-        node->convertToWorldSpace(e2d::Vec2(local.getMinX(), local.getMaxY())),
-        node->convertToWorldSpace(e2d::Vec2(local.getMaxX(), local.getMaxY()))};
-    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
-    for (const e2d::Vec2& c : corners)
-    {
-        x0 = std::min(x0, c.x);
-        x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y);
-        y1 = std::max(y1, c.y);
-    }
-    return e2d::Rect(x0, y0, x1 - x0, y1 - y0);
-}
-
 /** "1/24/10": the tags from the root's child down to the node. */
 std::string pathOf(const e2d::Node* node, const e2d::Node* root, const std::string& rootName)
 {
@@ -430,7 +411,7 @@ e2d::Rect pixelBoxOnWindow(const Drawn& d, const PixelBox& box)
         fy0 = 1.0f - fy0;
         fy1 = 1.0f - fy1;
     }
-    return worldRect(d.node, e2d::Rect(fx0 * size.width, fy0 * size.height, (fx1 - fx0) * size.width,
+    return GameWorld::worldRect(d.node, e2d::Rect(fx0 * size.width, fy0 * size.height, (fx1 - fx0) * size.width,
                                        (fy1 - fy0) * size.height));
 }
 
@@ -525,7 +506,7 @@ private:
                 continue;
             const e2d::Rect local(letter.position.x, letter.position.y - letter.contentSize.height,
                                   letter.contentSize.width, letter.contentSize.height);
-            const e2d::Rect r = worldRect(label, local);
+            const e2d::Rect r = GameWorld::worldRect(label, local);
             d.letters.push_back(r);
             d.box = unite(d.box, r);
         }
@@ -771,6 +752,42 @@ std::vector<e2d::Rect> visibleLetters(const Drawn& d)
     return out;
 }
 
+/** Which pictures drawn from `from` on cover some of the parts (on the window) with their own
+ *  pixels: named in `by`, their boxes added to `rects`. Labels drawn over labels are the
+ *  overlap rule's, so `labelsToo` false passes them over. */
+void coverers(const std::vector<Drawn>& drawn, size_t from, const std::vector<e2d::Rect>& parts, bool labelsToo,
+              std::string* by, std::vector<e2d::Rect>* rects)
+{
+    e2d::Rect all;
+    for (const e2d::Rect& part : parts)
+        all = unite(all, part);
+    for (size_t j = from; j < drawn.size(); ++j)
+    {
+        const Drawn& p = drawn[j];
+        if (p.kind == Kind::Text || (!labelsToo && isLabel(p)) || p.opacity < 0.05f || !overlaps(p.box, all))
+            continue;
+        int pixels = 0;
+        e2d::Rect hit;
+        for (const e2d::Rect& part : parts)
+        {
+            const e2d::Rect seen = p.clipped ? intersection(part, p.clip) : part;
+            if (!overlaps(p.box, seen))
+                continue;
+            const int n = coveringPixels(p, seen);
+            if (n > 0)
+            {
+                pixels += n;
+                hit = unite(hit, intersection(p.box, seen));
+            }
+        }
+        if (pixels < kCoveringPixels)
+            continue;
+        *by += std::string(by->empty() ? "" : "; ") + p.what + " (" + p.path + ") " + rectText(p.box) + " over " +
+               rectText(hit);
+        rects->push_back(p.box);
+    }
+}
+
 } // namespace
 
 ScreenLayoutCheck::ScreenLayoutCheck(PackPictures& pictures, Roles roles)
@@ -879,32 +896,7 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
             labelBox = unite(labelBox, l);
         std::string by;
         std::vector<e2d::Rect> rects{labelBox};
-        for (size_t j = i + 1; j < drawn.size(); ++j)
-        {
-            const Drawn& p = drawn[j];
-            // Two labels on each other are the overlap below, not a cover.
-            if (p.kind == Kind::Text || isLabel(p) || p.opacity < 0.05f || !overlaps(p.box, labelBox))
-                continue;
-            int pixels = 0;
-            e2d::Rect hit;
-            for (const e2d::Rect& l : letters)
-            {
-                const e2d::Rect seen = p.clipped ? intersection(l, p.clip) : l;
-                if (!overlaps(p.box, seen))
-                    continue;
-                const int n = coveringPixels(p, seen);
-                if (n > 0)
-                {
-                    pixels += n;
-                    hit = unite(hit, intersection(p.box, seen));
-                }
-            }
-            if (pixels < kCoveringPixels)
-                continue;
-            by += std::string(by.empty() ? "" : "; ") + p.what + " (" + p.path + ") " + rectText(p.box) +
-                  " over " + rectText(hit);
-            rects.push_back(p.box);
-        }
+        coverers(drawn, i + 1, letters, false, &by, &rects);
         if (!by.empty())
             add("covered", label.what + " (" + label.path + ") " + rectText(labelBox) +
                                " is covered by pictures drawn after it: " + by,
@@ -985,30 +977,7 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
         }
         std::string by;
         std::vector<e2d::Rect> rects{b->drawn};
-        for (size_t j = b->end; j < drawn.size() && !parts.empty(); ++j)
-        {
-            const Drawn& p = drawn[j];
-            if (p.kind == Kind::Text || p.opacity < 0.05f)
-                continue;
-            int pixels = 0;
-            e2d::Rect hit;
-            for (const e2d::Rect& part : parts)
-            {
-                if (!overlaps(p.box, part))
-                    continue;
-                const int n = coveringPixels(p, part);
-                if (n > 0)
-                {
-                    pixels += n;
-                    hit = unite(hit, intersection(p.box, part));
-                }
-            }
-            if (pixels < kCoveringPixels)
-                continue;
-            by += std::string(by.empty() ? "" : "; ") + p.what + " (" + p.path + ") " + rectText(p.box) + " over " +
-                  rectText(hit);
-            rects.push_back(p.box);
-        }
+        coverers(drawn, b->end, parts, true, &by, &rects);
         if (!by.empty())
             add("covered", b->what + " (" + b->path + ") " + rectText(b->drawn) +
                                " is covered by pictures drawn after it: " + by,
