@@ -13,7 +13,7 @@
 #include "core/io/FileUtils.h"
 #include "core/math/GeometryFromString.h"
 #include "platform/linux/PngWriter.h"
-#include "renderer/Image.h"
+#include "support/RgbaPicture.h"
 
 namespace content_test {
 
@@ -22,37 +22,7 @@ namespace {
 using content::Colour;
 
 /** A decoded picture as RGBA, alpha undone where the decoder premultiplied it. */
-struct Picture
-{
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-
-    bool load(const std::string& path)
-    {
-        e2d::Image* image = new e2d::Image();
-        const bool ok = image->initWithImageFile(path);
-        if (ok)
-        {
-            width = image->getWidth();
-            height = image->getHeight();
-            const int channels = int(image->getDataLen() / (width * height));
-            rgba.assign(size_t(width) * size_t(height) * 4, 255);
-            for (int i = 0; i < width * height; ++i)
-            {
-                const unsigned char* p = image->getData() + i * channels;
-                unsigned char* q = &rgba[size_t(i) * 4];
-                const int a = channels == 4 ? p[3] : 255;
-                for (int k = 0; k < 3; ++k)
-                    q[k] = a == 0 ? 0 : (a == 255 ? p[k] : (unsigned char)std::min(255, p[k] * 255 / a));
-                q[3] = (unsigned char)a;
-            }
-        }
-        image->release();
-        return ok;
-    }
-    const unsigned char* at(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
-};
+using Picture = e2d_test::RgbaPicture;
 
 bool near(const unsigned char* p, const Colour& c, int tolerance)
 {
