@@ -221,6 +221,16 @@ TEST_F(ScreenLayoutCheckTest, EachRuleFiresOnItsFaultAndOnlyThere)
              t.sprite("lt_panel", 60, 250);
          },
          {"covered"}},
+        {"a picture over a sheet background's caption", [](ScreenLayoutCheckTest& t) {
+             t.sprite("lt_back", 0, 0);
+             t.sprite("lt_panel", 60, 250);
+         },
+         {"covered"}},
+        {"a background's caption wholly off the window is not seen, cut it is", [](ScreenLayoutCheckTest& t) {
+             t.sprite("lt_back", 340, 0);
+             t.sprite("lt_back", -160, 0);
+         },
+         {"off the window"}},
         {"a background's caption clear of pictures", [](ScreenLayoutCheckTest& t) {
              t.screen()->addChild(e2d::Sprite::create("lt_scene.png"));
              t.screen()->getChildren().back()->setAnchorPoint(e2d::Vec2(0, 0));

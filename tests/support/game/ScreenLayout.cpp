@@ -309,8 +309,19 @@ const RgbaPicture* PackPictures::pixelsOf(const e2d::Sprite* sprite)
 PixelBox PackPictures::captionOf(const e2d::Sprite* sprite, std::string* caption)
 {
     const Shown* s = shownOf(sprite);
-    if (!s || s->isFrame)
+    if (!s)
         return PixelBox();
+    if (s->isFrame)
+    {
+        // A sheet's background writes its caption in the same band.
+        const content::FrameSpec* row = frame(s->name);
+        const RgbaPicture* pixels = pixelsOf(sprite);
+        if (!row || row->kind != "back" || row->caption.empty() || !pixels)
+            return PixelBox();
+        const content::PixelRect band = content::labelBandOf(pixels->width, pixels->height);
+        *caption = row->caption;
+        return PixelBox{band.x, band.y, band.width, band.height};
+    }
     for (const content::PictureSpec& file : _pictureFiles)
     {
         // Backgrounds and stills write their caption in the pack's label band.
@@ -370,6 +381,8 @@ struct Drawn
     bool scrollsVertically = true;
     const RgbaPicture* pixels = nullptr;
     const e2d::Sprite* sprite = nullptr;
+    /** A background's caption: off the window as a whole it is not seen, only cut it is wrong. */
+    bool caption = false;
     bool flippedX = false;
     bool flippedY = false;
 };
@@ -554,6 +567,7 @@ private:
             Drawn words = d;
             words.kind = Kind::Words;
             words.what = "caption \"" + caption + "\" of " + d.what;
+            words.caption = true;
             words.pixels = nullptr;
             words.letters.assign(1, pixelBoxOnWindow(d, band));
             words.box = words.letters[0];
@@ -866,7 +880,8 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
                 l.getMinY() < window.getMinY() - kSlack || l.getMaxY() > window.getMaxY() + kSlack)
                 outside = unite(outside, l);
         }
-        if (outside.size.width > 0 || outside.size.height > 0)
+        const bool unseen = d.caption && !overlaps(d.box, window);
+        if ((outside.size.width > 0 || outside.size.height > 0) && !unseen)
             add("off the window", d.what + " (" + d.path + ") leaves the window " + rectText(window) + ": " +
                                       rectText(outside) + " of its box " + rectText(d.box) + " lies outside",
                 {outside, window});

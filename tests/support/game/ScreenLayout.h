@@ -49,8 +49,8 @@ public:
     /** The sheet frame ("main_btn_back.png") or picture file the sprite shows, "" when neither
      *  is known. Looked up in the sprite-frame and texture caches as they are now. */
     std::string nameOf(const e2d::Sprite* sprite);
-    /** Where the picture file the sprite shows writes its caption (a background's or a
-     *  still's), in its pixels, with the caption; an empty box for any other sprite. */
+    /** Where the background or still the sprite shows writes its caption, in its pixels, with
+     *  the caption; an empty box for any other sprite. */
     PixelBox captionOf(const e2d::Sprite* sprite, std::string* caption);
     /** The pixels the sprite draws from (the frame's part of its sheet), or null. */
     const RgbaPicture* pixelsOf(const e2d::Sprite* sprite);
