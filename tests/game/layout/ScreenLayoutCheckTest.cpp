@@ -53,6 +53,18 @@ const std::vector<content::FrameSpec>& rows()
     return frames;
 }
 
+/** The pictures that are files of their own: a background with its caption. */
+std::vector<content::PictureSpec> pictureRows()
+{
+    content::PictureSpec scene;
+    scene.file = "lt_scene.png";
+    scene.kind = "background";
+    scene.width = 320;
+    scene.height = 568;
+    scene.label = "背景";
+    return {scene};
+}
+
 class ScreenLayoutCheckTest : public ScreenFixture
 {
 public:
@@ -70,7 +82,8 @@ public:
                            {"lt_back.png", 320, 568, e2d::Color4B(90, 90, 90, 255)}});
         if (HasFatalFailure())
             return;
-        pictures.reset(new PackPictures(pack.root(), rows(), {},
+        pack.writePicture("images/lt_scene.png", {"lt_scene.png", 320, 568, e2d::Color4B(90, 90, 120, 255)});
+        pictures.reset(new PackPictures(pack.root(), rows(), pictureRows(),
                                         pack.root() + "/" + content::layout::font("M+1P+IPAG.ttf")));
     }
 
@@ -202,6 +215,28 @@ TEST_F(ScreenLayoutCheckTest, EachRuleFiresOnItsFaultAndOnlyThere)
              t.sprite("lt_panel", 100, 320);
          },
          {"covered"}},
+        {"a picture over a background's caption", [](ScreenLayoutCheckTest& t) {
+             t.screen()->addChild(e2d::Sprite::create("lt_scene.png"));
+             t.screen()->getChildren().back()->setAnchorPoint(e2d::Vec2(0, 0));
+             t.sprite("lt_panel", 60, 250);
+         },
+         {"covered"}},
+        {"a picture over a sheet background's caption", [](ScreenLayoutCheckTest& t) {
+             t.sprite("lt_back", 0, 0);
+             t.sprite("lt_panel", 60, 250);
+         },
+         {"covered"}},
+        {"a background's caption wholly off the window is not seen, cut it is", [](ScreenLayoutCheckTest& t) {
+             t.sprite("lt_back", 340, 0);
+             t.sprite("lt_back", -160, 0);
+         },
+         {"off the window"}},
+        {"a background's caption clear of pictures", [](ScreenLayoutCheckTest& t) {
+             t.screen()->addChild(e2d::Sprite::create("lt_scene.png"));
+             t.screen()->getChildren().back()->setAnchorPoint(e2d::Vec2(0, 0));
+             t.sprite("lt_panel", 60, 20);
+         },
+         {}},
         {"the screen under a modal layer is not its own", [](ScreenLayoutCheckTest& t) {
              t.sprite("lt_word", 290, 10);
              auto* top = new ModalLayer();
@@ -294,7 +329,7 @@ TEST_F(ScreenLayoutCheckTest, APictureThatPrintsItsOwnFileNameIsNamed)
             f.sheet = "layout_named.plist";
     }
     e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("layout_named.plist");
-    pictures.reset(new PackPictures(pack.root(), frames, {},
+    pictures.reset(new PackPictures(pack.root(), frames, pictureRows(),
                                     pack.root() + "/" + content::layout::font("M+1P+IPAG.ttf")));
 
     // The same picture under another name prints a name that is not its own.

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "PackLayout.h"
+#include "PictureProbe.h"
 #include "core/frame/Director.h"
 #include "core/io/FileUtils.h"
 #include "extension/ScrollView.h"
@@ -40,8 +41,9 @@ constexpr int kOpaque = 32;
 constexpr int kCoveringPixels = 4;
 /** A layer or picture at least this opaque over the whole window hides what lies under it. */
 constexpr float kCoverOpacity = 0.45f;
-/** A button whose touch area is at least this share of the window is a backdrop. */
-constexpr float kBackdropShare = 0.8f;
+/** A button whose touch area is at least this share of the window is a backdrop (a picture
+ *  as wide as the game's column on a wider window is one too). */
+constexpr float kBackdropShare = 0.5f;
 
 std::string withoutPng(const std::string& name)
 {
@@ -83,25 +85,6 @@ std::string rectText(const e2d::Rect& r)
     std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f × %.1f)", r.getMinX(), r.getMinY(),
                   r.size.width, r.size.height);
     return text;
-}
-
-/** The node-space rectangle's box on the window. */
-e2d::Rect worldRect(const e2d::Node* node, const e2d::Rect& local)
-{
-    const e2d::Vec2 corners[] = {
-        node->convertToWorldSpace(e2d::Vec2(local.getMinX(), local.getMinY())),
-        node->convertToWorldSpace(e2d::Vec2(local.getMaxX(), local.getMinY())),
-        node->convertToWorldSpace(e2d::Vec2(local.getMinX(), local.getMaxY())),
-        node->convertToWorldSpace(e2d::Vec2(local.getMaxX(), local.getMaxY()))};
-    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
-    for (const e2d::Vec2& c : corners)
-    {
-        x0 = std::min(x0, c.x);
-        x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y);
-        y1 = std::max(y1, c.y);
-    }
-    return e2d::Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
 /** "1/24/10": the tags from the root's child down to the node. */
@@ -150,7 +133,7 @@ std::string shortText(const std::string& text)
 // ---- PackPictures ----
 
 PackPictures::PackPictures(std::string packRoot, std::vector<content::FrameSpec> frames,
-                           std::vector<std::string> pictureFiles, const std::string& fontFile)
+                           std::vector<content::PictureSpec> pictureFiles, const std::string& fontFile)
     : _root(std::move(packRoot)), _frames(std::move(frames)), _pictureFiles(std::move(pictureFiles)), _finder(fontFile)
 {
 }
@@ -161,9 +144,6 @@ std::unique_ptr<PackPictures> PackPictures::fromManifests(const std::string& man
     content::PackManifests manifests;
     if (!manifests.load(manifestFolder, error))
         return nullptr;
-    std::vector<std::string> files;
-    for (const content::PictureSpec& p : manifests.pictures)
-        files.push_back(p.file);
     // The face every caption of the pack is written with: the one the labels' fonts copy.
     std::string face;
     for (const content::FontSpec& f : manifests.fonts)
@@ -171,7 +151,7 @@ std::unique_ptr<PackPictures> PackPictures::fromManifests(const std::string& man
         if (f.kind == "copy" && face.empty())
             face = packRoot + "/" + content::layout::font(f.file);
     }
-    auto pictures = std::unique_ptr<PackPictures>(new PackPictures(packRoot, manifests.frames, files, face));
+    auto pictures = std::unique_ptr<PackPictures>(new PackPictures(packRoot, manifests.frames, manifests.pictures, face));
     if (!pictures->_finder.ready())
     {
         *error = pictures->_finder.error();
@@ -219,13 +199,13 @@ const PackPictures::Shown* PackPictures::shownOf(const e2d::Sprite* sprite)
         }
         e2d::FileUtils* files = e2d::FileUtils::getInstance();
         e2d::TextureCache* textures = e2d::Director::getInstance()->getTextureCache();
-        for (const std::string& file : _pictureFiles)
+        for (const content::PictureSpec& file : _pictureFiles)
         {
-            const std::string path = files->fullPathForFilename(file);
+            const std::string path = files->fullPathForFilename(file.file);
             if (!path.empty())
             {
                 if (e2d::Texture2D* texture = textures->getTextureForKey(path))
-                    _shown.push_back(Shown{texture, e2d::Rect(), file, path, false});
+                    _shown.push_back(Shown{texture, e2d::Rect(), file.file, path, false});
             }
         }
     }
@@ -326,6 +306,37 @@ const RgbaPicture* PackPictures::pixelsOf(const e2d::Sprite* sprite)
     return it->second.get();
 }
 
+PixelBox PackPictures::captionOf(const e2d::Sprite* sprite, std::string* caption)
+{
+    const Shown* s = shownOf(sprite);
+    if (!s)
+        return PixelBox();
+    if (s->isFrame)
+    {
+        // A sheet's background writes its caption in the same band.
+        const content::FrameSpec* row = frame(s->name);
+        const RgbaPicture* pixels = pixelsOf(sprite);
+        if (!row || row->kind != "back" || row->caption.empty() || !pixels)
+            return PixelBox();
+        const content::PixelRect band = content::labelBandOf(pixels->width, pixels->height);
+        *caption = row->caption;
+        return PixelBox{band.x, band.y, band.width, band.height};
+    }
+    for (const content::PictureSpec& file : _pictureFiles)
+    {
+        // Backgrounds and stills write their caption in the pack's label band.
+        if (file.file != s->name || file.label.empty() || (file.kind != "background" && file.kind != "still"))
+            continue;
+        const RgbaPicture* pixels = pixelsOf(sprite);
+        if (!pixels)
+            return PixelBox();
+        const content::PixelRect band = content::labelBandOf(pixels->width, pixels->height);
+        *caption = file.label;
+        return PixelBox{band.x, band.y, band.width, band.height};
+    }
+    return PixelBox();
+}
+
 PixelBox PackPictures::fileNameIn(const e2d::Sprite* sprite)
 {
     const Shown* s = shownOf(sprite);
@@ -370,6 +381,8 @@ struct Drawn
     bool scrollsVertically = true;
     const RgbaPicture* pixels = nullptr;
     const e2d::Sprite* sprite = nullptr;
+    /** A background's caption: off the window as a whole it is not seen, only cut it is wrong. */
+    bool caption = false;
     bool flippedX = false;
     bool flippedY = false;
 };
@@ -391,6 +404,29 @@ struct Clip
     e2d::Rect rect;
     bool vertical = true;
 };
+
+/** A box of a picture's pixels (from its top left) on the window. */
+e2d::Rect pixelBoxOnWindow(const Drawn& d, const PixelBox& box)
+{
+    const RgbaPicture& p = *d.pixels;
+    const e2d::Size size = d.node->getContentSize();
+    float fx0 = float(box.x) / p.width, fx1 = float(box.x + box.width) / p.width;
+    float fy0 = 1.0f - float(box.y + box.height) / p.height, fy1 = 1.0f - float(box.y) / p.height;
+    if (d.flippedX)
+    {
+        std::swap(fx0, fx1);
+        fx0 = 1.0f - fx0;
+        fx1 = 1.0f - fx1;
+    }
+    if (d.flippedY)
+    {
+        std::swap(fy0, fy1);
+        fy0 = 1.0f - fy0;
+        fy1 = 1.0f - fy1;
+    }
+    return GameWorld::worldRect(d.node, e2d::Rect(fx0 * size.width, fy0 * size.height, (fx1 - fx0) * size.width,
+                                       (fy1 - fy0) * size.height));
+}
 
 /** The part of a picture's box that its pixels fill. */
 e2d::Rect drawnBox(const Drawn& d)
@@ -414,23 +450,7 @@ e2d::Rect drawnBox(const Drawn& d)
     }
     if (x1 < 0)
         return e2d::Rect();
-    const e2d::Size size = d.node->getContentSize();
-    float fx0 = float(x0) / p.width, fx1 = float(x1 + 1) / p.width;
-    float fy0 = 1.0f - float(y1 + 1) / p.height, fy1 = 1.0f - float(y0) / p.height;
-    if (d.flippedX)
-    {
-        std::swap(fx0, fx1);
-        fx0 = 1.0f - fx0;
-        fx1 = 1.0f - fx1;
-    }
-    if (d.flippedY)
-    {
-        std::swap(fy0, fy1);
-        fy0 = 1.0f - fy0;
-        fy1 = 1.0f - fy1;
-    }
-    return worldRect(d.node, e2d::Rect(fx0 * size.width, fy0 * size.height, (fx1 - fx0) * size.width,
-                                       (fy1 - fy0) * size.height));
+    return pixelBoxOnWindow(d, PixelBox{x0, y0, x1 + 1 - x0, y1 + 1 - y0});
 }
 
 class Walk
@@ -499,7 +519,7 @@ private:
                 continue;
             const e2d::Rect local(letter.position.x, letter.position.y - letter.contentSize.height,
                                   letter.contentSize.width, letter.contentSize.height);
-            const e2d::Rect r = worldRect(label, local);
+            const e2d::Rect r = GameWorld::worldRect(label, local);
             d.letters.push_back(r);
             d.box = unite(d.box, r);
         }
@@ -538,6 +558,21 @@ private:
         if (words)
             d.letters.push_back(drawnBox(d));
         drawn.push_back(d);
+
+        // A background's or still's caption: words on it, drawn with it.
+        std::string caption;
+        const PixelBox band = _pictures.captionOf(sprite, &caption);
+        if (!band.empty() && d.pixels)
+        {
+            Drawn words = d;
+            words.kind = Kind::Words;
+            words.what = "caption \"" + caption + "\" of " + d.what;
+            words.caption = true;
+            words.pixels = nullptr;
+            words.letters.assign(1, pixelBoxOnWindow(d, band));
+            words.box = words.letters[0];
+            drawn.push_back(words);
+        }
     }
 
     void walk(e2d::Node* node)
@@ -731,6 +766,42 @@ std::vector<e2d::Rect> visibleLetters(const Drawn& d)
     return out;
 }
 
+/** Which pictures drawn from `from` on cover some of the parts (on the window) with their own
+ *  pixels: named in `by`, their boxes added to `rects`. Labels drawn over labels are the
+ *  overlap rule's, so `labelsToo` false passes them over. */
+void coverers(const std::vector<Drawn>& drawn, size_t from, const std::vector<e2d::Rect>& parts, bool labelsToo,
+              std::string* by, std::vector<e2d::Rect>* rects)
+{
+    e2d::Rect all;
+    for (const e2d::Rect& part : parts)
+        all = unite(all, part);
+    for (size_t j = from; j < drawn.size(); ++j)
+    {
+        const Drawn& p = drawn[j];
+        if (p.kind == Kind::Text || (!labelsToo && isLabel(p)) || p.opacity < 0.05f || !overlaps(p.box, all))
+            continue;
+        int pixels = 0;
+        e2d::Rect hit;
+        for (const e2d::Rect& part : parts)
+        {
+            const e2d::Rect seen = p.clipped ? intersection(part, p.clip) : part;
+            if (!overlaps(p.box, seen))
+                continue;
+            const int n = coveringPixels(p, seen);
+            if (n > 0)
+            {
+                pixels += n;
+                hit = unite(hit, intersection(p.box, seen));
+            }
+        }
+        if (pixels < kCoveringPixels)
+            continue;
+        *by += std::string(by->empty() ? "" : "; ") + p.what + " (" + p.path + ") " + rectText(p.box) + " over " +
+               rectText(hit);
+        rects->push_back(p.box);
+    }
+}
+
 } // namespace
 
 ScreenLayoutCheck::ScreenLayoutCheck(PackPictures& pictures, Roles roles)
@@ -769,7 +840,7 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
     for (size_t i = 0; i < drawn.size(); ++i)
     {
         if (coversWindow(drawn[i], window))
-            start = std::max(start, i + 1);
+            start = std::max(start, i);
     }
 
     auto add = [&](const std::string& rule, const std::string& text, std::vector<e2d::Rect> rects) {
@@ -809,7 +880,8 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
                 l.getMinY() < window.getMinY() - kSlack || l.getMaxY() > window.getMaxY() + kSlack)
                 outside = unite(outside, l);
         }
-        if (outside.size.width > 0 || outside.size.height > 0)
+        const bool unseen = d.caption && !overlaps(d.box, window);
+        if ((outside.size.width > 0 || outside.size.height > 0) && !unseen)
             add("off the window", d.what + " (" + d.path + ") leaves the window " + rectText(window) + ": " +
                                       rectText(outside) + " of its box " + rectText(d.box) + " lies outside",
                 {outside, window});
@@ -839,32 +911,7 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
             labelBox = unite(labelBox, l);
         std::string by;
         std::vector<e2d::Rect> rects{labelBox};
-        for (size_t j = i + 1; j < drawn.size(); ++j)
-        {
-            const Drawn& p = drawn[j];
-            // Two labels on each other are the overlap below, not a cover.
-            if (p.kind == Kind::Text || isLabel(p) || p.opacity < 0.05f || !overlaps(p.box, labelBox))
-                continue;
-            int pixels = 0;
-            e2d::Rect hit;
-            for (const e2d::Rect& l : letters)
-            {
-                const e2d::Rect seen = p.clipped ? intersection(l, p.clip) : l;
-                if (!overlaps(p.box, seen))
-                    continue;
-                const int n = coveringPixels(p, seen);
-                if (n > 0)
-                {
-                    pixels += n;
-                    hit = unite(hit, intersection(p.box, seen));
-                }
-            }
-            if (pixels < kCoveringPixels)
-                continue;
-            by += std::string(by.empty() ? "" : "; ") + p.what + " (" + p.path + ") " + rectText(p.box) +
-                  " over " + rectText(hit);
-            rects.push_back(p.box);
-        }
+        coverers(drawn, i + 1, letters, false, &by, &rects);
         if (!by.empty())
             add("covered", label.what + " (" + label.path + ") " + rectText(labelBox) +
                                " is covered by pictures drawn after it: " + by,
@@ -945,41 +992,19 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
         }
         std::string by;
         std::vector<e2d::Rect> rects{b->drawn};
-        for (size_t j = b->end; j < drawn.size() && !parts.empty(); ++j)
-        {
-            const Drawn& p = drawn[j];
-            if (p.kind == Kind::Text || p.opacity < 0.05f)
-                continue;
-            int pixels = 0;
-            e2d::Rect hit;
-            for (const e2d::Rect& part : parts)
-            {
-                if (!overlaps(p.box, part))
-                    continue;
-                const int n = coveringPixels(p, part);
-                if (n > 0)
-                {
-                    pixels += n;
-                    hit = unite(hit, intersection(p.box, part));
-                }
-            }
-            if (pixels < kCoveringPixels)
-                continue;
-            by += std::string(by.empty() ? "" : "; ") + p.what + " (" + p.path + ") " + rectText(p.box) + " over " +
-                  rectText(hit);
-            rects.push_back(p.box);
-        }
+        coverers(drawn, b->end, parts, true, &by, &rects);
         if (!by.empty())
             add("covered", b->what + " (" + b->path + ") " + rectText(b->drawn) +
                                " is covered by pictures drawn after it: " + by,
                 rects);
     }
 
-    // Frames that print their own file name, wherever they show. Backgrounds and stills may
-    // carry a caption of what they stand for; every other picture is part of a screen.
+    // Frames of the screen that print their own file name. Backgrounds and stills may carry a
+    // caption of what they stand for; every other picture is part of a screen.
     std::set<std::string> looked;
-    for (const Drawn& d : drawn)
+    for (size_t i = start; i < drawn.size(); ++i)
     {
+        const Drawn& d = drawn[i];
         const content::FrameSpec* row = d.frame.empty() ? nullptr : _pictures.frame(d.frame);
         if (!row || row->kind == "back" || row->kind == "thumbnail" || d.opacity < 0.05f ||
             !looked.insert(d.frame).second)

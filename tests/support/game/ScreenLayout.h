@@ -29,10 +29,10 @@ class PackPictures
 public:
     /** `packRoot`: the pack's folder, which holds the sheets where the pack lays them out;
      *  `frames`: the sheets' frames (names without ".png"); `pictureFiles`: the pictures that are
-     *  files of their own, by the names the game loads them with; `fontFile`: the face the pack
-     *  prints its words with. */
+     *  files of their own (the names the game loads them with, their kinds and captions);
+     *  `fontFile`: the face the pack prints its words with. */
     PackPictures(std::string packRoot, std::vector<content::FrameSpec> frames,
-                 std::vector<std::string> pictureFiles, const std::string& fontFile);
+                 std::vector<content::PictureSpec> pictureFiles, const std::string& fontFile);
 
     /** The pictures of a pack made from the manifests in `manifestFolder`, its label face found
      *  in `packRoot`; null with `error` when the manifests cannot be read. */
@@ -49,6 +49,9 @@ public:
     /** The sheet frame ("main_btn_back.png") or picture file the sprite shows, "" when neither
      *  is known. Looked up in the sprite-frame and texture caches as they are now. */
     std::string nameOf(const e2d::Sprite* sprite);
+    /** Where the background or still the sprite shows writes its caption, in its pixels, with
+     *  the caption; an empty box for any other sprite. */
+    PixelBox captionOf(const e2d::Sprite* sprite, std::string* caption);
     /** The pixels the sprite draws from (the frame's part of its sheet), or null. */
     const RgbaPicture* pixelsOf(const e2d::Sprite* sprite);
 
@@ -61,7 +64,7 @@ public:
 private:
     std::string _root;
     std::vector<content::FrameSpec> _frames;
-    std::vector<std::string> _pictureFiles;
+    std::vector<content::PictureSpec> _pictureFiles;
     PictureTextFinder _finder;
     /** Texture and rect (pixels) of each frame now in the cache; texture of each file. */
     struct Shown
