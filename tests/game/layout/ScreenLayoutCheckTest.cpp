@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PackLayout.h"
+#include "PictureProbe.h"
 #include "core/math/Color.h"
 #include "extension/ScrollView.h"
 #include "scene/LayerColor.h"
@@ -51,6 +52,14 @@ const std::vector<content::FrameSpec>& rows()
         row("lt_back", 320, 568, "back", "背景"),
     };
     return frames;
+}
+
+/** The middle of a 320 × 568 background's caption, on the window, when the picture's lower left
+ *  corner stands at the origin (a pixel a point). */
+e2d::Vec2 captionMiddle()
+{
+    const content::PixelRect band = content::labelBandOf(320, 568);
+    return e2d::Vec2(band.x + band.width * 0.5f, 568.0f - (band.y + band.height * 0.5f));
 }
 
 /** The pictures that are files of their own: a background with its caption. */
@@ -218,17 +227,17 @@ TEST_F(ScreenLayoutCheckTest, EachRuleFiresOnItsFaultAndOnlyThere)
         {"a picture over a background's caption", [](ScreenLayoutCheckTest& t) {
              t.screen()->addChild(e2d::Sprite::create("lt_scene.png"));
              t.screen()->getChildren().back()->setAnchorPoint(e2d::Vec2(0, 0));
-             t.sprite("lt_panel", 60, 250);
+             t.sprite("lt_panel", captionMiddle().x - 100, captionMiddle().y - 50);
          },
          {"covered"}},
         {"a picture over a sheet background's caption", [](ScreenLayoutCheckTest& t) {
              t.sprite("lt_back", 0, 0);
-             t.sprite("lt_panel", 60, 250);
+             t.sprite("lt_panel", captionMiddle().x - 100, captionMiddle().y - 50);
          },
          {"covered"}},
         {"a background's caption wholly off the window is not seen, cut it is", [](ScreenLayoutCheckTest& t) {
              t.sprite("lt_back", 340, 0);
-             t.sprite("lt_back", -160, 0);
+             t.sprite("lt_back", -captionMiddle().x, 0);
          },
          {"off the window"}},
         {"a background's caption clear of pictures", [](ScreenLayoutCheckTest& t) {
