@@ -246,6 +246,14 @@ TEST_F(ScreenLayoutCheckTest, EachRuleFiresOnItsFaultAndOnlyThere)
              t.sprite("lt_panel", 60, 20);
          },
          {}},
+        {"a button without words half off the window", [](ScreenLayoutCheckTest& t) {
+             t.button(t.menu(), 250, 300, "lt_panel");
+         },
+         {"off the window"}},
+        {"a button of words off the window is told of once, as a label", [](ScreenLayoutCheckTest& t) {
+             t.button(t.menu(), -40, 300);
+         },
+         {"off the window"}},
         {"the screen under a modal layer is not its own", [](ScreenLayoutCheckTest& t) {
              t.sprite("lt_word", 290, 10);
              auto* top = new ModalLayer();

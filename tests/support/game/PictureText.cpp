@@ -297,6 +297,14 @@ double glyphMatch(const std::vector<float>& brightness, int w, int h, const std:
 
 } // namespace
 
+int PictureTextFinder::tallestGlyph(const std::string& text, int pixelSize)
+{
+    int tallest = 0;
+    for (unsigned char c : text)
+        tallest = std::max(tallest, glyph(c, pixelSize).height);
+    return tallest;
+}
+
 PixelBox PictureTextFinder::follow(const std::vector<float>& brightness, int w, int h, const std::string& text,
                                    int size, int left, int baseline)
 {
@@ -415,19 +423,15 @@ PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& 
                 // A mark where the text starts holds the first glyph, alone or run together with
                 // the next ones (small glyphs touch): as wide at least, its top or its bottom
                 // where the glyph's is.
-                if (anchor.width() < first.width - 2 || anchor.height() < first.height - 2)
+                if (anchor.width() < first.width - 2 || anchor.height() < first.height - 2 ||
+                    anchor.height() > tallestGlyph(text, size) + 2)
                     continue;
+                // The first glyph is looked for a pixel or two around either place.
                 for (const int baseline : {anchor.minY + first.top, anchor.maxY + 1 + first.top - first.height})
                 {
-                    for (int ay = -1; ay <= 1; ++ay)
-                    {
-                        for (int ax = -1; ax <= 1; ++ax)
-                        {
-                            const PixelBox found = follow(brightness, w, h, text, size, anchor.minX + ax, baseline + ay);
-                            if (!found.empty())
-                                return found;
-                        }
-                    }
+                    const PixelBox found = follow(brightness, w, h, text, size, anchor.minX, baseline);
+                    if (!found.empty())
+                        return found;
                 }
             }
         }

@@ -53,6 +53,7 @@ private:
         std::vector<float> coverage;
     };
     const Glyph& glyph(char32_t code, int pixelSize);
+    int tallestGlyph(const std::string& text, int pixelSize);
     /** The text's glyphs matched one after the other from the pen's start on the baseline. */
     PixelBox follow(const std::vector<float>& brightness, int w, int h, const std::string& text, int size,
                     int left, int baseline);

@@ -957,9 +957,13 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
         if (inWindow.size.width * inWindow.size.height >= kBackdropShare * windowArea)
             continue;
         buttons.push_back(&b);
+        // A button of words has been told of as a label.
+        bool words = false;
+        for (size_t k = b.order; k < b.end; ++k)
+            words = words || (drawn[k].kind == Kind::Words && isLabel(drawn[k]));
         const e2d::Rect& r = b.drawn;
-        if (r.getMinX() < window.getMinX() - kSlack || r.getMaxX() > window.getMaxX() + kSlack ||
-            r.getMinY() < window.getMinY() - kSlack || r.getMaxY() > window.getMaxY() + kSlack)
+        if (!words && (r.getMinX() < window.getMinX() - kSlack || r.getMaxX() > window.getMaxX() + kSlack ||
+                       r.getMinY() < window.getMinY() - kSlack || r.getMaxY() > window.getMaxY() + kSlack))
             add("off the window", b.what + " (" + b.path + ") " + rectText(r) + " leaves the window " + rectText(window),
                 {r, window});
     }
