@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/AutoreleasePool.h"
 #include "core/base/Log.h"
 #include "scene/Node.h"
 
@@ -29,6 +30,14 @@ protected:
         if (parent)
             parent->addChild(node);
         label[node] = name;
+        return node;
+    }
+
+    /** The same, shown as `shownAs` in what the walks saw (to tell equal names apart). */
+    Node* add(Node* parent, const std::string& name, const std::string& shownAs)
+    {
+        Node* node = add(parent, name);
+        label[node] = shownAs;
         return node;
     }
 
@@ -132,21 +141,16 @@ TEST_F(NodeNameTest, EnumerateChildrenPathTable)
     add(item, "button");
     add(root, "item2");
     add(root, "item23");
-    Node* panel1 = add(root, "panel");
-    label[panel1] = "panel1";
+    Node* panel1 = add(root, "panel", "panel1");
     add(panel1, "button");
     add(panel1, "label");
-    Node* panel2 = add(root, "panel");
-    label[panel2] = "panel2";
+    Node* panel2 = add(root, "panel", "panel2");
     add(panel2, "button");
     add(root, "x");
     add(root, "//");
-    Node* e1 = add(root, "");
-    Node* e2 = add(e1, "");
-    Node* e3 = add(e2, "");
-    label[e1] = "e1";
-    label[e2] = "e2";
-    label[e3] = "e3";
+    Node* e1 = add(root, "", "e1");
+    Node* e2 = add(e1, "", "e2");
+    add(e2, "", "e3");
 
     struct Case
     {
@@ -221,6 +225,85 @@ TEST_F(NodeNameTest, InvalidExpressionsAndEmptyCallbacksAreRefusedWithALogLine)
     EXPECT_EQ(lines.size(), 1u);
     setLogLineObserver(nullptr);
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(NodeNameTest, TheCallbackMayRemoveNodesWhileTheWalkGoesOn)
+{
+    // Every match still in the tree when the walk reaches it is called once; nothing removed is
+    // read again. The tree is held by the root alone, so that a removed node is freed at once.
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        std::function<void(Node* root, Node* match)> change;
+        std::vector<std::string> expectedCalls;
+        std::vector<std::string> expectedLeft;
+    };
+    const std::vector<Case> cases = {
+        {"each match removes itself", "item[0-9]",
+         [](Node*, Node* match) { match->removeFromParent(); },
+         {"root.item1", "root.item2", "root.item3", "root.item4"},
+         {"other"}},
+        {"the first match removes the next", "item[0-9]",
+         [](Node* root, Node* match) {
+             if (match->getName() == "item1")
+                 root->removeChildByName("item2");
+         },
+         {"root.item1", "root.item3", "root.item4"},
+         {"item1", "item3", "item4", "other"}},
+        {"a later match removes the first", "item[0-9]",
+         [](Node* root, Node* match) {
+             if (match->getName() == "item3")
+                 root->removeChildByName("item1");
+         },
+         {"root.item1", "root.item2", "root.item3", "root.item4"},
+         {"item2", "item3", "item4", "other"}},
+        {"the first match removes every child", "item[0-9]",
+         [](Node* root, Node*) { root->removeAllChildren(); },
+         {"root.item1"},
+         {}},
+        {"a match under a panel takes the panel out of the tree", "//leaf",
+         [](Node*, Node* match) {
+             if (match->getParent()->getParent())
+                 match->getParent()->removeFromParent();
+         },
+         {"panel1.leaf", "panel1.leaf", "panel2.leaf"},
+         {"item1", "item2", "item3", "item4", "other"}},
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Node* root = add(nullptr, "root");
+        for (const char* name : {"item1", "item2", "item3", "item4"})
+            add(root, name);
+        if (std::string(c.path) == "//leaf")
+        {
+            for (const char* panel : {"panel1", "panel2"})
+            {
+                Node* node = add(root, "panel", panel);
+                add(node, "leaf");
+                if (panel == std::string("panel1"))
+                    add(node, "leaf");
+            }
+        }
+        add(root, "other");
+        root->retain();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+
+        std::vector<std::string> calls;
+        root->enumerateChildren(c.path, [&](Node* match) {
+            calls.push_back(describe(match));
+            c.change(root, match);
+            return false;
+        });
+        EXPECT_THAT(calls, ElementsAreArray(c.expectedCalls));
+        std::vector<std::string> left;
+        for (Node* child : root->getChildren())
+            left.push_back(child->getName());
+        EXPECT_THAT(left, ElementsAreArray(c.expectedLeft));
+        root->release();
+    }
 }
 
 } // namespace
