@@ -121,29 +121,51 @@ TEST(Contentgen, AMalformedRowStopsWithItsFileAndLineAndKeepsThePreviousPack)
 
 TEST(Contentgen, APictureAScreenPlacesWithoutASizeIsRefused)
 {
-    // The settings' row frame loses its row in frames.txt: the screens' table still names it.
-    e2d_test::TempDir dir;
-    const std::string manifests = copyManifests(dir);
-    std::string frames = e2d_test::readFile(manifests + "/frames.txt");
-    const std::string row = "main_gameimage2.plist | main_setting_frame |";
-    const size_t at = frames.find(row);
-    ASSERT_NE(at, std::string::npos);
-    frames.erase(at, frames.find('\n', at) + 1 - at);
-    std::ofstream(manifests + "/frames.txt", std::ios::trunc) << frames;
-    const std::string screens = e2d_test::readFile(manifests + "/screens.txt");
-    const size_t named = screens.find("settings | main_setting_frame.png\n");
-    ASSERT_NE(named, std::string::npos);
-    const int line = 1 + int(std::count(screens.begin(), screens.begin() + long(named), '\n'));
+    // A picture the screens' table names that no table sizes: a sheet frame that lost its row,
+    // and a picture file that never had one.
+    struct Case
+    {
+        const char* name;
+        const char* dropFrom;
+        const char* droppedRow;
+        const char* addedPlace;
+        const char* placed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"frame without a row", "frames.txt", "main_gameimage2.plist | main_setting_frame |", "",
+         "settings | main_setting_frame.png\n", ": the settings screen places main_setting_frame.png, which has no size"},
+        {"picture file without a row", "", "", "album | main_still_9_9.png\n", "album | main_still_9_9.png\n",
+         ": the album screen places main_still_9_9.png, which has no size"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        e2d_test::TempDir dir;
+        const std::string manifests = copyManifests(dir);
+        if (*c.dropFrom)
+        {
+            std::string sizes = e2d_test::readFile(manifests + "/" + c.dropFrom);
+            const size_t at = sizes.find(c.droppedRow);
+            ASSERT_NE(at, std::string::npos);
+            sizes.erase(at, sizes.find('\n', at) + 1 - at);
+            std::ofstream(manifests + "/" + c.dropFrom, std::ios::trunc) << sizes;
+        }
+        if (*c.addedPlace)
+            std::ofstream(manifests + "/screens.txt", std::ios::app) << c.addedPlace;
+        const std::string screens = e2d_test::readFile(manifests + "/screens.txt");
+        const size_t named = screens.find(c.placed);
+        ASSERT_NE(named, std::string::npos);
+        const int line = 1 + int(std::count(screens.begin(), screens.begin() + long(named), '\n'));
 
-    const std::string out = dir.file("pack");
-    const GeneratorRun run = runContentgen({manifests, out});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-    EXPECT_NE(run.output.find(manifests + "/screens.txt:" + std::to_string(line) +
-                              ": the settings screen places main_setting_frame.png, which has no size"),
-              std::string::npos)
-        << run.output;
-    EXPECT_FALSE(fs::exists(out));
+        const std::string out = dir.file("pack");
+        const GeneratorRun run = runContentgen({manifests, out});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_NE(run.output.find(manifests + "/screens.txt:" + std::to_string(line) + c.said), std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 TEST(Contentgen, AMissingFontNamesItsPackage)
