@@ -299,6 +299,24 @@ TEST_F(ScreenLayoutCheckTest, AFaultNamesTheScreenTheFrameSizeThePicturesAndTheR
         << faults[0].rects[0].origin.x << ", " << faults[0].rects[0].origin.y;
 }
 
+TEST_F(ScreenLayoutCheckTest, AFrameTheScreensTableLeavesOutIsNamed)
+{
+    // The table names the panel and the button; the word plate was forgotten, so contentgen
+    // would not have refused it without a size.
+    content::ScreenPicture panel{"test screen", "lt_panel.png"};
+    content::ScreenPicture press{"test screen", "lt_button.png"};
+    pictures.reset(new PackPictures(pack.root(), rows(), pictureRows(),
+                                    pack.root() + "/" + content::layout::font("M+1P+IPAG.ttf"), {panel, press}));
+    sprite("lt_panel", 20, 20);
+    sprite("lt_word", 50, 300);
+    button(menu(), 100, 200);
+    const std::vector<LayoutFault> faults = check();
+    ASSERT_EQ(rulesOf(faults), Rules{"not in the screens' table"}) << ScreenLayoutCheck::describe(faults);
+    EXPECT_NE(faults[0].message.find("no row of the screens' table names lt_word.png"), std::string::npos)
+        << faults[0].message;
+    EXPECT_EQ(faults[0].message.find("lt_panel"), std::string::npos) << faults[0].message;
+}
+
 TEST_F(ScreenLayoutCheckTest, AScrolledTextMayLeaveItsViewAlongTheScrollingButNotAcross)
 {
     auto* view = e2d::extension::ScrollView::create(e2d::Size(100, 60));

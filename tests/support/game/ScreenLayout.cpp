@@ -133,9 +133,12 @@ std::string shortText(const std::string& text)
 // ---- PackPictures ----
 
 PackPictures::PackPictures(std::string packRoot, std::vector<content::FrameSpec> frames,
-                           std::vector<content::PictureSpec> pictureFiles, const std::string& fontFile)
+                           std::vector<content::PictureSpec> pictureFiles, const std::string& fontFile,
+                           const std::vector<content::ScreenPicture>& placed)
     : _root(std::move(packRoot)), _frames(std::move(frames)), _pictureFiles(std::move(pictureFiles)), _finder(fontFile)
 {
+    for (const content::ScreenPicture& p : placed)
+        _placed.insert(withoutPng(p.picture));
 }
 
 std::unique_ptr<PackPictures> PackPictures::fromManifests(const std::string& manifestFolder,
@@ -151,7 +154,7 @@ std::unique_ptr<PackPictures> PackPictures::fromManifests(const std::string& man
         if (f.kind == "copy" && face.empty())
             face = packRoot + "/" + content::layout::font(f.file);
     }
-    auto pictures = std::unique_ptr<PackPictures>(new PackPictures(packRoot, manifests.frames, manifests.pictures, face));
+    auto pictures = std::unique_ptr<PackPictures>(new PackPictures(packRoot, manifests.frames, manifests.pictures, face, manifests.screens));
     if (!pictures->_finder.ready())
     {
         *error = pictures->_finder.error();
@@ -175,6 +178,11 @@ bool PackPictures::carriesWords(const std::string& frameName) const
 {
     const content::FrameSpec* f = frame(frameName);
     return f && !f->caption.empty() && f->kind != "back" && f->kind != "thumbnail";
+}
+
+bool PackPictures::placedByAScreen(const std::string& frameName) const
+{
+    return _placed.count(withoutPng(frameName)) > 0;
 }
 
 void PackPictures::refresh()
@@ -1023,6 +1031,24 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
                              std::to_string(at.y) + ", " + std::to_string(at.width) + " × " +
                              std::to_string(at.height) + ") of the picture",
             {d.box});
+    }
+
+    // Frames of the screen that the screens' table leaves out: contentgen holds only the pictures
+    // it names to having a size, so a frame missing there could lose its row unnoticed.
+    if (_pictures.knowsPlacing())
+    {
+        std::set<std::string> told;
+        for (size_t i = start; i < drawn.size(); ++i)
+        {
+            const Drawn& d = drawn[i];
+            if (d.frame.empty() || !_pictures.frame(d.frame) || _pictures.placedByAScreen(d.frame) ||
+                !told.insert(d.frame).second)
+                continue;
+            add("not in the screens' table",
+                d.what + " (" + d.path + ") is drawn on the screen, but no row of the screens' table names " +
+                    d.frame,
+                {d.box});
+        }
     }
     return faults;
 }

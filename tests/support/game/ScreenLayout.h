@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +31,11 @@ public:
     /** `packRoot`: the pack's folder, which holds the sheets where the pack lays them out;
      *  `frames`: the sheets' frames (names without ".png"); `pictureFiles`: the pictures that are
      *  files of their own (the names the game loads them with, their kinds and captions);
-     *  `fontFile`: the face the pack prints its words with. */
+     *  `fontFile`: the face the pack prints its words with; `placed`: the screens' table, the
+     *  pictures whose sizes contentgen holds the manifests to (empty: not known). */
     PackPictures(std::string packRoot, std::vector<content::FrameSpec> frames,
-                 std::vector<content::PictureSpec> pictureFiles, const std::string& fontFile);
+                 std::vector<content::PictureSpec> pictureFiles, const std::string& fontFile,
+                 const std::vector<content::ScreenPicture>& placed = {});
 
     /** The pictures of a pack made from the manifests in `manifestFolder`, its label face found
      *  in `packRoot`; null with `error` when the manifests cannot be read. */
@@ -45,6 +48,10 @@ public:
     /** Whether the frame's picture shows words: its caption, unless it is a background or a
      *  still's thumbnail, whose captions only say what they stand for. */
     bool carriesWords(const std::string& frameName) const;
+    /** Whether the screens' table is known and names the frame (with or without ".png") for
+     *  some screen. */
+    bool knowsPlacing() const { return !_placed.empty(); }
+    bool placedByAScreen(const std::string& frameName) const;
 
     /** The sheet frame ("main_btn_back.png") or picture file the sprite shows, "" when neither
      *  is known. Looked up in the sprite-frame and texture caches as they are now. */
@@ -66,6 +73,7 @@ private:
     std::vector<content::FrameSpec> _frames;
     std::vector<content::PictureSpec> _pictureFiles;
     PictureTextFinder _finder;
+    std::set<std::string> _placed;
     /** Texture and rect (pixels) of each frame now in the cache; texture of each file. */
     struct Shown
     {
@@ -86,7 +94,7 @@ private:
 struct LayoutFault
 {
     /** "off the window", "cut by its view", "covered", "labels overlap", "buttons overlap",
-     *  "file name". */
+     *  "file name", "not in the screens' table". */
     std::string rule;
     /** The screen, the frame size, the nodes (picture or text, path of tags) and the rectangles. */
     std::string message;
@@ -101,7 +109,8 @@ struct LayoutFault
  *   rectangle, or a line of a scrolled text that leaves its view across the scrolling;
  * - a picture drawn after a label that covers some of the label's letters with its own pixels;
  * - two labels whose letters overlap, two buttons whose touch areas overlap;
- * - a frame of a sheet that prints its own file name.
+ * - a frame of a sheet that prints its own file name;
+ * - a frame of a sheet that the screens' table does not name (when the pictures know the table).
  * The screen on top is what was drawn from the last screen layer (a modal layer, the help, an
  * overlay sheet) and after the last picture or colour that covers the whole window; what lies
  * under it is not its own. Buttons that cover most of the window (a backdrop, a tap anywhere to
