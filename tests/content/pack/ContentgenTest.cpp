@@ -39,6 +39,12 @@ std::map<std::string, std::string> contents(const std::string& root)
     return files;
 }
 
+/** The line (from 1) of a manifest's text that holds the byte at `at`. */
+int lineAt(const std::string& text, size_t at)
+{
+    return 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
+}
+
 /** A manifest folder copied from the real one, for a test to spoil. */
 std::string copyManifests(const e2d_test::TempDir& dir)
 {
@@ -103,7 +109,7 @@ TEST(Contentgen, AMalformedRowStopsWithItsFileAndLineAndKeepsThePreviousPack)
         std::string text = e2d_test::readFile(path);
         const size_t at = text.find(c.from);
         ASSERT_NE(at, std::string::npos);
-        const int line = 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
+        const int line = lineAt(text, at);
         text.replace(at, std::strlen(c.from), c.to);
         std::ofstream(path, std::ios::trunc) << text;
 
@@ -156,7 +162,7 @@ TEST(Contentgen, APictureAScreenPlacesWithoutASizeIsRefused)
         const std::string screens = e2d_test::readFile(manifests + "/screens.txt");
         const size_t named = screens.find(c.placed);
         ASSERT_NE(named, std::string::npos);
-        const int line = 1 + int(std::count(screens.begin(), screens.begin() + long(named), '\n'));
+        const int line = lineAt(screens, named);
 
         const std::string out = dir.file("pack");
         const GeneratorRun run = runContentgen({manifests, out});
