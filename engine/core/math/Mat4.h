@@ -58,6 +58,18 @@ public:
     Mat4 operator*(const Mat4& mat) const;
     Mat4& operator*=(const Mat4& mat);
 
+    /** Whether the matrix is a plane's affine map with its own z scale and offset: the 2 × 2
+     *  part (m0, m1, m4, m5), the translation (m12, m13), the z scale m10 and the z offset m14
+     *  are free, every other element is the identity's (m2, m3, m6, m7, m8, m9, m11 are 0, m15
+     *  is 1). A node without 3D rotations or a 3D extra matrix has such a transform, and so has
+     *  the product of two of them. */
+    bool isAffine2D() const;
+    /** dst = m1 × m2 for two matrices that are isAffine2D, at a tenth of the cost: the terms
+     *  the zeros leave out are skipped and the others summed in multiply's order, so that for
+     *  finite elements the values are multiply's (a zero may differ in sign). dst may be m1 or
+     *  m2. */
+    static void multiplyAffine2D(const Mat4& m1, const Mat4& m2, Mat4* dst);
+
     /** this = this × T, T translating by (x, y, z). */
     void translate(float x, float y, float z);
 
