@@ -48,17 +48,27 @@ const Case kCases[] = {
     {"batched-static", true, false},
 };
 
-/** Inside the view, a little different every frame. */
-e2d::Vec2 place(int i, int frame)
+/** Where a sprite stands and how it is turned: inside the view, a little different every frame.
+ *  Stepped rather than computed, so that the program's own share of the counts stays small. */
+struct Pose
 {
-    return e2d::Vec2(static_cast<float>(1 + (i + frame) % 14),
-                     static_cast<float>(1 + (i * 7 + frame) % 14));
-}
+    float x;
+    float y;
+    float angle;
 
-float angle(int i, int frame)
-{
-    return static_cast<float>((i * 13 + frame * 7) % 360);
-}
+    static Pose first(int i)
+    {
+        return Pose{static_cast<float>(1 + i % 14), static_cast<float>(1 + i * 7 % 14),
+                     static_cast<float>(i * 13 % 360)};
+    }
+
+    void step()
+    {
+        x = x >= 14.0f ? 1.0f : x + 1.0f;
+        y = y >= 14.0f ? 1.0f : y + 1.0f;
+        angle = angle >= 353.0f ? angle - 353.0f : angle + 7.0f;
+    }
+};
 
 int usage()
 {
@@ -100,11 +110,14 @@ int main(int argc, char** argv)
     e2d::Scene* scene = e2d::Scene::create();
     e2d::SpriteBatchNode* batch = nullptr;
     std::vector<e2d::Sprite*> sprites;
+    std::vector<Pose> poses;
     sprites.reserve(static_cast<size_t>(count));
+    poses.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
         e2d::Sprite* sprite = e2d::Sprite::createWithTexture(texture, e2d::Rect(0, 0, kSpriteSide, kSpriteSide));
-        sprite->setPosition(place(i, 0));
+        poses.push_back(Pose::first(i));
+        sprite->setPosition(e2d::Vec2(poses.back().x, poses.back().y));
         if (chosen->batched)
         {
             if (!batch || batch->getChildrenCount() == e2d::TextureAtlas::MAX_CAPACITY)
@@ -128,11 +141,12 @@ int main(int argc, char** argv)
     {
         if (chosen->moving)
         {
-            for (int i = 0; i < count; ++i)
+            for (size_t i = 0; i < sprites.size(); ++i)
             {
-                e2d::Sprite* sprite = sprites[static_cast<size_t>(i)];
-                sprite->setPosition(place(i, frame));
-                sprite->setRotation(angle(i, frame));
+                Pose& pose = poses[i];
+                pose.step();
+                sprites[i]->setPosition(e2d::Vec2(pose.x, pose.y));
+                sprites[i]->setRotation(pose.angle);
             }
         }
         world.clock().advance(kFrameMicroseconds);

@@ -373,6 +373,25 @@ protected:
     /** Sets the inverse-dirty, transform-dirty and transform-updated marks together. */
     void markTransformDirty();
 
+    /** The sines and cosines of the two parts of the Z rotation (sin of the negated angle, as
+     *  the transform uses them), kept with the angles they belong to. */
+    struct RotationTrig
+    {
+        float angleX;
+        float angleY;
+        float cosX;
+        float sinX;
+        float cosY;
+        float sinY;
+    };
+    /** Computed again only when an angle changed: a node that moves without turning reuses
+     *  them. */
+    const RotationTrig& rotationTrig() const;
+    /** The node-to-parent matrix without 3D rotations or a 3D extra matrix, in the plane's
+     *  terms, and with them, by 4 × 4 products. */
+    void buildPlaneTransform() const;
+    void buildSpaceTransform() const;
+
     /** True, with a log line, for a null child or the node itself. */
     bool refuseChild(const Node* child) const;
     /** The next order of arrival, taken by every add and re-order. */
@@ -406,8 +425,13 @@ protected:
     bool _contentSizeDirty;
 
     Mat4 _modelViewTransform;
+    // Whether the last model-view matrix was computed as a plane transform (Mat4::isAffine2D).
+    bool _modelViewIsPlanar;
 
     // The caches are filled by the const getters.
+    mutable RotationTrig _rotationTrig;
+    // Whether _transform is Mat4::isAffine2D: its other elements hold the identity's values.
+    mutable bool _transformIsPlanar;
     mutable Mat4 _transform;
     mutable bool _transformDirty;
     mutable Mat4 _inverse;
@@ -442,6 +466,10 @@ protected:
     bool _ignoreAnchorPointForPosition;
     bool _reorderChildDirty;
     bool _isTransitionFinished;
+    /** Whether the node's draw may read the director's model-view stack while the tree is
+     *  visited (immediate-mode drawing does). A childless node that does not is visited without
+     *  pushing its matrix there; classes whose draw only queues commands clear it. */
+    bool _drawReadsModelViewStack;
 
     // Taken from the script engine installed at construction; none in this game.
     int _scriptType;

@@ -145,8 +145,12 @@ Sprite::Sprite()
       _opacityModifyRGB(false),
       _flippedX(false),
       _flippedY(false),
-      _insideBounds(true)
+      _insideBounds(true),
+      _worldQuad(),
+      _worldQuadStale(true)
 {
+    // A sprite's draw only queues its command.
+    _drawReadsModelViewStack = false;
 }
 
 Sprite::~Sprite()
@@ -191,6 +195,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 
         _quad = V3F_C4B_T2F_Quad();
         _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = Color4B::WHITE;
+        _worldQuadStale = true;
 
         setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(
             GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
@@ -314,6 +319,7 @@ void Sprite::setQuadPositions()
     _quad.br.vertices = Vec3(x2, y1, 0.0f);
     _quad.tl.vertices = Vec3(x1, y2, 0.0f);
     _quad.tr.vertices = Vec3(x2, y2, 0.0f);
+    _worldQuadStale = true;
 }
 
 void Sprite::setVertexRect(const Rect& rect)
@@ -362,6 +368,7 @@ void Sprite::setTextureCoords(const Rect& rectInPoints)
         _quad.tl.texCoords = Tex2F(left, top);
         _quad.tr.texCoords = Tex2F(right, top);
     }
+    _worldQuadStale = true;
 }
 
 void Sprite::updateBlendFunc()
@@ -497,6 +504,7 @@ void Sprite::updateColor()
         color.b = static_cast<GLubyte>(color.b * _displayedOpacity / 255.0f);
     }
     _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = color;
+    _worldQuadStale = true;
 
     if (_batchNode)
     {
@@ -516,10 +524,8 @@ std::string Sprite::getDescription() const
 
 // --- Geometry -----------------------------------------------------------------------------------
 
-void Sprite::markQuadDirty()
+void Sprite::markQuadDirtyNow()
 {
-    if (_recursiveDirty)
-        return;
     _recursiveDirty = true;
     setDirty(true);
     if (!_children.empty())
@@ -726,14 +732,70 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     if (!_texture)
         return;
-    // Visibility is asked again only when the transform changed.
+    if (&transform == &_modelViewTransform)
+    {
+        // The world quad, and whether it is on screen, change only with the model-view matrix
+        // (which the visit recomputed when the flags say so) or the quad.
+        if ((flags & FLAGS_DIRTY_MASK) || _worldQuadStale)
+            placeWorldQuad(renderer);
+        if (!_insideBounds)
+            return;
+        _quadCommand.initWorldSpace(_globalZOrder, _texture->getName(), _glProgramState,
+                                    _blendFunc, &_worldQuad, 1, _modelViewTransform);
+        renderer->addCommand(&_quadCommand);
+        return;
+    }
+    // Drawn under a matrix that is not the visit's: the quad goes in node space and the renderer
+    // transforms it. Visibility is asked again only when the transform changed.
+    _worldQuadStale = true;
     if (flags & FLAGS_TRANSFORM_DIRTY)
         _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds)
         return;
-    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad,
-                      1, transform);
+    _quadCommand.init(_globalZOrder, _texture->getName(), _glProgramState, _blendFunc, &_quad, 1,
+                      transform);
     renderer->addCommand(&_quadCommand);
+}
+
+void Sprite::placeWorldQuad(const Renderer* renderer)
+{
+    if (_worldQuadStale)
+    {
+        // Colours and texture coordinates; the positions are written below.
+        _worldQuad = _quad;
+        _worldQuadStale = false;
+    }
+    const Mat4& mv = _modelViewTransform;
+    if (!_modelViewIsPlanar)
+    {
+        mv.transformPoint(_quad.tl.vertices, &_worldQuad.tl.vertices);
+        mv.transformPoint(_quad.bl.vertices, &_worldQuad.bl.vertices);
+        mv.transformPoint(_quad.tr.vertices, &_worldQuad.tr.vertices);
+        mv.transformPoint(_quad.br.vertices, &_worldQuad.br.vertices);
+        _insideBounds = renderer->checkVisibility(_worldQuad);
+        return;
+    }
+
+    // Mat4::transformPoint's sums without the terms of the matrix's zeros, and the box around
+    // the corners on the way.
+    const float* m = mv.m;
+    float left = 0.0f, right = 0.0f, bottom = 0.0f, top = 0.0f;
+    const auto place = [m, &left, &right, &bottom, &top](const Vec3& p, Vec3& world, bool first) {
+        const float x = (m[0] * p.x + m[4] * p.y) + m[12];
+        const float y = (m[1] * p.x + m[5] * p.y) + m[13];
+        world.x = x;
+        world.y = y;
+        world.z = m[10] * p.z + m[14];
+        left = first ? x : std::min(left, x);
+        right = first ? x : std::max(right, x);
+        bottom = first ? y : std::min(bottom, y);
+        top = first ? y : std::max(top, y);
+    };
+    place(_quad.tl.vertices, _worldQuad.tl.vertices, true);
+    place(_quad.bl.vertices, _worldQuad.bl.vertices, false);
+    place(_quad.tr.vertices, _worldQuad.tr.vertices, false);
+    place(_quad.br.vertices, _worldQuad.br.vertices, false);
+    _insideBounds = Renderer::isBoxOnScreen(left, right, bottom, top, Renderer::getWinSize());
 }
 
 void Sprite::updateTransform()
@@ -752,10 +814,13 @@ void Sprite::updateTransform()
         else
         {
             _shouldBeHidden = false;
-            if (parentSprite)
-                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+            const Mat4& local = getNodeToParentTransform();
+            if (!parentSprite)
+                _transformToBatch = local;
+            else if (parentSprite->_transformToBatch.isAffine2D() && local.isAffine2D())
+                Mat4::multiplyAffine2D(parentSprite->_transformToBatch, local, &_transformToBatch);
             else
-                _transformToBatch = getNodeToParentTransform();
+                _transformToBatch = parentSprite->_transformToBatch * local;
 
             const float* m = _transformToBatch.m;
             const float x1 = _offsetPosition.x;

@@ -222,44 +222,6 @@ void Mat4::multiply(const Mat4& m1, const Mat4& m2, Mat4* dst)
     std::memcpy(dst->m, product, sizeof product);
 }
 
-bool Mat4::isAffine2D() const
-{
-    return m[2] == 0.0f && m[3] == 0.0f && m[6] == 0.0f && m[7] == 0.0f && m[8] == 0.0f &&
-           m[9] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
-}
-
-void Mat4::multiplyAffine2D(const Mat4& m1, const Mat4& m2, Mat4* dst)
-{
-    const float* a = m1.m;
-    const float* b = m2.m;
-    // multiply's sums with the terms of known zeros left out: ((a·b + a·b) + 0) + 0 is a·b + a·b.
-    const float r0 = a[0] * b[0] + a[4] * b[1];
-    const float r1 = a[1] * b[0] + a[5] * b[1];
-    const float r4 = a[0] * b[4] + a[4] * b[5];
-    const float r5 = a[1] * b[4] + a[5] * b[5];
-    const float r10 = a[10] * b[10];
-    const float r12 = (a[0] * b[12] + a[4] * b[13]) + a[12];
-    const float r13 = (a[1] * b[12] + a[5] * b[13]) + a[13];
-    const float r14 = a[10] * b[14] + a[14];
-    float* d = dst->m;
-    d[0] = r0;
-    d[1] = r1;
-    d[2] = 0.0f;
-    d[3] = 0.0f;
-    d[4] = r4;
-    d[5] = r5;
-    d[6] = 0.0f;
-    d[7] = 0.0f;
-    d[8] = 0.0f;
-    d[9] = 0.0f;
-    d[10] = r10;
-    d[11] = 0.0f;
-    d[12] = r12;
-    d[13] = r13;
-    d[14] = r14;
-    d[15] = 1.0f;
-}
-
 void Mat4::multiply(const Mat4& mat)
 {
     multiply(*this, mat, this);
