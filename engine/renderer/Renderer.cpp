@@ -317,12 +317,14 @@ void Renderer::visitRenderQueue(int renderQueueID)
     for (int part = 0; part < RenderQueue::PART_COUNT; ++part)
     {
         const ssize_t size = sizes[part];
+        // Sorted lists visit commands in an order unrelated to where they live: each is fetched
+        // a distance ahead. The zero list keeps the order in which the tree queued them, which is
+        // near their order in memory. Quads are fetched ahead when they are written out.
+        const bool sorted = part != RenderQueue::ZERO_PART;
         for (ssize_t i = 0; i < size; ++i)
         {
             const RenderQueue::Entry* entries = _renderGroups[queueIndex].part(part).data();
-            // The command a distance ahead: sorted lists visit commands in an order unrelated to
-            // where they live. Their quads are fetched ahead when they are written out.
-            if (i + kPrefetchDistance < size)
+            if (sorted && i + kPrefetchDistance < size)
                 prefetchLines(entries[i + kPrefetchDistance].command, sizeof(QuadCommand));
             visitCommand(entries[i].command);
         }
@@ -343,7 +345,7 @@ void Renderer::visitCommand(RenderCommand* command)
         if (quads->getQuadCount() == 1 && _numQuads < VBO_SIZE && quads->getQuads() != nullptr &&
             quads->getGLProgramState() != nullptr)
         {
-            _batchedQuadCommands.push_back(BatchedQuads{quads, 0, 1});
+            _batchedQuadCommands.push_back(BatchedQuads{quads, quads->getQuads(), 1});
             ++_numQuads;
         }
         else
@@ -395,7 +397,7 @@ void Renderer::processQuadCommand(QuadCommand* command)
 void Renderer::appendQuads(QuadCommand* command, ssize_t first, ssize_t count)
 {
     // The quads are read once, when the batch is drawn: straight into the vertex buffer.
-    _batchedQuadCommands.push_back(BatchedQuads{command, first, count});
+    _batchedQuadCommands.push_back(BatchedQuads{command, command->getQuads() + first, count});
     _numQuads += count;
 }
 
@@ -406,12 +408,12 @@ void Renderer::writeBatchedQuads(V3F_C4B_T2F_Quad* target) const
     {
         if (b + kPrefetchDistance < batches)
         {
-            const BatchedQuads& ahead = _batchedQuadCommands[b + kPrefetchDistance];
-            prefetchLines(ahead.command->getQuads() + ahead.first, sizeof(V3F_C4B_T2F_Quad));
+            prefetchLines(_batchedQuadCommands[b + kPrefetchDistance].quads,
+                          sizeof(V3F_C4B_T2F_Quad));
         }
         const BatchedQuads& batched = _batchedQuadCommands[b];
         const QuadCommand* command = batched.command;
-        const V3F_C4B_T2F_Quad* source = command->getQuads() + batched.first;
+        const V3F_C4B_T2F_Quad* source = batched.quads;
         const auto count = static_cast<std::size_t>(batched.quadCount);
         if (command->isWorldSpace())
         {

@@ -37,8 +37,9 @@ public:
         std::uint32_t arrival;
         RenderCommand* command;
     };
-    /** The lists in reading order. */
+    /** The lists in reading order; the middle one holds global order 0 and is never sorted. */
     static constexpr int PART_COUNT = 3;
+    static constexpr int ZERO_PART = 1;
 
     void push_back(RenderCommand* command)
     {
@@ -159,7 +160,7 @@ private:
     struct BatchedQuads
     {
         QuadCommand* command;
-        ssize_t first;
+        const V3F_C4B_T2F_Quad* quads;
         ssize_t quadCount;
     };
 

@@ -189,18 +189,10 @@ void TextureAtlas::setDirty(bool dirty)
     _dirty = dirty;
 }
 
-void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
+void TextureAtlas::refuseUpdate(ssize_t index) const
 {
-    if (quad == nullptr || index < 0 || index >= _capacity)
-    {
-        log("TextureAtlas: updateQuad at %lld ignored (capacity %lld)",
-            static_cast<long long>(index), static_cast<long long>(_capacity));
-        return;
-    }
-    if (index + 1 > _totalQuads)
-        _totalQuads = index + 1;
-    _quads[index] = *quad;
-    _dirty = true;
+    log("TextureAtlas: updateQuad at %lld ignored (capacity %lld)", static_cast<long long>(index),
+        static_cast<long long>(_capacity));
 }
 
 void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)

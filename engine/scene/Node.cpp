@@ -984,7 +984,129 @@ void Node::draw()
     draw(Director::getInstance()->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
 }
 
+__attribute__((always_inline)) inline const Node::RotationTrig& Node::rotationTrig() const
+{
+    RotationTrig& trig = _rotationTrig;
+    // The angles start as NaN, which equals nothing: the first call computes.
+    if (trig.angleX == _rotationZ_X && trig.angleY == _rotationZ_Y)
+        return trig;
+    // One sine and cosine of the negated angle: the cosine is even, and sincosf gives what sinf
+    // and cosf give.
+    sincosf(-(_rotationZ_X * kDegreesToRadians), &trig.sinX, &trig.cosX);
+    if (_rotationZ_Y == _rotationZ_X)
+    {
+        // setRotation turns both axes alike.
+        trig.cosY = trig.cosX;
+        trig.sinY = trig.sinX;
+    }
+    else
+    {
+        sincosf(-(_rotationZ_Y * kDegreesToRadians), &trig.sinY, &trig.cosY);
+    }
+    trig.angleX = _rotationZ_X;
+    trig.angleY = _rotationZ_Y;
+    return trig;
+}
+
+namespace {
+
+/** Vec2::equals with the zero vector, inline. */
+bool isZeroAnchor(const Vec2& anchor)
+{
+    return std::fabs(anchor.x) < FLT_EPSILON && std::fabs(anchor.y) < FLT_EPSILON;
+}
+
+} // namespace
+
+__attribute__((always_inline)) inline void Node::buildPlaneTransform() const
+{
+    float x = _position.x;
+    float y = _position.y;
+    if (_ignoreAnchorPointForPosition)
+    {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+
+    float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
+    if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f)
+    {
+        const RotationTrig& trig = rotationTrig();
+        cx = trig.cosX;
+        sx = trig.sinX;
+        cy = trig.cosY;
+        sy = trig.sinY;
+    }
+
+    const bool needsSkew = (_skewX != 0.0f || _skewY != 0.0f);
+    const bool zeroAnchor = isZeroAnchor(_anchorPointInPoints);
+    const float apx = _anchorPointInPoints.x * _scaleX;
+    const float apy = _anchorPointInPoints.y * _scaleY;
+    if (!needsSkew && !zeroAnchor)
+    {
+        x += -cy * apx + sx * apy;
+        y += -sy * apx - cx * apy;
+    }
+
+    float* m = _transform.m;
+    if (!_transformIsPlanar)
+    {
+        // The other elements keep the identity's values from here on.
+        _transform = Mat4::IDENTITY;
+        _transformIsPlanar = true;
+    }
+    m[0] = cy * _scaleX;
+    m[1] = sy * _scaleX;
+    m[4] = -sx * _scaleY;
+    m[5] = cx * _scaleY;
+    m[10] = _scaleZ;
+    m[12] = x;
+    m[13] = y;
+    m[14] = _positionZ;
+
+    if (needsSkew)
+    {
+        const Mat4 skew(1.0f, std::tan(_skewY * kDegreesToRadians), 0.0f, 0.0f,
+                        std::tan(_skewX * kDegreesToRadians), 1.0f, 0.0f, 0.0f,
+                        0.0f, 0.0f, 1.0f, 0.0f,
+                        0.0f, 0.0f, 0.0f, 1.0f);
+        Mat4::multiplyAffine2D(_transform, skew, &_transform);
+        if (!zeroAnchor)
+        {
+            m[12] += -m[0] * _anchorPointInPoints.x - m[4] * _anchorPointInPoints.y;
+            m[13] += -m[1] * _anchorPointInPoints.x - m[5] * _anchorPointInPoints.y;
+        }
+    }
+    if (_useAdditionalTransform)
+        Mat4::multiplyAffine2D(_transform, _additionalTransform, &_transform);
+}
+
+const Mat4& Node::getNodeToParentTransform() const
+{
+    if (_transformDirty)
+        rebuildTransform();
+    return _transform;
+}
+
+__attribute__((always_inline)) inline void Node::rebuildTransform() const
+{
+    // Without 3D rotations or a 3D extra matrix every step stays in the plane, where the
+    // products reduce to a few terms; both ways give the same values.
+    if (_rotationX == 0.0f && _rotationY == 0.0f &&
+        (!_useAdditionalTransform || _additionalTransform.isAffine2D()))
+        buildPlaneTransform();
+    else
+        buildSpaceTransform();
+    _transformDirty = false;
+}
+
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
+{
+    return takeParentFlags(parentTransform, parentFlags);
+}
+
+__attribute__((always_inline)) inline uint32_t Node::takeParentFlags(const Mat4& parentTransform,
+                                                                     uint32_t parentFlags)
 {
     uint32_t flags = parentFlags;
     if (_transformUpdated)
@@ -1005,11 +1127,24 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     {
         const Mat4& local = getNodeToParentTransform();
         const bool localIsPlanar = &local == &_transform ? _transformIsPlanar : local.isAffine2D();
-        _modelViewIsPlanar = localIsPlanar && parentTransform.isAffine2D();
-        if (_modelViewIsPlanar)
-            Mat4::multiplyAffine2D(parentTransform, local, &_modelViewTransform);
+        // The parent's matrix is usually the parent's own, whose kind it knows.
+        const bool parentIsPlanar = _parent != nullptr && &parentTransform == &_parent->_modelViewTransform
+                                        ? _parent->_modelViewIsPlanar
+                                        : parentTransform.isAffine2D();
+        if (localIsPlanar && parentIsPlanar)
+        {
+            // Elements that the last plane matrix left at the identity's values stay.
+            if (_modelViewIsPlanar)
+                Mat4::multiplyAffine2DInPlace(parentTransform, local, &_modelViewTransform);
+            else
+                Mat4::multiplyAffine2D(parentTransform, local, &_modelViewTransform);
+            _modelViewIsPlanar = true;
+        }
         else
+        {
             _modelViewTransform = parentTransform * local;
+            _modelViewIsPlanar = false;
+        }
     }
 
     _transformUpdated = false;
@@ -1023,7 +1158,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     if (!_visible)
         return;
 
-    uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    uint32_t flags = takeParentFlags(parentTransform, parentFlags);
     if (_children.empty() && !_drawReadsModelViewStack)
     {
         // Nothing between here and the renderer reads the stack for this node: its draw only
@@ -1283,109 +1418,6 @@ void Node::updateTransform()
         _children.at(i)->updateTransform();
 }
 
-namespace {
-
-/** Vec2::equals with the zero vector, inline. */
-bool isZeroAnchor(const Vec2& anchor)
-{
-    return std::fabs(anchor.x) < FLT_EPSILON && std::fabs(anchor.y) < FLT_EPSILON;
-}
-
-} // namespace
-
-__attribute__((always_inline)) inline void Node::buildPlaneTransform() const
-{
-    float x = _position.x;
-    float y = _position.y;
-    if (_ignoreAnchorPointForPosition)
-    {
-        x += _anchorPointInPoints.x;
-        y += _anchorPointInPoints.y;
-    }
-
-    float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
-    if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f)
-    {
-        const RotationTrig& trig = rotationTrig();
-        cx = trig.cosX;
-        sx = trig.sinX;
-        cy = trig.cosY;
-        sy = trig.sinY;
-    }
-
-    const bool needsSkew = (_skewX != 0.0f || _skewY != 0.0f);
-    const bool zeroAnchor = isZeroAnchor(_anchorPointInPoints);
-    const float apx = _anchorPointInPoints.x * _scaleX;
-    const float apy = _anchorPointInPoints.y * _scaleY;
-    if (!needsSkew && !zeroAnchor)
-    {
-        x += -cy * apx + sx * apy;
-        y += -sy * apx - cx * apy;
-    }
-
-    const float a = cy * _scaleX;
-    const float b = sy * _scaleX;
-    const float c = -sx * _scaleY;
-    const float d = cx * _scaleY;
-    if (!_ignoreAnchorPointForPosition)
-    {
-        // The general way turns 3D rotations about the anchor point: a translation there and one
-        // back, which round and are kept for it.
-        x = (a * apx + c * apy) + x;
-        y = (b * apx + d * apy) + y;
-        x = (a * -apx + c * -apy) + x;
-        y = (b * -apx + d * -apy) + y;
-    }
-
-    float* m = _transform.m;
-    if (!_transformIsPlanar)
-    {
-        // The other elements keep the identity's values from here on.
-        _transform = Mat4::IDENTITY;
-        _transformIsPlanar = true;
-    }
-    m[0] = a;
-    m[1] = b;
-    m[4] = c;
-    m[5] = d;
-    m[10] = _scaleZ;
-    m[12] = x;
-    m[13] = y;
-    m[14] = _positionZ;
-
-    if (needsSkew)
-    {
-        const Mat4 skew(1.0f, std::tan(_skewY * kDegreesToRadians), 0.0f, 0.0f,
-                        std::tan(_skewX * kDegreesToRadians), 1.0f, 0.0f, 0.0f,
-                        0.0f, 0.0f, 1.0f, 0.0f,
-                        0.0f, 0.0f, 0.0f, 1.0f);
-        Mat4::multiplyAffine2D(_transform, skew, &_transform);
-        if (!zeroAnchor)
-        {
-            m[12] += -m[0] * _anchorPointInPoints.x - m[4] * _anchorPointInPoints.y;
-            m[13] += -m[1] * _anchorPointInPoints.x - m[5] * _anchorPointInPoints.y;
-        }
-    }
-    if (_useAdditionalTransform)
-        Mat4::multiplyAffine2D(_transform, _additionalTransform, &_transform);
-}
-
-const Mat4& Node::getNodeToParentTransform() const
-{
-    if (!_transformDirty)
-        return _transform;
-
-    // Without 3D rotations or a 3D extra matrix every step stays in the plane, where the
-    // products reduce to a few terms; both ways give the same values.
-    if (_rotationX == 0.0f && _rotationY == 0.0f &&
-        (!_useAdditionalTransform || _additionalTransform.isAffine2D()))
-        buildPlaneTransform();
-    else
-        buildSpaceTransform();
-    _transformDirty = false;
-    return _transform;
-}
-
 void Node::buildSpaceTransform() const
 {
     float x = _position.x;
@@ -1435,8 +1467,11 @@ void Node::buildSpaceTransform() const
     m[14] = z;
     m[15] = 1.0f;
 
-    // The 3D rotations turn about the anchor point.
-    if (!_ignoreAnchorPointForPosition)
+    // The 3D rotations turn about the anchor point; without them the way there and back would
+    // only add rounding.
+    const bool turnAboutAnchor =
+        !_ignoreAnchorPointForPosition && (_rotationX != 0.0f || _rotationY != 0.0f);
+    if (turnAboutAnchor)
         _transform.translate(anchorPoint.x, anchorPoint.y, 0.0f);
     if (_rotationY != 0.0f)
     {
@@ -1450,7 +1485,7 @@ void Node::buildSpaceTransform() const
         Mat4::createRotationX(_rotationX * kDegreesToRadians, &rotation);
         _transform.multiply(rotation);
     }
-    if (!_ignoreAnchorPointForPosition)
+    if (turnAboutAnchor)
         _transform.translate(-anchorPoint.x, -anchorPoint.y, 0.0f);
 
     if (needsSkew)
@@ -1472,29 +1507,6 @@ void Node::buildSpaceTransform() const
     _transformIsPlanar = _transform.isAffine2D();
 }
 
-const Node::RotationTrig& Node::rotationTrig() const
-{
-    RotationTrig& trig = _rotationTrig;
-    // The angles start as NaN, which equals nothing: the first call computes.
-    if (trig.angleX == _rotationZ_X && trig.angleY == _rotationZ_Y)
-        return trig;
-    // One sine and cosine of the negated angle: the cosine is even, and sincosf gives what sinf
-    // and cosf give.
-    sincosf(-(_rotationZ_X * kDegreesToRadians), &trig.sinX, &trig.cosX);
-    if (_rotationZ_Y == _rotationZ_X)
-    {
-        // setRotation turns both axes alike.
-        trig.cosY = trig.cosX;
-        trig.sinY = trig.sinX;
-    }
-    else
-    {
-        sincosf(-(_rotationZ_Y * kDegreesToRadians), &trig.sinY, &trig.cosY);
-    }
-    trig.angleX = _rotationZ_X;
-    trig.angleY = _rotationZ_Y;
-    return trig;
-}
 
 AffineTransform Node::getNodeToParentAffineTransform() const
 {

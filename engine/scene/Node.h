@@ -344,6 +344,8 @@ protected:
     /** The first step of every visit: derives the node's flags and, when they call for it, its
      *  model-view matrix. */
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    /** processParentFlags, inline in Node's own visit. */
+    uint32_t takeParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
 
     /** Puts this node's model-view matrix on the director's stack for what the visit draws;
      *  paired with popModelView. */
@@ -391,6 +393,8 @@ protected:
      *  terms, and with them, by 4 × 4 products. */
     void buildPlaneTransform() const;
     void buildSpaceTransform() const;
+    /** The node-to-parent matrix from the fields, the cache's mark cleared. */
+    void rebuildTransform() const;
 
     /** True, with a log line, for a null child or the node itself. */
     bool refuseChild(const Node* child) const;

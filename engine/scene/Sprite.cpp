@@ -728,6 +728,51 @@ void Sprite::setReorderChildDirtyRecursively()
 
 // --- Drawing ------------------------------------------------------------------------------------
 
+__attribute__((always_inline)) inline void Sprite::placeWorldQuad(const Renderer* renderer)
+{
+    if (_worldQuadStale)
+    {
+        // Colours and texture coordinates; the positions are written below.
+        _worldQuad = _quad;
+        _worldQuadStale = false;
+    }
+    const Mat4& mv = _modelViewTransform;
+    if (!_modelViewIsPlanar)
+    {
+        mv.transformPoint(_quad.tl.vertices, &_worldQuad.tl.vertices);
+        mv.transformPoint(_quad.bl.vertices, &_worldQuad.bl.vertices);
+        mv.transformPoint(_quad.tr.vertices, &_worldQuad.tr.vertices);
+        mv.transformPoint(_quad.br.vertices, &_worldQuad.br.vertices);
+        _insideBounds = renderer->checkVisibility(_worldQuad);
+        return;
+    }
+
+    // Mat4::transformPoint's sums without the terms of the matrix's zeros. A standalone quad is
+    // the rectangle (x1, y1)-(x2, y2) at z = 0 (setQuadPositions), so the products repeat.
+    const Size window = Renderer::getWinSize();
+    const float* m = mv.m;
+    const float x1 = _quad.bl.vertices.x;
+    const float y1 = _quad.bl.vertices.y;
+    const float x2 = _quad.tr.vertices.x;
+    const float y2 = _quad.tr.vertices.y;
+    const float ax1 = m[0] * x1, ax2 = m[0] * x2, cy1 = m[4] * y1, cy2 = m[4] * y2;
+    const float bx1 = m[1] * x1, bx2 = m[1] * x2, dy1 = m[5] * y1, dy2 = m[5] * y2;
+    const float z = m[10] * 0.0f + m[14];
+    const Vec3 bl((ax1 + cy1) + m[12], (bx1 + dy1) + m[13], z);
+    const Vec3 br((ax2 + cy1) + m[12], (bx2 + dy1) + m[13], z);
+    const Vec3 tl((ax1 + cy2) + m[12], (bx1 + dy2) + m[13], z);
+    const Vec3 tr((ax2 + cy2) + m[12], (bx2 + dy2) + m[13], z);
+    _worldQuad.bl.vertices = bl;
+    _worldQuad.br.vertices = br;
+    _worldQuad.tl.vertices = tl;
+    _worldQuad.tr.vertices = tr;
+    _insideBounds = Renderer::isBoxOnScreen(
+        std::min(std::min(bl.x, br.x), std::min(tl.x, tr.x)),
+        std::max(std::max(bl.x, br.x), std::max(tl.x, tr.x)),
+        std::min(std::min(bl.y, br.y), std::min(tl.y, tr.y)),
+        std::max(std::max(bl.y, br.y), std::max(tl.y, tr.y)), window);
+}
+
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     if (!_texture)
@@ -755,47 +800,6 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     _quadCommand.init(_globalZOrder, _texture->getName(), _glProgramState, _blendFunc, &_quad, 1,
                       transform);
     renderer->addCommand(&_quadCommand);
-}
-
-void Sprite::placeWorldQuad(const Renderer* renderer)
-{
-    if (_worldQuadStale)
-    {
-        // Colours and texture coordinates; the positions are written below.
-        _worldQuad = _quad;
-        _worldQuadStale = false;
-    }
-    const Mat4& mv = _modelViewTransform;
-    if (!_modelViewIsPlanar)
-    {
-        mv.transformPoint(_quad.tl.vertices, &_worldQuad.tl.vertices);
-        mv.transformPoint(_quad.bl.vertices, &_worldQuad.bl.vertices);
-        mv.transformPoint(_quad.tr.vertices, &_worldQuad.tr.vertices);
-        mv.transformPoint(_quad.br.vertices, &_worldQuad.br.vertices);
-        _insideBounds = renderer->checkVisibility(_worldQuad);
-        return;
-    }
-
-    // Mat4::transformPoint's sums without the terms of the matrix's zeros, and the box around
-    // the corners on the way.
-    const float* m = mv.m;
-    float left = 0.0f, right = 0.0f, bottom = 0.0f, top = 0.0f;
-    const auto place = [m, &left, &right, &bottom, &top](const Vec3& p, Vec3& world, bool first) {
-        const float x = (m[0] * p.x + m[4] * p.y) + m[12];
-        const float y = (m[1] * p.x + m[5] * p.y) + m[13];
-        world.x = x;
-        world.y = y;
-        world.z = m[10] * p.z + m[14];
-        left = first ? x : std::min(left, x);
-        right = first ? x : std::max(right, x);
-        bottom = first ? y : std::min(bottom, y);
-        top = first ? y : std::max(top, y);
-    };
-    place(_quad.tl.vertices, _worldQuad.tl.vertices, true);
-    place(_quad.bl.vertices, _worldQuad.bl.vertices, false);
-    place(_quad.tr.vertices, _worldQuad.tr.vertices, false);
-    place(_quad.br.vertices, _worldQuad.br.vertices, false);
-    _insideBounds = Renderer::isBoxOnScreen(left, right, bottom, top, Renderer::getWinSize());
 }
 
 void Sprite::updateTransform()
@@ -846,7 +850,8 @@ void Sprite::updateTransform()
         _recursiveDirty = false;
         setDirty(false);
     }
-    Node::updateTransform();
+    if (!_children.empty())
+        Node::updateTransform();
 }
 
 // --- Batch membership ---------------------------------------------------------------------------

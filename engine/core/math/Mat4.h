@@ -84,6 +84,14 @@ public:
      *  m2. */
     static void multiplyAffine2D(const Mat4& m1, const Mat4& m2, Mat4* dst)
     {
+        Mat4 product;
+        multiplyAffine2DInPlace(m1, m2, &product);
+        *dst = product;
+    }
+    /** The same, writing only the elements that isAffine2D leaves free: dst's others must hold
+     *  the identity's values already. dst may be m1 or m2. */
+    static void multiplyAffine2DInPlace(const Mat4& m1, const Mat4& m2, Mat4* dst)
+    {
         const float* a = m1.m;
         const float* b = m2.m;
         // multiply's sums without the terms of known zeros: ((a·b + a·b) + 0) + 0 is a·b + a·b.
@@ -95,8 +103,15 @@ public:
         const float r12 = (a[0] * b[12] + a[4] * b[13]) + a[12];
         const float r13 = (a[1] * b[12] + a[5] * b[13]) + a[13];
         const float r14 = a[10] * b[14] + a[14];
-        *dst = Mat4(r0, r4, 0.0f, r12, r1, r5, 0.0f, r13, 0.0f, 0.0f, r10, r14, 0.0f, 0.0f, 0.0f,
-                    1.0f);
+        float* d = dst->m;
+        d[0] = r0;
+        d[1] = r1;
+        d[4] = r4;
+        d[5] = r5;
+        d[10] = r10;
+        d[12] = r12;
+        d[13] = r13;
+        d[14] = r14;
     }
 
     /** this = this × T, T translating by (x, y, z). */
