@@ -571,7 +571,8 @@ void CDSoundEngine::runBackgroundLoads()
     std::unique_lock<std::mutex> lock(_backgroundMutex);
     for (;;)
     {
-        _backgroundChanged.wait(lock, [this] { return _backgroundQuit || !_backgroundQueue.empty(); });
+        _backgroundChanged.wait(lock,
+                                [this] { return _backgroundQuit || !_backgroundQueue.empty(); });
         if (_backgroundQuit)
             return;
         const BackgroundLoad load = _backgroundQueue.front();

@@ -321,39 +321,43 @@ void Renderer::visitRenderQueue(int renderQueueID)
         // a distance ahead. The zero list keeps the order in which the tree queued them, which is
         // near their order in memory. Quads are fetched ahead when they are written out.
         const bool sorted = part != RenderQueue::ZERO_PART;
+        const RenderQueue::Entry* entries = _renderGroups[queueIndex].part(part).data();
         for (ssize_t i = 0; i < size; ++i)
         {
-            const RenderQueue::Entry* entries = _renderGroups[queueIndex].part(part).data();
             if (sorted && i + kPrefetchDistance < size)
                 prefetchLines(entries[i + kPrefetchDistance].command, sizeof(QuadCommand));
-            visitCommand(entries[i].command);
+            RenderCommand* command = entries[i].command;
+            // A sprite's command, which fits, goes straight in; nothing runs that could change
+            // the queues.
+            if (command->getType() == RenderCommand::Type::QUAD &&
+                _lastBatchedMeshCommand == nullptr)
+            {
+                auto* quads = static_cast<QuadCommand*>(command);
+                if (quads->getQuadCount() == 1 && _numQuads < VBO_SIZE &&
+                    quads->getQuads() != nullptr && quads->getGLProgramState() != nullptr)
+                {
+                    _batchedQuadCommands.push_back(
+                        BatchedQuads{quads, quads->getQuads(), 1, sorted});
+                    ++_numQuads;
+                    continue;
+                }
+            }
+            visitCommand(command, sorted);
+            entries = _renderGroups[queueIndex].part(part).data();
         }
     }
 
     _visiting[queueIndex] = false;
 }
 
-void Renderer::visitCommand(RenderCommand* command)
+void Renderer::visitCommand(RenderCommand* command, bool sorted)
 {
     switch (command->getType())
     {
     case RenderCommand::Type::QUAD:
-    {
         closeMeshRun();
-        auto* quads = static_cast<QuadCommand*>(command);
-        // A sprite's command, which fits: straight in.
-        if (quads->getQuadCount() == 1 && _numQuads < VBO_SIZE && quads->getQuads() != nullptr &&
-            quads->getGLProgramState() != nullptr)
-        {
-            _batchedQuadCommands.push_back(BatchedQuads{quads, quads->getQuads(), 1});
-            ++_numQuads;
-        }
-        else
-        {
-            processQuadCommand(quads);
-        }
+        processQuadCommand(static_cast<QuadCommand*>(command), sorted);
         break;
-    }
     case RenderCommand::Type::CUSTOM:
         flush();
         static_cast<CustomCommand*>(command)->execute();
@@ -374,7 +378,7 @@ void Renderer::visitCommand(RenderCommand* command)
     }
 }
 
-void Renderer::processQuadCommand(QuadCommand* command)
+void Renderer::processQuadCommand(QuadCommand* command, bool sorted)
 {
     const ssize_t count = command->getQuadCount();
     if (count <= 0 || command->getQuads() == nullptr || command->getGLProgramState() == nullptr)
@@ -390,14 +394,15 @@ void Renderer::processQuadCommand(QuadCommand* command)
         const ssize_t run = std::min<ssize_t>(VBO_SIZE, count - first);
         if (_numQuads + run > VBO_SIZE)
             drawBatchedQuads();
-        appendQuads(command, first, run);
+        appendQuads(command, first, run, sorted);
     }
 }
 
-void Renderer::appendQuads(QuadCommand* command, ssize_t first, ssize_t count)
+void Renderer::appendQuads(QuadCommand* command, ssize_t first, ssize_t count, bool sorted)
 {
     // The quads are read once, when the batch is drawn: straight into the vertex buffer.
-    _batchedQuadCommands.push_back(BatchedQuads{command, command->getQuads() + first, count});
+    _batchedQuadCommands.push_back(
+        BatchedQuads{command, command->getQuads() + first, count, sorted});
     _numQuads += count;
 }
 
@@ -408,8 +413,9 @@ void Renderer::writeBatchedQuads(V3F_C4B_T2F_Quad* target) const
     {
         if (b + kPrefetchDistance < batches)
         {
-            prefetchLines(_batchedQuadCommands[b + kPrefetchDistance].quads,
-                          sizeof(V3F_C4B_T2F_Quad));
+            const BatchedQuads& ahead = _batchedQuadCommands[b + kPrefetchDistance];
+            if (ahead.fetchAhead)
+                prefetchLines(ahead.quads, sizeof(V3F_C4B_T2F_Quad));
         }
         const BatchedQuads& batched = _batchedQuadCommands[b];
         const QuadCommand* command = batched.command;

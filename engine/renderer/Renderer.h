@@ -78,8 +78,9 @@ private:
 /**
  * Turns the frame's render commands into GL draws. The quads of quad commands go into one shared
  * vertex buffer of VBO_SIZE quads (those in node space transformed on the CPU on the way, those in
- * world space copied) and each run of equal material ids is drawn with one glDrawElements; custom, batch, group and mesh commands end a run. Render queue 0 is drawn
- * first; group commands draw their own queues at their place. The director owns the renderer;
+ * world space copied) and each run of equal material ids is drawn with one glDrawElements;
+ * custom, batch, group and mesh commands end a run. Render queue 0 is drawn first; group
+ * commands draw their own queues at their place. The director owns the renderer;
  * frame thread only. Nothing is drawn before `initGLView`. A steady frame allocates nothing.
  */
 class Renderer
@@ -162,14 +163,16 @@ private:
         QuadCommand* command;
         const V3F_C4B_T2F_Quad* quads;
         ssize_t quadCount;
+        // From a sorted list, in no order of memory: the quads are fetched a distance ahead.
+        bool fetchAhead;
     };
 
     static void refuseNullCommand();
     void visitRenderQueue(int renderQueueID);
-    void visitCommand(RenderCommand* command);
-    void processQuadCommand(QuadCommand* command);
+    void visitCommand(RenderCommand* command, bool sorted);
+    void processQuadCommand(QuadCommand* command, bool sorted);
     void processMeshCommand(MeshCommand* command);
-    void appendQuads(QuadCommand* command, ssize_t first, ssize_t count);
+    void appendQuads(QuadCommand* command, ssize_t first, ssize_t count, bool sorted);
     void drawBatchedQuads();
     /** The batched quads, in world space, one after the other from `target`. */
     void writeBatchedQuads(V3F_C4B_T2F_Quad* target) const;

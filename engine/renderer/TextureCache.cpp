@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -208,6 +209,10 @@ std::vector<Texture2D*> TextureCache::addImages(const std::vector<std::string>& 
     }
     for (std::thread& worker : workers)
         worker.join();
+    // The pictures are gone, but malloc keeps large freed blocks (the workers' in arenas of their
+    // own) resident for later use: tens of megabytes that nothing will ask for again.
+    if (!jobs.empty())
+        malloc_trim(0);
 
     std::vector<Texture2D*> textures;
     for (const std::string& fullPath : fullPaths)

@@ -1128,9 +1128,10 @@ __attribute__((always_inline)) inline uint32_t Node::takeParentFlags(const Mat4&
         const Mat4& local = getNodeToParentTransform();
         const bool localIsPlanar = &local == &_transform ? _transformIsPlanar : local.isAffine2D();
         // The parent's matrix is usually the parent's own, whose kind it knows.
-        const bool parentIsPlanar = _parent != nullptr && &parentTransform == &_parent->_modelViewTransform
-                                        ? _parent->_modelViewIsPlanar
-                                        : parentTransform.isAffine2D();
+        const bool parentIsPlanar =
+            _parent != nullptr && &parentTransform == &_parent->_modelViewTransform
+                ? _parent->_modelViewIsPlanar
+                : parentTransform.isAffine2D();
         if (localIsPlanar && parentIsPlanar)
         {
             // Elements that the last plane matrix left at the identity's values stay.
