@@ -1508,7 +1508,6 @@ void Node::buildSpaceTransform() const
     _transformIsPlanar = _transform.isAffine2D();
 }
 
-
 AffineTransform Node::getNodeToParentAffineTransform() const
 {
     AffineTransform result;
