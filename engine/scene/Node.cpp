@@ -653,39 +653,40 @@ Node* Node::getChildByName(const std::string& name) const
     return nullptr;
 }
 
-namespace {
-
-/** One regular expression per level of a search path, each matching a whole name. */
-using PathLevels = std::vector<std::regex>;
-
-bool enumerateLevel(const Node* node, const PathLevels& levels, size_t level,
-                    const std::function<bool(Node*)>& callback)
+/** The walks of enumerateChildren over one regular expression per level of the path, each
+ *  matching a whole name. The callback may remove any node, the match included: every walk
+ *  survives it. */
+struct Node::ChildSearch
 {
-    const bool last = level + 1 == levels.size();
-    for (Node* child : node->getChildren())
-    {
-        if (!child || !std::regex_match(child->getName(), levels[level]))
-            continue;
-        if (last ? callback(child) : enumerateLevel(child, levels, level + 1, callback))
-            return true;
-    }
-    return false;
-}
+    using Levels = std::vector<std::regex>;
 
-bool enumerateRecursive(const Node* node, const PathLevels& levels,
+    /** True when the callback asked to stop. */
+    static bool atLevel(const Node* node, const Levels& levels, size_t level,
                         const std::function<bool(Node*)>& callback)
-{
-    if (enumerateLevel(node, levels, 0, callback))
-        return true;
-    for (Node* child : node->getChildren())
     {
-        if (child && enumerateRecursive(child, levels, callback))
-            return true;
+        const bool last = level + 1 == levels.size();
+        bool stop = false;
+        node->forEachChildIn(node->_children, [&](Node* child) {
+            if (std::regex_match(child->_name, levels[level]))
+                stop = last ? callback(child) : atLevel(child, levels, level + 1, callback);
+            return stop;
+        });
+        return stop;
     }
-    return false;
-}
 
-} // namespace
+    static bool throughSubtree(const Node* node, const Levels& levels,
+                               const std::function<bool(Node*)>& callback)
+    {
+        if (atLevel(node, levels, 0, callback))
+            return true;
+        bool stop = false;
+        node->forEachChildIn(node->_children, [&](Node* child) {
+            stop = throughSubtree(child, levels, callback);
+            return stop;
+        });
+        return stop;
+    }
+};
 
 void Node::enumerateChildren(const std::string& path,
                              const std::function<bool(Node*)>& callback) const
@@ -712,7 +713,7 @@ void Node::enumerateChildren(const std::string& path,
 
     // Every level is compiled once for the whole walk, and before it: a bad expression anywhere
     // in the path calls nothing.
-    PathLevels levels;
+    ChildSearch::Levels levels;
     size_t start = 0;
     try
     {
@@ -736,9 +737,9 @@ void Node::enumerateChildren(const std::string& path,
     }
 
     if (recursive)
-        enumerateRecursive(this, levels, callback);
+        ChildSearch::throughSubtree(this, levels, callback);
     else
-        enumerateLevel(this, levels, 0, callback);
+        ChildSearch::atLevel(this, levels, 0, callback);
 }
 
 ptrdiff_t Node::getChildrenCount() const
@@ -774,6 +775,9 @@ void Node::removeChild(Node* child, bool cleanup)
 
 void Node::letGoOfChild(Node* child, bool doCleanup)
 {
+    // Let go already by a removal of all children still under way: no second exit or cleanup.
+    if (child->_parent != this)
+        return;
     if (_running)
     {
         child->onExitTransitionDidStart();
@@ -792,15 +796,32 @@ void Node::detachFromList(Vector<Node*>& list, Node* child, ptrdiff_t index, boo
     if (index >= list.size() || list.at(index) != child)
         index = list.getIndex(child);
     if (index != -1)
+    {
+        noteRemovedFromList(list, index);
         list.erase(index);
+    }
 }
 
 void Node::detachAllFromList(Vector<Node*>& list, bool doCleanup)
 {
-    // By index: an exit call may add or remove children of this node.
-    for (ptrdiff_t i = 0; i < list.size(); ++i)
-        letGoOfChild(list.at(i), doCleanup);
+    // The list stays whole until every child has been let go: an exit call still finds its
+    // siblings, and one that adds a child is reached too.
+    forEachChildIn(list, [&](Node* child) { letGoOfChild(child, doCleanup); });
+    noteRemovedFromList(list, -1);
     list.clear();
+}
+
+void Node::noteRemovedFromList(const Vector<Node*>& list, ptrdiff_t index)
+{
+    for (ChildWalk* walk = _childWalks; walk; walk = walk->outer)
+    {
+        if (walk->list != &list)
+            continue;
+        if (index < 0)
+            walk->next = 0;
+        else if (index < walk->next)
+            --walk->next;
+    }
 }
 
 void Node::removeChildByTag(int tag, bool cleanup)
@@ -914,9 +935,8 @@ void Node::onEnter()
         return;
 
     _isTransitionFinished = false;
-    // By index: an entering child may add children to this node.
-    for (ptrdiff_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onEnter();
+    // An entering child may add or remove children of this node.
+    forEachChildIn(_children, [](Node* child) { child->onEnter(); });
     resume();
     _running = true;
 
@@ -929,8 +949,7 @@ void Node::onEnterTransitionDidFinish()
         return;
 
     _isTransitionFinished = true;
-    for (ptrdiff_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onEnterTransitionDidFinish();
+    forEachChildIn(_children, [](Node* child) { child->onEnterTransitionDidFinish(); });
 
     sendScriptEventLast(kNodeOnEnterTransitionDidFinish);
 }
@@ -940,8 +959,7 @@ void Node::onExitTransitionDidStart()
     if (sendScriptEventFirst(kNodeOnExitTransitionDidStart))
         return;
 
-    for (ptrdiff_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onExitTransitionDidStart();
+    forEachChildIn(_children, [](Node* child) { child->onExitTransitionDidStart(); });
 
     sendScriptEventLast(kNodeOnExitTransitionDidStart);
 }
@@ -953,8 +971,7 @@ void Node::onExit()
 
     pause();
     _running = false;
-    for (ptrdiff_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->onExit();
+    forEachChildIn(_children, [](Node* child) { child->onExit(); });
 
     sendScriptEventLast(kNodeOnExit);
 }
@@ -967,8 +984,7 @@ void Node::cleanup()
     stopAllActions();
     if (_scheduler)
         _scheduler->unscheduleAllForTarget(this);
-    for (ptrdiff_t i = 0; i < _children.size(); ++i)
-        _children.at(i)->cleanup();
+    forEachChildIn(_children, [](Node* child) { child->cleanup(); });
 
     sendScriptEventLast(kNodeOnCleanup);
 }

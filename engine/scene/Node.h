@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "core/base/Ref.h"
 #include "core/base/Vector.h"
@@ -361,8 +362,16 @@ protected:
     void visitListFrom(const Vector<Node*>& list, ptrdiff_t index, Renderer* renderer,
                        uint32_t flags);
 
+    /** Calls `call` with every node of `list`, one of this node's child lists, in list order,
+     *  each held through its call. The calls may change the list: a node that leaves it before
+     *  the walk reaches it is not called, a node added to its end is reached, and every other
+     *  node is called exactly once. A call that returns true ends the walk. Nothing is
+     *  allocated. */
+    template <class Call>
+    void forEachChildIn(const Vector<Node*>& list, Call&& call) const;
+
     /** Takes `child` out of `list`, one of this node's child lists, at `index`: exit calls while
-     *  running, cleanup when asked, no parent. */
+     *  running (unless an earlier removal already let it go), cleanup when asked, no parent. */
     void detachFromList(Vector<Node*>& list, Node* child, ptrdiff_t index, bool doCleanup);
     /** The same for every node of `list`, which is left empty. */
     void detachAllFromList(Vector<Node*>& list, bool doCleanup);
@@ -492,6 +501,36 @@ protected:
     static int s_globalOrderOfArrival;
 
 private:
+    /** A walk of forEachChildIn in progress: the index of the next node of its list. Removals
+     *  from the list move it back, so that the walk neither skips nor repeats a node. Walks of a
+     *  node nest like the calls that make them, newest first. */
+    struct ChildWalk
+    {
+        ChildWalk(const Node* owner, const Vector<Node*>& walked)
+            : node(owner), list(&walked), outer(owner->_childWalks)
+        {
+            owner->_childWalks = this;
+        }
+        ~ChildWalk() { node->_childWalks = outer; }
+        ChildWalk(const ChildWalk&) = delete;
+        ChildWalk& operator=(const ChildWalk&) = delete;
+
+        const Node* node;
+        const Vector<Node*>* list;
+        ChildWalk* outer;
+        ptrdiff_t next = 0;
+    };
+
+    /** Keeps the walks over `list` in step with the removal of its entry at `index`, or with
+     *  the whole list being emptied (index -1). */
+    void noteRemovedFromList(const Vector<Node*>& list, ptrdiff_t index);
+
+    /** The walks of enumerateChildren. */
+    struct ChildSearch;
+
+    /** The innermost walk over this node's lists, or null. */
+    mutable ChildWalk* _childWalks = nullptr;
+
     /** The add shared by the tag and the name overloads. */
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name,
                         bool setTag);
@@ -502,5 +541,31 @@ private:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 };
+
+template <class Call>
+void Node::forEachChildIn(const Vector<Node*>& list, Call&& call) const
+{
+    ChildWalk walk(this, list);
+    while (walk.next < list.size())
+    {
+        Node* child = list.at(walk.next++);
+        // Held: a call that removes the node must not free it while the call still runs.
+        child->retain();
+        struct Release
+        {
+            Node* node;
+            ~Release() { node->release(); }
+        } hold{child};
+        if constexpr (std::is_same<decltype(call(child)), bool>::value)
+        {
+            if (call(child))
+                return;
+        }
+        else
+        {
+            call(child);
+        }
+    }
+}
 
 } // namespace e2d

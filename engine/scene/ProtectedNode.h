@@ -65,12 +65,11 @@ protected:
     bool _reorderProtectedChildDirty;
 
 private:
-    /** Calls `call` on every protected child, by index: a call may change the list. */
+    /** Calls `call` on every protected child; a call may change the list. */
     template <typename... Params, typename... Args>
     void callOnProtectedChildren(void (Node::*call)(Params...), const Args&... args)
     {
-        for (ptrdiff_t i = 0; i < _protectedChildren.size(); ++i)
-            (_protectedChildren.at(i)->*call)(args...);
+        forEachChildIn(_protectedChildren, [&](Node* child) { (child->*call)(args...); });
     }
 
     ProtectedNode(const ProtectedNode&) = delete;

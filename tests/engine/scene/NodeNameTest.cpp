@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/AutoreleasePool.h"
 #include "core/base/Log.h"
 #include "scene/Node.h"
 
@@ -221,6 +222,87 @@ TEST_F(NodeNameTest, InvalidExpressionsAndEmptyCallbacksAreRefusedWithALogLine)
     EXPECT_EQ(lines.size(), 1u);
     setLogLineObserver(nullptr);
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(NodeNameTest, TheCallbackMayRemoveNodesWhileTheWalkGoesOn)
+{
+    // Every match still in the tree when the walk reaches it is called once; nothing removed is
+    // read again. The tree is held by the root alone, so that a removed node is freed at once.
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        std::function<void(Node* root, Node* match)> change;
+        std::vector<std::string> expectedCalls;
+        std::vector<std::string> expectedLeft;
+    };
+    const std::vector<Case> cases = {
+        {"each match removes itself", "item[0-9]",
+         [](Node*, Node* match) { match->removeFromParent(); },
+         {"root.item1", "root.item2", "root.item3", "root.item4"},
+         {"other"}},
+        {"the first match removes the next", "item[0-9]",
+         [](Node* root, Node* match) {
+             if (match->getName() == "item1")
+                 root->removeChildByName("item2");
+         },
+         {"root.item1", "root.item3", "root.item4"},
+         {"item1", "item3", "item4", "other"}},
+        {"a later match removes the first", "item[0-9]",
+         [](Node* root, Node* match) {
+             if (match->getName() == "item3")
+                 root->removeChildByName("item1");
+         },
+         {"root.item1", "root.item2", "root.item3", "root.item4"},
+         {"item2", "item3", "item4", "other"}},
+        {"the first match removes every child", "item[0-9]",
+         [](Node* root, Node*) { root->removeAllChildren(); },
+         {"root.item1"},
+         {}},
+        {"a match under a panel takes the panel out of the tree", "//leaf",
+         [](Node*, Node* match) {
+             if (match->getParent()->getParent())
+                 match->getParent()->removeFromParent();
+         },
+         {"panel1.leaf", "panel1.leaf", "panel2.leaf"},
+         {"item1", "item2", "item3", "item4", "other"}},
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Node* root = add(nullptr, "root");
+        for (const char* name : {"item1", "item2", "item3", "item4"})
+            add(root, name);
+        Node* panel1 = add(root, "panel");
+        label[panel1] = "panel1";
+        add(panel1, "leaf");
+        add(panel1, "leaf");
+        Node* panel2 = add(root, "panel");
+        label[panel2] = "panel2";
+        add(panel2, "leaf");
+        add(root, "other");
+        if (std::string(c.path) != "//leaf")
+        {
+            root->removeChild(panel1);
+            root->removeChild(panel2);
+        }
+        root->retain();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+
+        std::vector<std::string> calls;
+        root->enumerateChildren(c.path, [&](Node* match) {
+            calls.push_back(describe(match));
+            c.change(root, match);
+            return false;
+        });
+        EXPECT_THAT(calls, ElementsAreArray(c.expectedCalls));
+        std::vector<std::string> left;
+        for (Node* child : root->getChildren())
+            left.push_back(child->getName());
+        EXPECT_THAT(left, ElementsAreArray(c.expectedLeft));
+        root->release();
+    }
 }
 
 } // namespace

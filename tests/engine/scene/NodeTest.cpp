@@ -11,6 +11,7 @@
 
 #include "core/actions/Action.h"
 #include "core/actions/ActionManager.h"
+#include "core/base/AutoreleasePool.h"
 #include "core/base/Log.h"
 #include "core/base/ScriptEngineManager.h"
 #include "core/events/EventCustom.h"
@@ -21,6 +22,7 @@
 #include "scene/Scene.h"
 #include "support/TrackedRef.h"
 
+#include "ChildWalkSupport.h"
 #include "SceneTestSupport.h"
 
 using namespace e2d;
@@ -371,6 +373,47 @@ TEST_F(NodeTest, RemoveAllChildrenExitsAndCleansEachInListOrder)
     log.clear();
     parent->removeAllChildrenWithCleanup(false);
     EXPECT_THAT(log, ElementsAre("a:onExitTransitionDidStart", "a:onExit"));
+}
+
+TEST_F(NodeTest, LifecycleWalksSurviveAChildChangingItsSiblings)
+{
+    e2d_test::expectWalksSurviveSiblingChanges([] {
+        e2d_test::ChildList list;
+        Node* parent = Node::create();
+        list.parent = parent;
+        list.add = [parent](Node* child) { parent->addChild(child); };
+        list.remove = [parent](Node* child) { parent->removeChild(child, false); };
+        list.removeAll = [parent] { parent->removeAllChildren(); };
+        list.children = [parent]() -> const Vector<Node*>& { return parent->getChildren(); };
+        return list;
+    });
+}
+
+TEST_F(NodeTest, RemoveAllChildrenLeavesNoChildPointingAtAFreedParent)
+{
+    // The second child's exit removes the first: the third is still let go, so once the parent
+    // is gone the third, kept alive elsewhere, has no parent to reach.
+    RecordingNode* parent = make("P");
+    RecordingNode* a = make("a");
+    RecordingNode* c = make("c");
+    e2d_test::WalkedChild* b = nullptr;
+    bool changing = false;
+    b = e2d_test::WalkedChild::create("b", &changing);
+    b->changeAt = "onExit";
+    b->change = [parent, a] { parent->removeChild(a); };
+    parent->addChild(a);
+    parent->addChild(b);
+    parent->addChild(c);
+    parent->onEnter();
+    c->retain();
+    parent->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+
+    parent->removeAllChildren();
+    parent->release();
+    EXPECT_EQ(c->getParent(), nullptr);
+    c->removeFromParent();
+    c->release();
 }
 
 /** Every instance lives in the same storage, so the second node gets the first one's address,

@@ -8,6 +8,7 @@
 #include "core/base/Log.h"
 #include "scene/ProtectedNode.h"
 
+#include "ChildWalkSupport.h"
 #include "SceneTestSupport.h"
 
 using namespace e2d;
@@ -192,6 +193,22 @@ TEST_F(ProtectedNodeTest, LifecycleAndCleanupReachBothLists)
     widget->addProtectedChild(make("late"));
     EXPECT_THAT(log, ElementsAre("late:onEnter", "late:onEnterTransitionDidFinish"));
     widget->onExit();
+}
+
+TEST_F(ProtectedNodeTest, ProtectedWalksSurviveAChildChangingItsSiblings)
+{
+    e2d_test::expectWalksSurviveSiblingChanges([] {
+        e2d_test::ChildList list;
+        ProtectedNode* parent = ProtectedNode::create();
+        list.parent = parent;
+        list.add = [parent](Node* child) { parent->addProtectedChild(child); };
+        list.remove = [parent](Node* child) { parent->removeProtectedChild(child, false); };
+        list.removeAll = [parent] { parent->removeAllProtectedChildren(); };
+        list.children = [parent]() -> const Vector<Node*>& {
+            return parent->getProtectedChildren();
+        };
+        return list;
+    });
 }
 
 TEST_F(ProtectedNodeTest, AddingSetsNoTransformMarkOnTheNode)
