@@ -757,20 +757,28 @@ __attribute__((always_inline)) inline void Sprite::placeWorldQuad(const Renderer
     const float y2 = _quad.tr.vertices.y;
     const float ax1 = m[0] * x1, ax2 = m[0] * x2, cy1 = m[4] * y1, cy2 = m[4] * y2;
     const float bx1 = m[1] * x1, bx2 = m[1] * x2, dy1 = m[5] * y1, dy2 = m[5] * y2;
+    const float blX = (ax1 + cy1) + m[12], blY = (bx1 + dy1) + m[13];
+    const float brX = (ax2 + cy1) + m[12], brY = (bx2 + dy1) + m[13];
+    const float tlX = (ax1 + cy2) + m[12], tlY = (bx1 + dy2) + m[13];
+    const float trX = (ax2 + cy2) + m[12], trY = (bx2 + dy2) + m[13];
     const float z = m[10] * 0.0f + m[14];
-    const Vec3 bl((ax1 + cy1) + m[12], (bx1 + dy1) + m[13], z);
-    const Vec3 br((ax2 + cy1) + m[12], (bx2 + dy1) + m[13], z);
-    const Vec3 tl((ax1 + cy2) + m[12], (bx1 + dy2) + m[13], z);
-    const Vec3 tr((ax2 + cy2) + m[12], (bx2 + dy2) + m[13], z);
-    _worldQuad.bl.vertices = bl;
-    _worldQuad.br.vertices = br;
-    _worldQuad.tl.vertices = tl;
-    _worldQuad.tr.vertices = tr;
+    _worldQuad.bl.vertices.x = blX;
+    _worldQuad.bl.vertices.y = blY;
+    _worldQuad.bl.vertices.z = z;
+    _worldQuad.br.vertices.x = brX;
+    _worldQuad.br.vertices.y = brY;
+    _worldQuad.br.vertices.z = z;
+    _worldQuad.tl.vertices.x = tlX;
+    _worldQuad.tl.vertices.y = tlY;
+    _worldQuad.tl.vertices.z = z;
+    _worldQuad.tr.vertices.x = trX;
+    _worldQuad.tr.vertices.y = trY;
+    _worldQuad.tr.vertices.z = z;
     _insideBounds = Renderer::isBoxOnScreen(
-        std::min(std::min(bl.x, br.x), std::min(tl.x, tr.x)),
-        std::max(std::max(bl.x, br.x), std::max(tl.x, tr.x)),
-        std::min(std::min(bl.y, br.y), std::min(tl.y, tr.y)),
-        std::max(std::max(bl.y, br.y), std::max(tl.y, tr.y)), window);
+        std::min(std::min(blX, brX), std::min(tlX, trX)),
+        std::max(std::max(blX, brX), std::max(tlX, trX)),
+        std::min(std::min(blY, brY), std::min(tlY, trY)),
+        std::max(std::max(blY, brY), std::max(tlY, trY)), window);
 }
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
