@@ -1,8 +1,9 @@
 // The shell's stand-ins: an idle run-loop turn (target under 200 ns, no allocation), a steady
 // frame with the banner and rectangle placeholders over an empty scene (target no allocation;
 // draw calls reported), reading and checking a 64 KiB remote answer (target under 2 ms), one
-// analytics record, and a share post of a 640 × 1136 JPEG (decode, halve, preview, PNG and text
-// written).
+// analytics record, a share post of a 640 × 1136 JPEG (decode, halve, preview, PNG and text
+// written), and the launch's check of the whole generated pack (7.7 MB) against its index
+// (target a few milliseconds).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PackCheck.h"
 #include "base/ShellRecords.h"
 #include "base/ShellRunLoop.h"
 #include "core/base/AutoreleasePool.h"
@@ -36,6 +38,19 @@
 namespace {
 
 constexpr std::int64_t kFrameMicroseconds = 16667;
+
+void BM_PackCheck(benchmark::State& state)
+{
+    std::string damage;
+    for (auto _ : state)
+    {
+        damage = PackCheck::verify(VELMOR_PACK_DIR);
+        benchmark::DoNotOptimize(damage);
+    }
+    if (!damage.empty())
+        state.SkipWithError(damage.c_str());
+}
+BENCHMARK(BM_PackCheck)->Unit(benchmark::kMillisecond);
 
 void BM_RunLoopIdleTurn(benchmark::State& state)
 {

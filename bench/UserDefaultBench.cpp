@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -80,5 +81,33 @@ void BM_UserDefaultUnchangedFlush(benchmark::State& state)
         ud->flush();
 }
 BENCHMARK(BM_UserDefaultUnchangedFlush)->Unit(benchmark::kNanosecond);
+
+/** A leftover legacy store of 20,000 keys that the game never reads: a read of one of the game's
+ *  own keys must not cost a parse of it. */
+void BM_UserDefaultReadBesideALargeLegacyFile(benchmark::State& state)
+{
+    BenchHome home;
+    UserDefault* ud = flushedStore(state, home);
+    if (!ud)
+        return;
+    std::string xml = "<userDefaultRoot>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "<legacy_key_" + std::to_string(i) + ">" + std::to_string(i) + "</legacy_key_" +
+               std::to_string(i) + ">";
+    xml += "</userDefaultRoot>";
+    std::FILE* file = std::fopen((home.path() + "/velmor/UserDefault.xml").c_str(), "wb");
+    if (!file)
+    {
+        state.SkipWithError("cannot write the legacy file");
+        return;
+    }
+    std::fwrite(xml.data(), 1, xml.size(), file);
+    std::fclose(file);
+    UserDefault::destroyInstance();
+    ud = UserDefault::getInstance();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ud->getIntegerForKey("Sunmir1_record40", 0));
+}
+BENCHMARK(BM_UserDefaultReadBesideALargeLegacyFile)->Unit(benchmark::kNanosecond);
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <xxhash.h>
 
 #include "PackLayout.h"
+#include "PackSwap.h"
 #include "Stages.h"
 #include "TextPainter.h"
 
@@ -150,22 +151,8 @@ int main(int argc, char** argv)
     }
     const size_t files = out.files().size();
 
-    // Swap the new pack in: the old one moves aside first, so a reader sees one or the other.
-    const std::string old = output + ".old";
-    fs::remove_all(old, ec);
-    if (fs::exists(output, ec))
-    {
-        fs::rename(output, old, ec);
-        if (ec)
-        {
-            fs::remove_all(temporary, ec);
-            return fail("cannot replace " + output + ": " + ec.message());
-        }
-    }
-    fs::rename(temporary, output, ec);
-    if (ec)
-        return fail("cannot move the pack to " + output + ": " + ec.message());
-    fs::remove_all(old, ec);
+    if (!content::swapPackIntoPlace(temporary, output, &error))
+        return fail(error);
 
     FcFini();
     std::printf("contentgen: %zu files, %.1f MB in %s (%s; %.2f s in all, %d threads)\n", files,

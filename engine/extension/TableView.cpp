@@ -379,6 +379,9 @@ bool TableView::onTouchBegan(Touch* touch, Event* event)
         return false;
 
     const bool claimed = ScrollView::onTouchBegan(touch, event);
+    // A touch the scroll view refused is not followed: it neither picks nor drops a row.
+    if (!claimed)
+        return false;
     if (_touches.size() == 1)
     {
         const long index = orderedIndexFromOffset(_container->convertTouchToNodeSpace(touch));

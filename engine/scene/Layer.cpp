@@ -53,9 +53,19 @@ std::string Layer::getDescription() const
     return StringUtils::format("<Layer | Tag = %d>", _tag);
 }
 
+void Layer::forgetRemovedListener(EventListener*& listener) const
+{
+    // Only the address is compared: the dispatcher may have freed a listener removed by others.
+    if (listener && !_eventDispatcher->hasEventListenerForTarget(this, listener))
+        listener = nullptr;
+}
+
 void Layer::setTouchEnabled(bool enabled)
 {
-    if (_touchEnabled == enabled)
+    // A screen may drop all of its listeners, this layer's among them: switching on again then
+    // registers a new one.
+    forgetRemovedListener(_touchListener);
+    if (_touchEnabled == enabled && (!enabled || _touchListener))
         return;
     _touchEnabled = enabled;
 
@@ -187,7 +197,8 @@ bool Layer::isAccelerometerEnabled() const
 
 void Layer::setAccelerometerEnabled(bool enabled)
 {
-    if (_accelerometerEnabled == enabled)
+    forgetRemovedListener(_accelerationListener);
+    if (_accelerometerEnabled == enabled && (!enabled || _accelerationListener))
         return;
     _accelerometerEnabled = enabled;
     Device::setAccelerometerEnabled(enabled);
@@ -217,7 +228,8 @@ bool Layer::isKeyboardEnabled() const
 
 void Layer::setKeyboardEnabled(bool enabled)
 {
-    if (_keyboardEnabled == enabled)
+    forgetRemovedListener(_keyboardListener);
+    if (_keyboardEnabled == enabled && (!enabled || _keyboardListener))
         return;
     _keyboardEnabled = enabled;
 

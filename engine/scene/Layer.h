@@ -45,7 +45,9 @@ public:
     bool init() override;
     std::string getDescription() const override;
 
-    /** Registers or removes the touch listener of the current mode; nothing when unchanged. */
+    /** Registers or removes the touch listener of the current mode; nothing when unchanged,
+     *  unless the listener was removed by others since (a screen dropping all its listeners):
+     *  switching on then registers a new one. The keyboard and the accelerometer do the same. */
     void setTouchEnabled(bool enabled);
     bool isTouchEnabled() const { return _touchEnabled; }
 
@@ -90,12 +92,15 @@ protected:
     /** A new one-at-a-time touch listener whose four callbacks call this layer's handlers
      *  through the virtual table (so a subclass's overrides answer); not registered. */
     EventListenerTouchOneByOne* createOneByOneTouchListener();
+    /** Nulls `listener` when the dispatcher no longer holds it for this layer. */
+    void forgetRemovedListener(EventListener*& listener) const;
 
     // Game layers that switch touch on themselves use these fields and the same bindings.
     bool _touchEnabled;
     bool _accelerometerEnabled;
     bool _keyboardEnabled;
-    /** Owned by the dispatcher, which holds it while registered. */
+    /** Owned by the dispatcher, which holds it while registered; a listener removed behind
+     *  the layer's back is forgotten at the next switch, unseen. */
     EventListener* _touchListener;
     EventListener* _keyboardListener;
     EventListener* _accelerationListener;

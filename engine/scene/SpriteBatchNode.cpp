@@ -132,6 +132,15 @@ void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas)
 {
     if (textureAtlas == _textureAtlas)
         return;
+    // Each sprite of the batch writes its quad into the current atlas at its index: another
+    // atlas taken under them would leave them writing into one that may be gone, and moving
+    // their quads over would overwrite what the new atlas was given.
+    if (!_descendants.empty())
+    {
+        log("SpriteBatchNode: the atlas is kept while %lld sprites have their quads in it",
+            static_cast<long long>(_descendants.size()));
+        return;
+    }
     retainInto(_textureAtlas, textureAtlas);
 }
 

@@ -45,7 +45,8 @@ public:
     bool initWithFile(const std::string& fileImage, ssize_t capacity);
 
     TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
-    /** Takes the atlas (retained) in place of the current one. */
+    /** Takes the atlas (retained) in place of the current one while no sprite of the batch has
+     *  its quad in it; with sprites in the batch the current atlas stays (one log line). */
     void setTextureAtlas(TextureAtlas* textureAtlas);
     /** Every sprite of the subtree in atlas-index order (not retained). */
     const std::vector<Sprite*>& getDescendants() const { return _descendants; }

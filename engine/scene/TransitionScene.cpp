@@ -26,7 +26,14 @@ TransitionScene::~TransitionScene()
 bool TransitionScene::initWithDuration(float t, Scene* scene)
 {
     Director* director = Director::getInstance();
-    if (scene == nullptr || scene == this || scene == director->getRunningScene())
+    Scene* running = director->getRunningScene();
+    // Made while another change runs: this one starts where that one ends (the director lets
+    // it begin only then).
+    auto* changing = dynamic_cast<TransitionScene*>(running);
+    if (changing != nullptr && changing->getInScene() != nullptr)
+        running = changing->getInScene();
+    if (scene == nullptr || scene == this || scene == running ||
+        scene == director->getRunningScene())
     {
         log("TransitionScene: a transition to %s is refused",
             scene == nullptr ? "no scene" : scene == this ? "itself" : "the running scene");
@@ -49,7 +56,7 @@ bool TransitionScene::initWithDuration(float t, Scene* scene)
     _duration = t;
     _inScene = scene;
     _inScene->retain();
-    _outScene = director->getRunningScene();
+    _outScene = running;
     if (_outScene == nullptr)
         _outScene = Scene::create();
     _outScene->retain();
@@ -114,6 +121,7 @@ void TransitionScene::setNewScene(float /*dt*/)
     Director* director = Director::getInstance();
     // The flag as the replaceScene that started this transition left it.
     _isSendCleanupToScene = director->isSendCleanupToScene();
+    _handingOver = true;
     director->replaceScene(_inScene);
 
     // The outgoing scene may be shown again elsewhere.

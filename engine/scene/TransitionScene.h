@@ -25,8 +25,9 @@ public:
     ~TransitionScene() override;
 
     /** Retains the incoming scene and the running scene (a new empty scene when none runs) as
-     *  the outgoing one. False, with a log line, for a null incoming scene, the running scene or
-     *  the transition itself: such a change would enter the running scene twice and leave it
+     *  the outgoing one; while another transition runs, its incoming scene is the outgoing one.
+     *  False, with a log line, for a null incoming scene, the (outgoing) running scene or the
+     *  transition itself: such a change would enter the running scene twice and leave it
      *  exited. A negative or NaN duration is taken as 0 (logged). */
     virtual bool initWithDuration(float t, Scene* scene);
 
@@ -48,6 +49,8 @@ public:
     /** Also cleans the outgoing scene up when the director asked for clean-up at the hand-over. */
     void cleanup() override;
 
+    /** True from the hand-over on: the director then takes the incoming scene from it. */
+    bool isHandingOver() const { return _handingOver; }
     Scene* getInScene() const { return _inScene; }
     Scene* getOutScene() const { return _outScene; }
     float getDuration() const { return _duration; }
@@ -62,6 +65,7 @@ protected:
     float _duration;
     bool _isInSceneOnTop;
     bool _isSendCleanupToScene;
+    bool _handingOver = false;
 
 private:
     TransitionScene(const TransitionScene&) = delete;

@@ -179,6 +179,16 @@ void Label::dropStaleLetterSprites()
             }
             if (auto* sprite = dynamic_cast<Sprite*>(child))
             {
+                // After a font change the page is another texture. A batched sprite takes no
+                // texture (it draws the batch's), so it leaves the batch for the moment; the
+                // renumbering below gives it its slot again.
+                Texture2D* texture = _fontAtlas->getTexture(static_cast<int>(page));
+                if (texture != nullptr && sprite->getTexture() != texture)
+                {
+                    sprite->setBatchNode(nullptr);
+                    sprite->setTexture(texture);
+                    sprite->setBatchNode(batch);
+                }
                 const FontLetterDefinition& def = _lettersInfo[index].def;
                 sprite->setTextureRect(Rect(def.U, def.V, def.width, def.height), false,
                                        Size(def.width, def.height));
@@ -447,6 +457,10 @@ bool Label::layoutAppendedText()
     feeds = _resume.atLineStart.lineIndex;
     for (std::size_t i = oldLineStart; i + 1 < end; ++i)
         feeds += text[i] == u'\n' ? 1 : 0;
+    // The pen counted the feed before the old last line; when nothing followed it (the new units
+    // were dropped), it is the text's last unit, which starts no line.
+    if (oldLineStart == end && feeds > 0)
+        --feeds;
     const int lines = 1 + feeds;
     const int startY = LabelTextFormatter::startPenY(this, lines, &totalHeight, &cut);
     const bool aligned =

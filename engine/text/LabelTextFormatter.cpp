@@ -252,12 +252,16 @@ void LabelTextFormatter::wrapUnit(Label* label, const std::u16string& source, st
     const float maxWidth = static_cast<float>(label->_maxLineWidth);
     const float x = letter.position.x;
     const float width = letter.def.width;
+    // Lines and words are measured from the pen, not from the ink: a letter that starts a line
+    // stands there with its bearing ("（" has half an em of it), so a line measured from its ink
+    // would end that far beyond the width.
+    const float penX = x - static_cast<float>(truncate(letter.def.offsetX)) / contentScale();
     for (;;)
     {
         const bool freshLine = !state.lineSet && out.size() == state.committed;
         if (!state.wordSet)
         {
-            state.startOfWord = scale * x;
+            state.startOfWord = scale * penX;
             state.wordSet = true;
         }
         if (!state.lineSet)
@@ -278,13 +282,11 @@ void LabelTextFormatter::wrapUnit(Label* label, const std::u16string& source, st
         const bool cjk = StringUtils::isCJKUnicode(c);
         if (!cjk && out.size() > state.committed && StringUtils::isCJKUnicode(out.back()))
         {
-            // Latin after a run of CJK starts a word of its own, where this letter stands.
+            // Latin after a run of CJK starts a word of its own, where this letter's pen stands;
+            // it is measured like any other letter ("，" or "（" after Chinese may not fit).
             state.committed = out.size();
-            changedFrom(out.size());
-            out.push_back(c);
-            state.startOfWord = scale * x;
+            state.startOfWord = scale * penX;
             state.wordSet = true;
-            return;
         }
 
         if (scale * (x + width) - state.startOfLine > maxWidth)

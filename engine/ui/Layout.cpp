@@ -275,6 +275,10 @@ void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
     doLayout();
     if (_clippingEnabled)
     {
+        // A move or a resize of this layout or of anything above it moves the box, whichever
+        // way this layout clips: a scissor layout below intersects its own box with it.
+        if ((parentFlags & FLAGS_DIRTY_MASK) || _transformUpdated || _contentSizeDirty)
+            _clippingRectDirty = true;
         switch (_clippingType)
         {
         case ClippingType::STENCIL:
@@ -367,9 +371,6 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
 void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform,
                                   uint32_t parentFlags)
 {
-    // A move or a resize of this layout or of anything above it moves the box.
-    if ((parentFlags & FLAGS_DIRTY_MASK) || _transformUpdated || _contentSizeDirty)
-        _clippingRectDirty = true;
     _beforeVisitCmdScissor.init(_globalZOrder);
     renderer->addCommand(&_beforeVisitCmdScissor);
     ProtectedNode::visit(renderer, parentTransform, parentFlags);
@@ -700,7 +701,8 @@ void Layout::copySpecialProperties(Widget* widget)
 
 Widget* Layout::edgeAnswer(Widget* previous)
 {
-    return isLayout(previous) ? previous : getCurrentFocusedWidget();
+    // A layout the walk passed over because nothing in it takes focus is no answer either.
+    return isLayout(previous) && takesFocus(previous) ? previous : getCurrentFocusedWidget();
 }
 
 Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current)
@@ -709,6 +711,16 @@ Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current)
     {
         auto* parent = dynamic_cast<Layout*>(_parent);
         _isFocusPassing = false;
+        // Handed the move back while handing it on: the same search would pick the same child
+        // again, without end. The focus stays where it is.
+        if (_handingFocusOn)
+            return getCurrentFocusedWidget();
+        _handingFocusOn = true;
+        struct Done
+        {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{_handingFocusOn};
         if (_passFocusToChild)
         {
             Widget* widget = passFocusToChild(direction, current);
@@ -800,7 +812,7 @@ Widget* Layout::stepFocusedWidget(FocusDirection direction, Widget* current, ptr
             if (!current)
                 return previous;
         }
-        if (current->isFocusEnabled())
+        if (takesFocus(current))
         {
             if (auto* layout = dynamic_cast<Layout*>(current))
             {
@@ -864,8 +876,7 @@ int Layout::findFirstFocusEnabledWidgetIndex()
 {
     for (ptrdiff_t i = 0; i < _children.size(); ++i)
     {
-        auto* widget = dynamic_cast<Widget*>(_children.at(i));
-        if (widget && widget->isFocusEnabled())
+        if (takesFocus(dynamic_cast<Widget*>(_children.at(i))))
             return static_cast<int>(i);
     }
     return 0;
@@ -891,7 +902,7 @@ int Layout::findExtremeChildWidgetIndex(Widget* base, bool farthest)
     for (ptrdiff_t i = 0; i < _children.size(); ++i)
     {
         auto* widget = dynamic_cast<Widget*>(_children.at(i));
-        if (!widget || !widget->isFocusEnabled())
+        if (!takesFocus(widget))
             continue;
         auto* layout = dynamic_cast<Layout*>(widget);
         const float length = layout ? layout->calculateExtremeDistance(base, farthest)
@@ -1018,11 +1029,19 @@ bool Layout::checkFocusEnabledChild() const
 {
     for (Node* node : _children)
     {
-        auto* widget = dynamic_cast<Widget*>(node);
-        if (widget && widget->isFocusEnabled())
+        if (takesFocus(dynamic_cast<Widget*>(node)))
             return true;
     }
     return false;
+}
+
+bool Layout::takesFocus(const Widget* widget)
+{
+    if (!widget || !widget->isFocusEnabled())
+        return false;
+    // An empty panel would only hand the move back to the layout that chose it.
+    const auto* layout = dynamic_cast<const Layout*>(widget);
+    return !layout || layout->checkFocusEnabledChild();
 }
 
 bool Layout::isLastWidgetInContainer(Widget* widget, FocusDirection direction) const

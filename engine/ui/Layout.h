@@ -171,7 +171,7 @@ public:
      *  equals. Null or this layout gives the first focus-enabled child. */
     int findNearestChildWidgetIndex(FocusDirection direction, Widget* base);
     int findFarthestChildWidgetIndex(FocusDirection direction, Widget* base);
-    /** The first focus-enabled widget child's index, else 0. */
+    /** The first child's index that takes focus, else 0. */
     int findFirstFocusEnabledWidgetIndex();
     /** Smallest (largest) whole distance from `base` to a focus-enabled widget below. */
     float calculateNearestDistance(Widget* base);
@@ -184,7 +184,8 @@ public:
     Widget* findFirstNonLayoutWidget();
     /** The first widget child at index ≥ i, else the first before it, else null. */
     Widget* getChildWidgetByIndex(ptrdiff_t index) const;
-    /** Whether some child is a focus-enabled widget. */
+    /** Whether some child takes focus: a focus-enabled widget, or a focus-enabled layout with
+     *  such a child somewhere below it. */
     bool checkFocusEnabledChild() const;
     /** Whether the widget stands at the layout edge the direction leaves by, all the way up. */
     bool isLastWidgetInContainer(Widget* widget, FocusDirection direction) const;
@@ -260,8 +261,14 @@ protected:
     bool _isFocusPassing;
 
 private:
+    /** Whether focus can land on the widget: a layout takes it only through a child. */
+    static bool takesFocus(const Widget* widget);
+
+    /** Set while this layout hands focus on; a layout asked again meanwhile would go round. */
+    bool _handingFocusOn = false;
+
     /** Outcome of a move that reaches the layout's edge with nowhere to go: `previous` when it
-     *  is a layout, else the current focused widget. */
+     *  is a layout that takes focus, else the current focused widget. */
     static Widget* edgeAnswer(Widget* previous);
 
     Layout(const Layout&) = delete;

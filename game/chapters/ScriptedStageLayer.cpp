@@ -93,9 +93,7 @@ void ScriptedStageLayer::startConversationAfter(int id, float seconds)
 {
     // An action of the chapter itself: the menu's pause holds only the children, and the
     // chapter's destruction drops it.
-    runAction(e2d::Sequence::createWithTwoActions(
-        e2d::DelayTime::create(seconds),
-        e2d::CallFunc::create([this, id]() { startConversation(id); })));
+    runDelayedStart(seconds, [this, id]() { startConversation(id); });
 }
 
 void ScriptedStageLayer::saveConversationPosition(int id, int lineIndex)

@@ -33,6 +33,8 @@ const char* const kCountFont = "dfleigasostdw9.ttf";
 const char* const kLockImage = "main_album_still_lock.png";
 /** The second still of both pairs. */
 constexpr int kSecondStill = 7;
+/** The album menu's step that lets it answer again after a still. */
+constexpr int kAnswerAgainAction = 1;
 
 std::string thumbnailName(int page, int slot)
 {
@@ -285,6 +287,12 @@ void AlbumLayer::addStillMenu(e2d::MenuItem* still, int z)
     addChild(menu, z, kTagStill);
 }
 
+void AlbumLayer::setAlbumMenuEnabled(bool enabled)
+{
+    if (auto* menu = dynamic_cast<e2d::Menu*>(getChildByTag(kTagMenu)))
+        menu->setEnabled(enabled);
+}
+
 void AlbumLayer::thumbnailTouched(e2d::Ref* sender)
 {
     auto* thumbnail = dynamic_cast<e2d::Node*>(sender);
@@ -299,6 +307,8 @@ void AlbumLayer::thumbnailTouched(e2d::Ref* sender)
     if (!still)
         return;
     NativeBridge::setScene(NativeBridge::kSceneEnlargedStill);
+    // Nothing under the still answers while it stands: the page must not turn under a pair.
+    setAlbumMenuEnabled(false);
 
     const e2d::Size window = e2d::Director::getInstance()->getWinSize();
     const e2d::Vec2 centre = VisibleRect::center();
@@ -359,6 +369,16 @@ void AlbumLayer::closeStill(e2d::Ref*)
     if (e2d::Node* curtain = getChildByTag(kTagCurtain))
         curtain->runAction(e2d::Sequence::createWithTwoActions(e2d::FadeOut::create(kGrowSeconds),
                                                                e2d::RemoveSelf::create(true)));
+    // The album answers again once the still has faded.
+    if (e2d::Node* albumMenu = getChildByTag(kTagMenu))
+    {
+        albumMenu->stopActionByTag(kAnswerAgainAction);
+        e2d::Action* answer = e2d::Sequence::createWithTwoActions(
+            e2d::DelayTime::create(kGrowSeconds),
+            e2d::CallFunc::create([this]() { setAlbumMenuEnabled(true); }));
+        answer->setTag(kAnswerAgainAction);
+        albumMenu->runAction(answer);
+    }
     // Every still menu goes: a first still may still be fading under the second.
     for (e2d::Node* child : getChildren())
     {

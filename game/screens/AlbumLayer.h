@@ -97,6 +97,8 @@ private:
     e2d::MenuItem* makeStill(const std::string& name, void (AlbumLayer::*action)(e2d::Ref*));
     /** A disabled menu of the still at tag 19 that answers after a second. */
     void addStillMenu(e2d::MenuItem* still, int z);
+    /** Thumbnails, arrows and the back button answer taps or not. */
+    void setAlbumMenuEnabled(bool enabled);
 
     ModalSheet _sheet;
     int _page = 1;

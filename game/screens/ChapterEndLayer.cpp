@@ -196,9 +196,7 @@ void ChapterEndLayer::onEnterTransitionDidFinish()
 
     // A completed share gives a heart, wherever it was started.
     auto* share = e2d::EventListenerCustom::create("SharePoint", [this](e2d::EventCustom*) {
-        TimersManager* timers = TimersManager::getInstance();
-        timers->addSlots(TimersManager::kHearts, 1);
-        timers->useSlot(TimersManager::kRewardTweet);
+        TimersManager::getInstance()->rewardShare();
         showDialog(kHeartGiven, kClose, E2D_MENU_SELECTOR(ChapterEndLayer::alertClosed));
     });
     if (share)

@@ -15,8 +15,6 @@
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
 
-const char* const GameMenuLayer::kLoadingSheet = "loading/main_gameimage_loading.plist";
-
 namespace {
 
 constexpr int kDimOpacity = 128;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "screens/ModalLayer.h"
-#include "screens/ScopedSheet.h"
+#include "screens/ModalSheet.h"
 #include "story/SaveLoadParent.h"
 
 class GameMenuDelegate;
@@ -34,7 +34,6 @@ public:
         kTagSettingScreen = 23,
         kTagHelpScreen = 24,
     };
-    static const char* const kLoadingSheet; // "loading/main_gameimage_loading.plist"
 
     /** The delegate may be null. */
     static GameMenuLayer* create(GameMenuDelegate* delegate);
@@ -68,5 +67,5 @@ private:
 
     GameMenuDelegate* _delegate = nullptr;
     /** The loading screen's sheet, read while the layer lives. */
-    ScopedSheet _loadingSheet{kLoadingSheet};
+    ModalSheet _sheet;
 };

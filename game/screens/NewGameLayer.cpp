@@ -7,6 +7,7 @@
 #include "core/actions/ActionInterval.h"
 #include "core/base/Log.h"
 #include "core/base/StringFormat.h"
+#include "core/base/__Array.h"
 #include "core/events/EventDispatcher.h"
 #include "core/frame/Director.h"
 #include "extension/Scale9Sprite.h"
@@ -21,8 +22,10 @@
 #include "screens/VisibleRect.h"
 #include "story/ConversationLogPlist.h"
 #include "story/NativeBridge.h"
+#include "story/PlayableProgress.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
+#include "story/StoryScenes.h"
 #include "story/TimersManager.h"
 
 using e2d::extension::EditBox;
@@ -33,7 +36,6 @@ const char* const NewGameLayer::kGivenNameWord = "名";
 const char* const NewGameLayer::kNoHeartsQuestion = "在体力回复之前请稍候片刻。\n要返回标题画面吗？";
 const char* const NewGameLayer::kPlaceholder = "最多3字";
 const char* const NewGameLayer::kFontFile = "dfleigasostdw9.ttf";
-const char* const NewGameLayer::kLoadingSheet = "loading/main_gameimage_loading.plist";
 
 namespace {
 
@@ -53,6 +55,20 @@ constexpr float kButtonGap = 5.0f;
 
 /** The slot whose backlog nothing writes: opened, it is a fresh backlog. */
 constexpr int kFreshBacklogSlot = 5;
+
+/** Whether the backlog holds anything but the placeholder of a new file. */
+bool holdsEntries(ConversationLogPlist::PlistRoot* backlog)
+{
+    e2d::__Array* entries = backlog->getLogArray();
+    for (int i = 0; entries && i < entries->count(); ++i)
+    {
+        using ConversationLogPlist::LogArrayData;
+        e2d::__Dictionary* entry = ConversationLogPlist::PlistRoot::getEntry(entries, i);
+        if (LogArrayData::toInt(LogArrayData::getKind(entry)) != 0)
+            return true;
+    }
+    return false;
+}
 
 /** Bytes of the character whose lead byte is `lead`, before the end is taken into account. */
 size_t characterBytes(unsigned char lead)
@@ -293,6 +309,12 @@ void NewGameLayer::decideTouched(e2d::Ref*)
                    E2D_MENU_SELECTOR(NewGameLayer::alertClosed));
         return;
     }
+    // A first act that cannot be played starts nothing: slot 0 and the hearts stay.
+    if (PlayableProgress::check(SaveDataManager::kNewGameRoute, SaveDataManager::kNewGameAct, "") != PlayableProgress::kPlayable)
+    {
+        StoryScenes::fadeToTitle(kFadeSeconds);
+        return;
+    }
     if (startNewGame(lastName, firstName))
         StoryStart::openLoading(this, this, kZLoading);
 }
@@ -300,9 +322,15 @@ void NewGameLayer::decideTouched(e2d::Ref*)
 bool NewGameLayer::startNewGame(const std::string& lastName, const std::string& firstName)
 {
     // The backlog first: a kill before the records leaves the old game with an empty backlog,
-    // never the new game with the old one.
+    // never the new game with the old one. Slot 5's file is the empty backlog, but it is a file
+    // like any other: a new game starts empty whatever it holds.
     ConversationLogPlist::PlistRoot* fresh = ConversationLogPlist::PlistRoot::create(kFreshBacklogSlot);
-    if (!fresh || !fresh->saveAs(0))
+    if (fresh && holdsEntries(fresh))
+        e2d::log("NewGameLayer: the backlog of slot %d holds entries; the new game starts without "
+                 "them",
+                 kFreshBacklogSlot);
+    if (!fresh || !ConversationLogPlist::PlistRoot::replaceFile(
+                      0, ConversationLogPlist::PlistRoot::newFileText()))
     {
         e2d::log("NewGameLayer: slot 0's backlog cannot be emptied; no new game is started");
         return false;

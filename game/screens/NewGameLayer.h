@@ -8,7 +8,7 @@
 #include "extension/EditBox.h"
 #include "screens/LoadingDelegate.h"
 #include "screens/ModalLayer.h"
-#include "screens/ScopedSheet.h"
+#include "screens/ModalSheet.h"
 
 /**
  * The name entry of a new game, over the title menu: a surname and a given name (the heroine's
@@ -46,7 +46,6 @@ public:
     static const char* const kNoHeartsQuestion; // "在体力回复之前请稍候片刻。\n要返回标题画面吗？"
     static const char* const kPlaceholder;    // "最多3字"
     static const char* const kFontFile;       // "dfleigasostdw9.ttf"
-    static const char* const kLoadingSheet;   // "loading/main_gameimage_loading.plist"
     static constexpr int kFontSize = 16;
     static constexpr int kMaxLength = 10;
     /** Characters a name keeps. */
@@ -105,5 +104,5 @@ private:
      *  written. */
     bool startNewGame(const std::string& lastName, const std::string& firstName);
     /** The loading screen's sheet, read while the layer lives. */
-    ScopedSheet _loadingSheet{kLoadingSheet};
+    ModalSheet _sheet;
 };

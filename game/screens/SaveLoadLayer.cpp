@@ -4,6 +4,7 @@
 #include <ctime>
 #include <new>
 
+#include "core/actions/ActionInstant.h"
 #include "core/base/Log.h"
 #include "core/base/StringFormat.h"
 #include "core/base/StringUtils.h"
@@ -19,6 +20,7 @@
 #include "screens/VisibleRect.h"
 #include "story/GameSceneLink.h"
 #include "story/NativeBridge.h"
+#include "story/PlayableProgress.h"
 #include "story/SaveDataManager.h"
 #include "story/SaveLoadParent.h"
 #include "story/SaveSlots.h"
@@ -30,7 +32,7 @@ const char* const SaveLoadLayer::kOverwriteQuestion = "要覆盖存档吗？";
 const char* const SaveLoadLayer::kCreateQuestion = "要创建存档吗？";
 const char* const SaveLoadLayer::kLoadQuestion = "要读取存档吗？";
 const char* const SaveLoadLayer::kNoDataText = "没有存档";
-const char* const SaveLoadLayer::kLoadingSheet = "loading/main_gameimage_loading.plist";
+const char* const SaveLoadLayer::kLoadFailed = "没能读取存档。";
 
 namespace {
 
@@ -278,15 +280,32 @@ void SaveLoadLayer::saveConfirmed(e2d::Ref* /*sender*/)
 
 void SaveLoadLayer::loadConfirmed(e2d::Ref* /*sender*/)
 {
-    // The outgoing game may still write slot 0 while the fade runs (a delayed start, an auto
-    // advance, an answer): it stops before slot 0 takes the saved game.
-    if (GameSceneLink* running = GameSceneLink::running())
-        running->stopForLoad();
+    // A slot whose act cannot be played is not loaded: the records stay, the title comes back.
+    if (PlayableProgress::checkSlot(_selectedSlot) != PlayableProgress::kPlayable)
+    {
+        if (GameSceneLink* running = GameSceneLink::running())
+            running->stopForLoad();
+        if (e2d::Director::getInstance()->isPaused())
+            e2d::Director::getInstance()->resume();
+        StoryScenes::fadeToTitle(kLoadFadeDuration);
+        return;
+    }
+    // The copy comes first: when it fails (a full disk, a read-only folder) the game in
+    // progress must go on as it was.
     if (!copySaveData(_selectedSlot, 0))
     {
         e2d::log("SaveLoadLayer: slot %d was not loaded; the scene stays", _selectedSlot);
+        // The question's dialog still stands at the tag until its press returns.
+        runAction(e2d::CallFunc::create([this]() {
+            AlertLayerEx::showOnce(this, kTagDialog, kLoadFailed, this, "main_btn_close.png",
+                                   E2D_MENU_SELECTOR(SaveLoadLayer::noTouched));
+        }));
         return;
     }
+    // The outgoing game could still write slot 0 while the fade runs (a delayed start, an auto
+    // advance, an answer): it stops before any of its steps runs again.
+    if (GameSceneLink* running = GameSceneLink::running())
+        running->stopForLoad();
     e2d::Director* director = e2d::Director::getInstance();
     if (director->isPaused())
         director->resume();

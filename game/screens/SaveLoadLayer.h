@@ -4,7 +4,7 @@
 #include <string>
 
 #include "screens/ModalLayer.h"
-#include "screens/ScopedSheet.h"
+#include "screens/ModalSheet.h"
 
 namespace e2d {
 class MenuItemSprite;
@@ -15,8 +15,9 @@ class MenuItemSprite;
  * tapped slot after a question and refreshes that row in place; loading copies the tapped slot
  * into slot 0 and fades into a new game scene that plays it. A slot is its records and its
  * backlog, copied together (`SaveSlots::copy`); a copy that fails changes nothing on screen and
- * starts nothing. The screen it opens over (a `SaveLoadParent`) hears of a save and names the
- * screen id reported on closing.
+ * starts nothing: a failed load says so in a dialog and leaves the game in progress playing. The
+ * screen it opens over (a `SaveLoadParent`) hears of a save and names the screen id reported on
+ * closing.
  */
 class SaveLoadLayer : public ModalLayer
 {
@@ -45,8 +46,7 @@ public:
     static const char* const kCreateQuestion;    // "要创建存档吗？"
     static const char* const kLoadQuestion;      // "要读取存档吗？"
     static const char* const kNoDataText;        // "没有存档"
-    /** The sheet every modal screen adds when made. */
-    static const char* const kLoadingSheet; // "loading/main_gameimage_loading.plist"
+    static const char* const kLoadFailed;        // "没能读取存档。"
 
     /** Null only when the layer cannot be made. */
     static SaveLoadLayer* create(bool saveMode);
@@ -65,6 +65,9 @@ public:
     void slotTouched(e2d::Ref* sender);
     /** The dialog's answers. */
     void saveConfirmed(e2d::Ref* sender);
+    /** Copies the slot into slot 0, then stops the game in progress and fades into the loaded
+     *  one; when the copy fails the game in progress is left as it was, and the failure dialog
+     *  follows the question's in the next frame. */
     void loadConfirmed(e2d::Ref* sender);
     void noTouched(e2d::Ref* sender);
     /** Copies slot 0 into the selected slot and refreshes its row; false (the row as it was)
@@ -98,5 +101,5 @@ private:
     bool _saveMode = false;
     int _selectedSlot = 0;
     /** The loading screen's sheet, read while the layer lives. */
-    ScopedSheet _loadingSheet{kLoadingSheet};
+    ModalSheet _sheet;
 };

@@ -6,6 +6,7 @@
 #include "screens/ScreenLinks.h"
 #include "story/GameScene.h"
 #include "story/NativeBridge.h"
+#include "story/PlayableProgress.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
 #include "story/TimersManager.h"
@@ -25,6 +26,13 @@ void StoryStart::startNextAct(e2d::Node* screen, LoadingDelegate* delegate, int 
                               int sceneWithoutHeart, const char* waitMessage,
                               const char* noHearts)
 {
+    // An act that cannot be played costs no heart.
+    const PlayableProgress::Verdict verdict = PlayableProgress::checkSlot(0);
+    if (verdict != PlayableProgress::kPlayable)
+    {
+        PlayableProgress::leaveForTitle(verdict);
+        return;
+    }
     TimersManager* timers = TimersManager::getInstance();
     if (!timers->hasSlot(TimersManager::kHearts))
     {

@@ -20,7 +20,8 @@ public:
     static bool openLoading(e2d::Node* screen, LoadingDelegate* delegate, int z);
 
     /**
-     * The next act of slot 0. With a heart, the heart is spent and the act set to start at its
+     * The next act of slot 0. When it cannot be played, nothing is spent and the title comes
+     * back (`PlayableProgress::leaveForTitle`). With a heart, the heart is spent and the act set to start at its
      * first conversation in one write, then as `openLoading`. Without one (it ran out while the
      * question stood), the message box shows `waitMessage` titled `noHearts`, the shell hears
      * `sceneWithoutHeart` and nothing is written.

@@ -24,6 +24,7 @@
 #include "screens/StoryStart.h"
 #include "screens/VisibleRect.h"
 #include "story/NativeBridge.h"
+#include "story/PlayableProgress.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
 #include "story/TimersManager.h"
@@ -33,7 +34,6 @@ const char* const TitleMenuLayer::kShareOffer = "体力不足。\n要分享游�
 const char* const TitleMenuLayer::kNoHearts = "体力不足。";
 const char* const TitleMenuLayer::kHeartGiven = "心回复了１颗。";
 const char* const TitleMenuLayer::kWaitMessage = "在体力回复之前，请稍候片刻。";
-const char* const TitleMenuLayer::kLoadingSheet = "loading/main_gameimage_loading.plist";
 
 namespace {
 
@@ -205,12 +205,7 @@ void TitleMenuLayer::onEnterTransitionDidFinish()
     ModalLayer::onEnterTransitionDidFinish();
     // A completed share gives a heart, even over the maximum and with a dialog up.
     auto* share = e2d::EventListenerCustom::create("SharePoint", [this](e2d::EventCustom*) {
-        TimersManager* timers = TimersManager::getInstance();
-        {
-            SaveDataManager::Batch batch;
-            timers->addSlots(TimersManager::kHearts, 1);
-            timers->useSlot(TimersManager::kRewardTweet);
-        }
+        TimersManager::getInstance()->rewardShare();
         showDialog(kHeartGiven, kClose, E2D_MENU_SELECTOR(TitleMenuLayer::alertClosed));
     });
     if (share)
@@ -269,6 +264,12 @@ void TitleMenuLayer::newGameTouched(e2d::Ref*)
 void TitleMenuLayer::continueTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
+    const PlayableProgress::Verdict verdict = PlayableProgress::checkSlot(0);
+    if (verdict != PlayableProgress::kPlayable)
+    {
+        PlayableProgress::leaveForTitle(verdict);
+        return;
+    }
     if (SaveDataManager::getConversationID(0) != -1)
     {
         // In the middle of an act: no heart, nothing written.

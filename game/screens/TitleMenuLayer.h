@@ -9,7 +9,7 @@
 #include "screens/EnergyDelegate.h"
 #include "screens/LoadingDelegate.h"
 #include "screens/ModalLayer.h"
-#include "screens/ScopedSheet.h"
+#include "screens/ModalSheet.h"
 #include "story/SaveLoadParent.h"
 
 /**
@@ -57,7 +57,6 @@ public:
     static const char* const kHeartGiven;        // "心回复了１颗。"
     static const char* const kWaitMessage;       // "在体力回复之前，请稍候片刻。"
     /** The sheet every modal screen adds when made. */
-    static const char* const kLoadingSheet; // "loading/main_gameimage_loading.plist"
     static constexpr float kFadeSeconds = 0.8f;
     static constexpr int kDimOpacity = 200;
 
@@ -118,5 +117,5 @@ private:
     e2d::Vec2 _centre;
     float _leftEdge = 0.0f;
     /** The loading screen's sheet, read while the layer lives. */
-    ScopedSheet _loadingSheet{kLoadingSheet};
+    ModalSheet _sheet;
 };

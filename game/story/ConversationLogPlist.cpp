@@ -1,9 +1,12 @@
 #include "story/ConversationLogPlist.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <new>
+#include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include "core/io/FileUtils.h"
 #include "core/io/Plist.h"
 #include "story/PlistLookup.h"
+#include "story/SaveDataManager.h"
 
 namespace ConversationLogPlist {
 
@@ -30,6 +34,7 @@ const char* const kAlternativeId = "ALTERNATIVE_ID";
 const char* const kConversationId = "CONVERSATIONID";
 const char* const kStatus = "STATUS";
 const char* const kMessageId = "MESSAGEID";
+const char* const kStamp = "STAMP";
 
 enum Kind
 {
@@ -67,6 +72,16 @@ bool isBacklog(const e2d::Value& contents)
     const e2d::ValueMap& map = contents.asValueMap();
     const auto log = map.find(kLog);
     return log != map.end() && log->second.getType() == e2d::Value::Type::VECTOR;
+}
+
+/** The backlog's stamp; "" when it has none (a file of an older version) or not as text. */
+std::string stampOf(const e2d::Value& contents)
+{
+    const e2d::ValueMap& map = contents.asValueMap();
+    const auto stamp = map.find(kStamp);
+    return stamp != map.end() && stamp->second.getType() == e2d::Value::Type::STRING
+               ? stamp->second.asString()
+               : std::string();
 }
 
 /** Which file a path names: a file is replaced, never changed in place, so the same identity
@@ -348,12 +363,14 @@ bool PlistRoot::init(int slot)
         return false;
     }
 
+    const std::string stamp = SaveDataManager::getConversationLogStamp(slot);
     std::string bytes;
     const int err = e2d::readRegularFile(path, bytes);
+    bool stale = false;
     if (err == 0)
     {
         const e2d::Value contents = e2d::plist::read(bytes.data(), bytes.size());
-        if (isBacklog(contents))
+        if (isBacklog(contents) && stampOf(contents) == stamp)
         {
             _root = e2d::__Dictionary::createFromValueMap(contents.asValueMap());
             if (!_root)
@@ -362,8 +379,17 @@ bool PlistRoot::init(int slot)
             _savedKnown = true;
             return true;
         }
+        // A whole backlog of another state of the slot: a kill fell between the backlog's
+        // write and the records' write of a save or a load.
+        stale = isBacklog(contents);
     }
-    if (err != ENOENT)
+    if (stale)
+    {
+        e2d::log("ConversationLogPlist: the backlog of slot %d belongs to another state of the "
+                 "slot (an interrupted save or load); an empty one takes its place",
+                 slot);
+    }
+    else if (err != ENOENT)
     {
         std::string aside;
         int asideErr = 0;
@@ -379,7 +405,7 @@ bool PlistRoot::init(int slot)
                  path.c_str(), aside.c_str());
     }
 
-    _root = newRoot();
+    _root = newRoot(stamp);
     if (!_root)
         return false;
     if (!writeText(slot, getText()))
@@ -394,7 +420,7 @@ bool PlistRoot::init(int slot)
     return true;
 }
 
-e2d::__Dictionary* PlistRoot::newRoot()
+e2d::__Dictionary* PlistRoot::newRoot(const std::string& stamp)
 {
     DictionaryObject* root = DictionaryObject::create();
     e2d::__Array* entries = e2d::__Array::create();
@@ -403,13 +429,30 @@ e2d::__Dictionary* PlistRoot::newRoot()
         return nullptr;
     entries->addObject(placeholder);
     root->setObject(entries, kLog);
+    if (!stamp.empty())
+        setText(root, kStamp, stamp);
     root->retain();
     return root;
 }
 
-std::string PlistRoot::newFileText()
+std::string PlistRoot::newStamp()
 {
-    e2d::__Dictionary* root = newRoot();
+    // A count, so that two stamps of one process differ; random bits, so that those of two runs
+    // (or two processes on one folder) differ all but surely.
+    static std::mt19937_64 bits(std::random_device{}() ^
+                                static_cast<std::uint64_t>(std::chrono::steady_clock::now()
+                                                               .time_since_epoch()
+                                                               .count()));
+    static std::uint64_t count = 0;
+    char text[40];
+    std::snprintf(text, sizeof(text), "%016llx%llx", static_cast<unsigned long long>(bits()),
+                  static_cast<unsigned long long>(++count));
+    return text;
+}
+
+std::string PlistRoot::newFileText(const std::string& stamp)
+{
+    e2d::__Dictionary* root = newRoot(stamp);
     if (!root)
         return std::string();
     const std::string text = e2d::plist::writeXml(e2d::Value(root->toValueMap()));
@@ -459,6 +502,18 @@ bool PlistRoot::replaceFile(int slot, const std::string& text)
 std::string PlistRoot::getText() const
 {
     return _root ? e2d::plist::writeXml(e2d::Value(_root->toValueMap())) : std::string();
+}
+
+std::string PlistRoot::getText(const std::string& stamp) const
+{
+    if (!_root)
+        return std::string();
+    e2d::ValueMap root = _root->toValueMap();
+    if (stamp.empty())
+        root.erase(kStamp);
+    else
+        root[kStamp] = e2d::Value(stamp);
+    return e2d::plist::writeXml(e2d::Value(std::move(root)));
 }
 
 bool PlistRoot::writeText(int slot, const std::string& text) const

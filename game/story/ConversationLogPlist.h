@@ -22,6 +22,12 @@ class __String;
  * Objects are short-lived: open a slot, read or change entries, let it go. Every write replaces
  * the file atomically; an object writes on release only when its entries changed, so an object
  * that only read never overwrites what another wrote since.
+ *
+ * A slot's backlog and its records are two files, and a kill can fall between their writes. So
+ * that the backlog shown always belongs to the game the records hold, a copy into a slot gives
+ * both a new stamp: the root's "STAMP" text and the slot's "ConversationLogStamp" record. A file
+ * whose stamp is not its slot's (no stamp counts as "") is left for a new, empty backlog when the
+ * slot is opened, with one log line. Older files carry no stamp, and older readers pass it by.
  */
 namespace ConversationLogPlist {
 
@@ -71,10 +77,14 @@ public:
     /** The same, not autoreleased: the caller releases it (and so decides when it saves). */
     static PlistRoot* open(int slot);
 
+    /** A new stamp for a backlog and its slot's records, unlike any other. */
+    static std::string newStamp();
+
     /** Full path of the slot's file; "" without a writable folder. */
     static std::string getFilePath(int slot);
-    /** The property-list text of a new backlog file: one placeholder entry. */
-    static std::string newFileText();
+    /** The property-list text of a new backlog file: one placeholder entry, and the stamp when
+     *  one is given. */
+    static std::string newFileText(const std::string& stamp = std::string());
     /** The slot's file exactly as it is on disk, when it is a backlog (a dictionary holding a
      *  "LOG" array); false when it is missing, unreadable or of another shape. */
     static bool readFileText(int slot, std::string& text);
@@ -86,7 +96,9 @@ public:
 
     /** Opens the slot's file. A missing file is written as a new one. A file that is not a
      *  dictionary holding a "LOG" array is set aside as "<name>.unreadable-<time>" (one log line)
-     *  and a new one takes its place. False when no file could be read or written. */
+     *  and a new one takes its place; so does, without being set aside, a file whose stamp is not
+     *  the slot's. A new file carries the slot's stamp. False when no file could be read or
+     *  written. */
     virtual bool init(int slot);
     virtual e2d::__Dictionary* getRoot() const { return _root; }
     virtual int getSlot() const { return _slot; }
@@ -103,6 +115,8 @@ public:
     bool isChanged() const;
     /** The property-list text of the entries as they are now ("" without a root). */
     std::string getText() const;
+    /** The same text with another stamp ("" for none): the entries as a copy takes them. */
+    std::string getText(const std::string& stamp) const;
 
     /** The "LOG" array, or null without a root. */
     e2d::__Array* getLogArray() const;
@@ -122,8 +136,9 @@ protected:
     ~PlistRoot() override;
 
 private:
-    /** A new root holding one placeholder entry (one reference, not autoreleased). */
-    static e2d::__Dictionary* newRoot();
+    /** A new root holding one placeholder entry and the stamp, if any (one reference, not
+     *  autoreleased). */
+    static e2d::__Dictionary* newRoot(const std::string& stamp = std::string());
     /** A fingerprint of the entries as they are now: telling a change costs a walk, not a
      *  rewrite of the text. */
     std::uint64_t contentHash() const;

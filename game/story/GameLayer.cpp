@@ -19,8 +19,8 @@
 #include "story/ConversationLogPlist.h"
 #include "story/GameScene.h"
 #include "story/InputLayer.h"
-#include "story/LogText.h"
 #include "story/NativeBridge.h"
+#include "story/PlayableProgress.h"
 #include "story/PlistLookup.h"
 #include "story/SaveDataManager.h"
 #include "story/ScopedRetain.h"
@@ -34,9 +34,6 @@ const char* const GameLayer::kActEndEvent = "ActEnd";
 const char* const GameLayer::kAnswerLogEvent = "AlternativeAnswerLog";
 
 namespace {
-
-/** The first act of the route chapters. */
-constexpr int kFirstRouteAct = 18;
 
 const e2d::ValueMap* payloadMap(e2d::EventCustom* event)
 {
@@ -72,13 +69,9 @@ bool GameLayer::init()
     const int act = SaveDataManager::getAct(0);
     const int route = SaveDataManager::getActBranch(0);
     const std::string letter = SaveDataManager::getActBranchRoute(0);
-    _scenario = act >= kFirstRouteAct ? StageList::PlistRoot::create(route, act, letter)
-                                      : StageList::PlistRoot::create(act);
+    _scenario = PlayableProgress::loadScenario(route, act, letter, &_verdict);
     if (_scenario)
         _scenario->retain();
-    else
-        e2d::log("GameLayer: no scenario for act %d of route %d with the letter %s", act, route,
-                 LogText::quoted(letter).c_str());
 
     e2d::__Dictionary* info = e2d::__Dictionary::createWithContentsOfFile("INFO.plist");
     if ((_characters = getDictionaryForKey(info, "CHARA")))
@@ -92,7 +85,9 @@ bool GameLayer::init()
         input->setInputEnabled(true);
         input->setDelegate(this);
     }
-    if (StageLayer* stage = createStageLayer(route, act, letter))
+    // Progress that cannot be played gets no chapter: the scene leads back to the title.
+    StageLayer* stage = _scenario ? createStageLayer(route, act, letter) : nullptr;
+    if (stage)
     {
         addChild(stage, kTagStage, kTagStage);
         stage->setConversationDelegate(this);
@@ -221,7 +216,15 @@ void GameLayer::showMessage(int lineIndex)
         return;
     e2d::__Dictionary* line = StageList::getEntry(_lines, lineIndex);
     if (!line)
+    {
+        if (lineIndex < 0 || !_lines || lineIndex >= _lines->count())
+            return;
+        // A damaged scenario must not stall the story: the line is left out.
+        e2d::log("GameLayer: line %d of conversation %d is not a dictionary; the story goes on",
+                 lineIndex, _conversationId);
+        nextMessage();
         return;
+    }
     const std::string text = lineText(line);
     if (text.empty())
     {
@@ -373,10 +376,10 @@ void GameLayer::actEndReceived(e2d::EventCustom* event)
         return;
     const bool next = field(*map, "next").asBool();
 
-    // One frame later, after backlog objects let go at the end of this frame have saved.
-    runAction(e2d::Sequence::createWithTwoActions(
-        e2d::DelayTime::create(kBacklogRemovalDelay),
-        e2d::CallFunc::create([]() { ConversationLogPlist::PlistRoot::removeFile(0); })));
+    // The act's backlog goes before the records name the next act (or the end of the run): a
+    // kill between the two leaves this act with an empty backlog, never the next one with this
+    // act's lines. Every writer of the backlog has let its file go by now.
+    ConversationLogPlist::PlistRoot::removeFile(0);
 
     if (next)
     {

@@ -8,6 +8,7 @@
 #include "screens/EnergyDelegate.h"
 #include "story/ConversationDelegate.h"
 #include "story/GameLayerLink.h"
+#include "story/PlayableProgress.h"
 #include "story/TouchDelegate.h"
 
 namespace e2d {
@@ -35,7 +36,8 @@ class StageLayer;
  *
  * A conversation the scenario lacks (or holds no line of) is left with one log line: the chapter
  * hears of its end one frame later. A saved line past the conversation's end plays from its
- * first line.
+ * first line; a line that is not a dictionary is left out with one log line. Progress that
+ * cannot be played (see `PlayableProgress`) gets neither scenario nor chapter.
  */
 class GameLayer : public e2d::Node,
                   public TouchDelegate,
@@ -56,8 +58,6 @@ public:
     static const char* const kQuestionEvent;  // "AlternativeQuestion"
     static const char* const kActEndEvent;    // "ActEnd"
     static const char* const kAnswerLogEvent; // "AlternativeAnswerLog"
-    /** Seconds from the act's end to the removal of slot 0's backlog. */
-    static constexpr float kBacklogRemovalDelay = 1.0f / 60.0f;
 
     E2D_CREATE_FUNC(GameLayer)
 
@@ -96,6 +96,8 @@ public:
     GameScene* getGameScene() const;
     /** Whether the act's scenario was found. */
     bool hasScenario() const { return _scenario != nullptr; }
+    /** Whether slot 0's progress could be played when the layer was made. */
+    PlayableProgress::Verdict getVerdict() const { return _verdict; }
     /** The act's scenario, or null. */
     StageList::PlistRoot* getScenario() const { return _scenario; }
     /** The speaker's number in the character table: -1 for one missing (or no table). */
@@ -128,5 +130,6 @@ private:
     StageList::PlistRoot* _scenario = nullptr;
     e2d::__Array* _lines = nullptr;
     e2d::__Dictionary* _characters = nullptr;
+    PlayableProgress::Verdict _verdict = PlayableProgress::kPlayable;
     bool _stopped = false;
 };

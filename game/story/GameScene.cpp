@@ -13,11 +13,12 @@
 #include "story/ConversationLayer.h"
 #include "story/GameLayer.h"
 #include "story/InputLayer.h"
-#include "story/LogText.h"
 #include "story/NativeBridge.h"
+#include "story/PlayableProgress.h"
 #include "story/SaveDataManager.h"
 #include "story/SoundManager.h"
 #include "story/StageLayer.h"
+#include "story/StageList.h"
 #include "story/StoryScenes.h"
 
 namespace {
@@ -121,19 +122,27 @@ void GameScene::onEnterTransitionDidFinish()
     StageLayer* stage = gameLayer->getStageLayer();
     if (!stage || !gameLayer->hasScenario())
     {
-        // Nothing can be played: back to the title, slot 0 as it was.
-        e2d::log("GameScene: slot 0 names no playable act (act %d, route %d, letter %s); back to "
-                 "the title",
-                 SaveDataManager::getAct(0), SaveDataManager::getActBranch(0),
-                 LogText::quoted(SaveDataManager::getActBranchRoute(0)).c_str());
+        // Nothing can be played (the game layer said why): back to the title.
         _ended = true;
-        fadeToTitle();
+        PlayableProgress::leaveForTitle(gameLayer->getVerdict());
         return;
     }
-    if (SaveDataManager::getConversationID(0) < 1)
+    const int saved = SaveDataManager::getConversationID(0);
+    if (saved < 1)
+    {
         stage->gameStart();
+    }
+    else if (!gameLayer->getScenario()->getConversation(std::to_string(saved)))
+    {
+        // The records are outside input: a conversation the act lacks would never end.
+        e2d::log("GameScene: conversation %d is not in act %d; the act starts from its beginning",
+                 saved, SaveDataManager::getAct(0));
+        stage->gameStart();
+    }
     else
+    {
         stage->gameResume();
+    }
 }
 
 void GameScene::startPlay()
@@ -209,17 +218,19 @@ void GameScene::backToTitle()
     stopAllActions();
     unschedule(E2D_SCHEDULE_SELECTOR(GameScene::update));
     _ended = true;
+    // A conversation the chapter would start during the fade would move slot 0 on.
+    if (GameLayer* gameLayer = getGameLayer())
+    {
+        if (StageLayer* stage = gameLayer->getStageLayer())
+            stage->cancelDelayedStarts();
+    }
     StageLayer::dispatchStagePlay(true);
     fadeToTitle();
 }
 
 void GameScene::fadeToTitle()
 {
-    e2d::Scene* title = TitleLayer::createScene();
-    if (!title)
-        return;
-    if (e2d::Scene* fade = e2d::TransitionFade::create(kTitleFade, title))
-        e2d::Director::getInstance()->replaceScene(fade);
+    StoryScenes::fadeToTitle(kTitleFade);
 }
 
 void GameScene::stopForLoad()

@@ -59,6 +59,7 @@ const char* const kActBranchRoute = "ActBranchRoute_%d";
 const char* const kConversationId = "ConversationID_%d";
 const char* const kConversationBranchId = "ConversationBranchID_%d";
 const char* const kAlternativePoint = "AlternativePoint_%d_%d";
+const char* const kConversationLogStamp = "ConversationLogStamp_%d";
 const char* const kStillRemoval = "Still_Removal_%d_%d";
 
 /** A global record's key, built in one reused buffer: the message window reads the auto and
@@ -188,6 +189,16 @@ int SaveDataManager::getActBranch(int slot)
 void SaveDataManager::setActBranch(int slot, int route)
 {
     UserDefaultAccess::setInt(slotKey(kActBranch, slot), route);
+}
+
+std::string SaveDataManager::getConversationLogStamp(int slot)
+{
+    return UserDefaultAccess::getString(slotKey(kConversationLogStamp, slot), std::string());
+}
+
+void SaveDataManager::setConversationLogStamp(int slot, const std::string& stamp)
+{
+    UserDefaultAccess::setString(slotKey(kConversationLogStamp, slot), stamp);
 }
 
 std::string SaveDataManager::getActBranchRoute(int slot)
@@ -340,13 +351,15 @@ bool SaveDataManager::writeNewGame(const std::string& firstName, const std::stri
     setPlayerLastName(0, lastName);
     setSaveDataPartner(0, kRouteKeyAllEvent);
     setSaveDataDate(0, WallClock::now());
-    setAct(0, 1);
-    setActBranch(0, -1);
+    setAct(0, kNewGameAct);
+    setActBranch(0, kNewGameRoute);
     setActBranchRoute(0, std::string());
     setConversationID(0, 0);
     setConversationBranchID(0, 0);
     for (int route = kRouteHorus; route <= kRouteAnubis; ++route)
         setAlternativePoint(0, route, 0);
+    // The new game's backlog is a new file, which names no state.
+    setConversationLogStamp(0, std::string());
     return batch.commit();
 }
 

@@ -34,6 +34,9 @@ public:
         kRouteKeyMedjed = 4,
     };
 
+    /** The act and route a new game starts at (no route yet). */
+    static constexpr int kNewGameAct = 1;
+    static constexpr int kNewGameRoute = -1;
     static const char* const kDefaultFirstName; // "奈奈"
     static const char* const kDefaultLastName;  // "郁田"
 
@@ -90,6 +93,10 @@ public:
     static void setConversationBranchID(int slot, int lineIndex);
     static int getAlternativePoint(int slot, int route);
     static void setAlternativePoint(int slot, int route, int points);
+    /** "ConversationLogStamp_%d" (text, default ""): the stamp that the slot's backlog file
+     *  carries while it belongs to these records (see `ConversationLogPlist`). */
+    static std::string getConversationLogStamp(int slot);
+    static void setConversationLogStamp(int slot, const std::string& stamp);
 
     // ---- Global records ----
     static bool getStillRemoval(int group, int index);
@@ -133,7 +140,7 @@ public:
      *  write them. The backlog file goes with `SaveSlots::copy`. */
     static bool copySlotRecords(int from, int to);
     /** Slot 0 for a new story: the names, partner 1, date now, act 1, no route or letter,
-     *  conversation 0 line 0, no points. */
+     *  conversation 0 line 0, no points, and no backlog stamp. */
     static bool writeNewGame(const std::string& firstName, const std::string& lastName);
     /** Slot 0 after the end of a run: act 0, no route or letter, conversation 0, no points; the
      *  names, the date and the line index stay. */

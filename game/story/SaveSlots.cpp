@@ -77,20 +77,23 @@ bool SaveSlots::copy(int from, int to)
         return false;
     }
 
-    // Read everything before the first write.
+    // The target's backlog and records get a stamp of their own: after a kill between their
+    // two writes the backlog no longer matches the records, and is not shown with them.
+    const std::string stamp = PlistRoot::newStamp();
+    // Read everything before the first write. Opening takes the source's backlog only when it
+    // belongs to the source's records; a missing or unreadable one becomes a new backlog.
     std::string backlog;
-    if (!PlistRoot::readFileText(from, backlog))
+    if (PlistRoot* source = PlistRoot::open(from))
     {
-        // Missing or unreadable: opening makes it a new backlog (and sets the old bytes aside).
-        PlistRoot* source = PlistRoot::open(from);
-        backlog = source ? source->getText() : PlistRoot::newFileText();
-        if (source)
-            source->release();
+        backlog = source->getText(stamp);
+        source->release();
+    }
+    else
+    {
+        backlog = PlistRoot::newFileText(stamp);
     }
     const FileState old = readState(targetPath);
 
-    // The backlog first: after a kill between the two writes the backlog is newer than the
-    // records, never older.
     if (!PlistRoot::replaceFile(to, backlog))
     {
         restore(targetPath, old);
@@ -106,6 +109,7 @@ bool SaveSlots::copy(int from, int to)
         // in memory as on disk, so that no later flush writes them without their backlog.
         e2d::UserDefault::Batch batch(e2d::UserDefault::Batch::OnFailure::Undo);
         SaveDataManager::copySlotRecords(from, to);
+        SaveDataManager::setConversationLogStamp(to, stamp);
         written = commitRecords(batch);
     }
     if (!written)

@@ -12,11 +12,13 @@ class SaveSlots
 public:
     /**
      * Copies the slot's records and backlog onto another slot. Everything is read first; then
-     * the target's backlog is replaced atomically and the records are written in one batch. A
-     * source backlog that cannot be read gives the target a new, empty one. When a write fails
-     * the target keeps its old backlog and records (both files as they were), the copy stops and
-     * answers false with one log line. A kill at any moment leaves both files whole, the records
-     * all old or all new, and the backlog never older than the records.
+     * the target's backlog is replaced atomically and the records are written in one batch, both
+     * with a new stamp. A source backlog that cannot be read, or that does not belong to the
+     * source's records, gives the target a new, empty one. When a write fails the target keeps
+     * its old backlog and records (both files as they were), the copy stops and answers false
+     * with one log line. A kill at any moment leaves both files whole, the records all old or all
+     * new, and the backlog shown with the records always theirs (after a kill between the two
+     * writes, an empty one).
      */
     static bool copy(int from, int to);
 

@@ -15,6 +15,7 @@
 #include "core/events/EventListenerCustom.h"
 #include "core/events/EventListenerTouchOneByOne.h"
 #include "core/frame/Director.h"
+#include "core/math/MathUtil.h"
 #include "scene/ClippingNode.h"
 #include "scene/ParticleSystemQuad.h"
 #include "scene/Sprite.h"
@@ -177,11 +178,10 @@ void StageLayer::gameResume()
     if (!_conversationDelegate)
         return;
     // Straight to the delegate: a resumed line runs none of the chapter's start extras.
-    runAction(e2d::Sequence::createWithTwoActions(
-        e2d::DelayTime::create(kResumeDelay), e2d::CallFunc::create([this, id, line]() {
-            if (_conversationDelegate)
-                _conversationDelegate->startConversation(id, line);
-        })));
+    runDelayedStart(kResumeDelay, [this, id, line]() {
+        if (_conversationDelegate)
+            _conversationDelegate->startConversation(id, line);
+    });
 }
 
 void StageLayer::actEnd(bool next)
@@ -217,14 +217,29 @@ void StageLayer::stopForLoad()
 
 void StageLayer::startConversation(const std::function<void(int)>& callback, int id, float delay)
 {
-    e2d::FiniteTimeAction* call = e2d::CallFunc::create([callback, id]() {
+    runDelayedStart(delay, [callback, id]() {
         if (callback)
             callback(id);
     });
+}
+
+void StageLayer::runDelayedStart(float delay, const std::function<void()>& call)
+{
     e2d::FiniteTimeAction* wait = e2d::DelayTime::create(delay);
-    if (!call || !wait)
+    e2d::FiniteTimeAction* then = e2d::CallFunc::create(call);
+    if (!wait || !then)
         return;
-    runAction(e2d::Sequence::createWithTwoActions(wait, call));
+    e2d::Action* start = e2d::Sequence::createWithTwoActions(wait, then);
+    if (!start)
+        return;
+    start->setTag(kTagDelayedStart);
+    runAction(start);
+}
+
+void StageLayer::cancelDelayedStarts()
+{
+    while (getActionByTag(kTagDelayedStart))
+        stopActionByTag(kTagDelayedStart);
 }
 
 void StageLayer::onEnterTransitionDidFinish()
@@ -282,17 +297,25 @@ void StageLayer::answerReceived(e2d::EventCustom* event)
                  "nothing is booked",
                  answer, subIndex, actIndex);
     const int route = choice ? routeOfCharacter(AlternativeList::getCharacter(choice)) : 0;
+    // The points and the position the chapter moves on to (its next conversation, or the one
+    // it waits for) reach the file in one write: a kill between two writes would leave the
+    // points booked at the question's line, and the resumed game would book them again.
+    SaveDataManager::Batch batch;
     if (route > 0)
     {
         if (!choice->objectForKey("POINT"))
             e2d::log("StageLayer: answer %d of question %d of act %d has no points; it books -1",
                      answer, subIndex, actIndex);
         const int points = SaveDataManager::getAlternativePoint(0, route);
-        SaveDataManager::setAlternativePoint(0, route, points + AlternativeList::getPoint(choice));
+        SaveDataManager::setAlternativePoint(
+            0, route, e2d::saturatedAdd(points, AlternativeList::getPoint(choice)));
         if (SaveDataManager::getSettingEffect() == 1 && SaveDataManager::getAct(0) <= 17)
             showHeartParticle(kAnswerHeartParticle);
     }
     alternativeAnswered(actIndex, subIndex, answer);
+    if (!batch.commit())
+        e2d::log("StageLayer: the answer to question %d of act %d could not be saved", subIndex,
+                 actIndex);
 }
 
 void StageLayer::stagePlayReceived(e2d::EventCustom* event)
@@ -750,7 +773,7 @@ void StageLayer::acceptEndingTap(const std::function<void()>& onTap)
 
 void StageLayer::goodEnd(float tapDelay, float autoEndDelay)
 {
-    const int clears = SaveDataManager::getClearCount() + 1;
+    const int clears = e2d::saturatedAdd(SaveDataManager::getClearCount(), 1);
     SaveDataManager::setClearCount(clears);
     NativeBridge::reportGameCount(clears, false);
     const int act = SaveDataManager::getAct(0);
@@ -789,7 +812,7 @@ void StageLayer::goodEnd(float tapDelay, float autoEndDelay)
 
 void StageLayer::badEnd(float tapDelay, float autoEndDelay)
 {
-    const int gameOvers = SaveDataManager::getGameOverCount() + 1;
+    const int gameOvers = e2d::saturatedAdd(SaveDataManager::getGameOverCount(), 1);
     SaveDataManager::setGameOverCount(gameOvers);
     NativeBridge::reportGameCount(gameOvers, true);
     NativeBridge::reportEvent(

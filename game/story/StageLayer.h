@@ -45,11 +45,12 @@ public:
         kTagParticle = 406,
         kTagBlackOut = 30000,
     };
-    /** Action tags of the stage's pending music fade steps. */
+    /** Action tags of the stage's pending music fade steps and delayed conversation starts. */
     enum
     {
         kTagFadeInStep = 1,
         kTagFadeOutStep = 2,
+        kTagDelayedStart = 3,
     };
     /** The music fade state. */
     enum
@@ -114,6 +115,10 @@ public:
     void stopForLoad();
     /** After `delay` seconds, `callback(id)` once (nothing for an empty callback). */
     void startConversation(const std::function<void(int)>& callback, int id, float delay);
+    /** Runs `call` after `delay` seconds as a delayed conversation start of the stage. */
+    void runDelayedStart(float delay, const std::function<void()>& call);
+    /** Drops every delayed conversation start not yet due: the play is left. */
+    void cancelDelayedStarts();
 
     // ---- Backgrounds ----
     /** "main_back_%d_%d.png". */

@@ -3,6 +3,7 @@
 #include "core/base/Log.h"
 #include "core/frame/Director.h"
 #include "renderer/TextureCache.h"
+#include "scene/TransitionFade.h"
 
 namespace {
 
@@ -54,6 +55,15 @@ e2d::Scene* StoryScenes::createGameScene(int mode)
     if (!scene)
         e2d::log("StoryScenes: the game scene of mode %d could not be made; the scene stays", mode);
     return scene;
+}
+
+void StoryScenes::fadeToTitle(float seconds)
+{
+    e2d::Scene* title = createTitleScene();
+    if (!title)
+        return;
+    if (e2d::Scene* fade = e2d::TransitionFade::create(seconds, title))
+        e2d::Director::getInstance()->replaceScene(fade);
 }
 
 void StoryScenes::forgetUnusedPictures()

@@ -26,6 +26,9 @@ public:
     /** The factory's scene; null, with one log line, without a factory or when it made none. */
     static e2d::Scene* createTitleScene();
     static e2d::Scene* createGameScene(int mode);
+    /** The title replaces the running scene through a fade of `seconds`; nothing changes when
+     *  either cannot be made. */
+    static void fadeToTitle(float seconds);
 
     /** Drops the textures only the texture cache holds. The title calls it as it goes and each
      *  new game scene as it is made, so that a long play keeps the pictures in use and not

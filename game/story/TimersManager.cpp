@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <new>
 
+#include "core/base/Log.h"
 #include "core/io/UserDefault.h"
+#include "story/LogText.h"
 #include "story/UserDefaultAccess.h"
 #include "story/WallClock.h"
 
@@ -33,14 +35,23 @@ Key makeKey(const std::string& name, const char* field)
     return key;
 }
 
+/** Whether the text is a decimal number, and that number. */
+bool readSeconds(const std::string& text, std::int64_t* value)
+{
+    const char* end = text.data() + text.size();
+    const std::from_chars_result r = std::from_chars(text.data(), end, *value);
+    return r.ec == std::errc() && r.ptr == end && !text.empty();
+}
+
 /** The decimal text as a number; `fallback` when it is not one. */
 std::int64_t parseSeconds(const std::string& text, std::int64_t fallback)
 {
     std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const std::from_chars_result r = std::from_chars(text.data(), end, value);
-    return (r.ec == std::errc() && r.ptr == end && !text.empty()) ? value : fallback;
+    return readSeconds(text, &value) ? value : fallback;
 }
+
+/** What a missing record reads as: the store never gives back a control character. */
+const char* const kAbsent = "\x01";
 
 std::string secondsText(std::int64_t seconds)
 {
@@ -77,6 +88,20 @@ bool readState(const std::string& name, TimerState& state)
 /** The stored start as it stands after a refresh (refreshState writes what it changes). */
 void refreshState(TimerState& state, std::int64_t now)
 {
+    if (state.slots < 0)
+    {
+        // A count below zero (the records are outside input) would keep the clock stopped for
+        // good: it counts from none, and the clock runs.
+        e2d::log("TimersManager: %s held %d; it counts from 0 and refills", state.slotsKey.text,
+                 state.slots);
+        state.slots = 0;
+        UserDefaultAccess::setInt(state.slotsKey.text, 0);
+        if (state.start == 0 && state.maxSlots > 0)
+        {
+            state.start = now;
+            UserDefaultAccess::setString(state.startKey.text, secondsText(now));
+        }
+    }
     if (state.start != 0 && state.start > now)
     {
         // The clock was set back: the period runs from now instead of from the future.
@@ -152,9 +177,22 @@ bool TimersManager::initTimers()
     for (const TimerDefinition& timer : kTimers)
     {
         const Key start = makeKey(timer.name, "seconds");
-        if (parseSeconds(UserDefaultAccess::getString(start.text, "-1"), -1) != -1)
+        const std::string stored = UserDefaultAccess::getString(start.text, kAbsent);
+        std::int64_t seconds = 0;
+        if (readSeconds(stored, &seconds))
             continue;
         e2d::UserDefault::Batch batch;
+        if (stored != kAbsent)
+        {
+            // Made anew it would be full: a free refill. The clock restarts with the count kept.
+            const int slots = UserDefaultAccess::getInt(makeKey(timer.name, "slots").text, 0);
+            const int maxSlots = UserDefaultAccess::getInt(makeKey(timer.name, "max_slots").text, 0);
+            const std::int64_t now = WallClock::now();
+            e2d::log("TimersManager: %s holds no time (%s); its clock restarts now", start.text,
+                     LogText::quoted(stored).c_str());
+            UserDefaultAccess::setString(start.text, secondsText(slots < maxSlots ? now : 0));
+            continue;
+        }
         UserDefaultAccess::setString(start.text, secondsText(timer.startsNow ? WallClock::now() : 0));
         UserDefaultAccess::setString(makeKey(timer.name, "elapsed_seconds").text,
                                      secondsText(timer.period));
@@ -256,4 +294,11 @@ void TimersManager::addSlots(const std::string& name, int count)
     UserDefaultAccess::setInt(state.slotsKey.text, sum);
     if (getSlots(name) >= state.maxSlots)
         UserDefaultAccess::setString(state.startKey.text, "0");
+}
+
+void TimersManager::rewardShare()
+{
+    e2d::UserDefault::Batch batch;
+    addSlots(kHearts, 1);
+    useSlot(kRewardTweet);
 }

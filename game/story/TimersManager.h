@@ -49,6 +49,9 @@ public:
     bool useSlot(const std::string& name);
     /** Adds slots beyond the maximum too; a count at or above the maximum stops the clock. */
     void addSlots(const std::string& name, int count);
+    /** What a completed share gives: one heart (beyond the maximum too) for the day's share
+     *  reward, in one write, so that a kill cannot leave the heart without the share spent. */
+    void rewardShare();
 
 protected:
     TimersManager() = default;

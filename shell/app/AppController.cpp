@@ -11,7 +11,9 @@
 #include "audio/NotificationCenter.h"
 #include "audio/platform/SimpleAudioEngine.h"
 #include "base/AppInfo.h"
+#include "base/PackCheck.h"
 #include "base/ShellSettings.h"
+#include "core/base/AutoreleasePool.h"
 #include "core/base/Log.h"
 #include "core/frame/Director.h"
 #include "overlay/OverlayHost.h"
@@ -25,6 +27,7 @@
 #include "services/LocalNotificationManager.h"
 #include "services/RemoteConfig.h"
 #include "services/SocialManager.h"
+#include "story/AppDelegate.h"
 
 namespace {
 
@@ -140,10 +143,19 @@ int AppController::main(int argc, char** argv)
 
     const std::string& root = e2d::FileUtilsLinux::getResourceRoot();
     struct stat marker;
-    if (::stat((root + "/" + kPackMarker).c_str(), &marker) != 0)
+    if (::stat((root + "/" + PackCheck::kIndexName).c_str(), &marker) != 0)
     {
         std::fprintf(stderr, "%s: no content pack at %s (scripts/play builds one)\n",
                      program.c_str(), root.c_str());
+        return e2d::Launcher::kExitFailure;
+    }
+    // A damaged pack would leave screens without their buttons: found now, it is one line.
+    const std::string damage = PackCheck::verify(root);
+    if (!damage.empty())
+    {
+        std::fprintf(stderr, "%s: the content pack at %s is damaged: %s (scripts/play builds it "
+                             "again)\n",
+                     program.c_str(), root.c_str(), damage.c_str());
         return e2d::Launcher::kExitFailure;
     }
 
@@ -155,6 +167,12 @@ int AppController::main(int argc, char** argv)
     launchArgv.push_back(nullptr);
     return e2d::Launcher::main(static_cast<int>(launchArgv.size() - 1), launchArgv.data(),
                                controller.launchHooks());
+}
+
+int AppController::withGame(const std::function<int()>& body)
+{
+    AppDelegate game;
+    return body();
 }
 
 void AppController::installSignalHandlers()
@@ -357,6 +375,9 @@ void AppController::applicationDidReceiveMemoryWarning()
 void AppController::finishTermination()
 {
     applicationWillTerminate();
+    // What the last frames and the director's purge left in the pool goes while the sounds
+    // still stand: a chapter stops its effects as it goes.
+    e2d::PoolManager::getInstance()->getCurrentPool()->clear();
     // Every game record was written when it changed: nothing is left to save here.
     e2d::audio::platform::SimpleAudioEngine::end();
     RemoteConfig::getInstance()->shutdown();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,11 +51,15 @@ public:
                                  std::string* error);
     /** The --help text. */
     static std::string usage(const std::string& program);
-    /** The file at the resource root that marks a content pack. */
-    static constexpr const char* kPackMarker = "pack-index.txt";
-    /** The program's entry: options, the content pack, the signals, then the launcher's run with
-     *  this controller around it. Answers the exit status. */
+    /** The program's entry: options, the content pack (its index marks it; every file it lists
+     *  must be whole), the signals, then the launcher's run with this controller around it.
+     *  Answers the exit status. */
     static int main(int argc, char** argv);
+    /** Runs `body` with the game's one application object alive around it, and answers what it
+     *  answers. The object is made here rather than before the process's entry: its end lets go
+     *  of what the autorelease pool still holds (a chapter stops its sounds as it goes), which
+     *  must happen while the engine's own statics, such as the audio session, still stand. */
+    static int withGame(const std::function<int()>& body);
 
     /** The live controller, or null. */
     static AppController* sharedController();

@@ -44,7 +44,9 @@ void AppInfoViewController::viewDidLoad()
     }
     const std::string url = _url;
     _sheet->addButton(kOpenButton, [url] { UrlOpener::open(url); });
-    _sheet->addButton(kCloseButton, [this] { closeView(); });
+    // The page, not this controller, which may be gone while the page still stands.
+    OverlaySheet* sheet = _sheet;
+    _sheet->addButton(kCloseButton, [sheet] { ShellRoot::dismissFromCurrent(sheet); });
 }
 
 void AppInfoViewController::closeView()

@@ -13,6 +13,7 @@
 #include "core/base/Log.h"
 #include "core/frame/Director.h"
 #include "core/io/UserDefault.h"
+#include "core/math/MathUtil.h"
 #include "overlay/OverlayHost.h"
 #include "services/AdLayoutStore.h"
 #include "services/AnalyticsManager.h"
@@ -142,7 +143,7 @@ void VelmorViewController::commonInit()
     if (bundleName.empty())
         e2d::log("shell: AppInfo.plist names no bundle identifier; the bundle name is empty");
     const int launches = storedInteger(RemoteKeys::kStoreLaunchCount);
-    UserDefaultAccess::setInt(RemoteKeys::kStoreLaunchCount, launches + 1);
+    UserDefaultAccess::setInt(RemoteKeys::kStoreLaunchCount, e2d::saturatedAdd(launches, 1));
 }
 
 void VelmorViewController::observeNotifications()

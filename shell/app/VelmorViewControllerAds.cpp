@@ -5,6 +5,7 @@
 #include "base/ShellSettings.h"
 #include "base/UrlOpener.h"
 #include "core/base/Log.h"
+#include "core/math/MathUtil.h"
 #include "overlay/OverlayAlert.h"
 #include "overlay/OverlayButton.h"
 #include "overlay/OverlayHost.h"
@@ -470,7 +471,7 @@ void VelmorViewController::showPopupAd()
         if (!dialog)
             performBlock([this] { showNewPopup(); }, kNewPopupDelay);
     }
-    UserDefaultAccess::setInt(RemoteKeys::kStoreLaunchCount, launches + 1);
+    UserDefaultAccess::setInt(RemoteKeys::kStoreLaunchCount, e2d::saturatedAdd(launches, 1));
 }
 
 void VelmorViewController::showNewPopup()

@@ -100,17 +100,47 @@ bool appendJsonLine(const std::string& name, json_t* object)
         e2d::log("shell: cannot open %s: %s", path.c_str(), std::strerror(errno));
         return false;
     }
-    // One write, so that lines from a crash handler or another process never interleave.
-    const ssize_t written = ::write(fd, line.data(), line.size());
-    const int writeErrno = errno;
+    // One write as a rule, so that lines from a crash handler or another process never
+    // interleave.
+    int error = 0;
+    long long kept = 0;
+    const bool whole = appendWhole(fd, line.data(), line.size(), &error, &kept);
     ::close(fd);
-    if (written != static_cast<ssize_t>(line.size()))
+    if (whole)
+        return true;
+    const char* reason = error != 0 ? std::strerror(error) : "short write";
+    if (kept == 0)
+        e2d::log("shell: cannot append to %s: %s; the file is left as it was", path.c_str(), reason);
+    else
+        e2d::log("shell: cannot append to %s: %s; %lld bytes of the record could not be taken back",
+                 path.c_str(), reason, kept);
+    return false;
+}
+
+bool appendWhole(int fd, const char* data, std::size_t size, int* error, long long* kept)
+{
+    *error = 0;
+    *kept = 0;
+    // Where the record starts: appends from elsewhere come whole, between records.
+    const off_t start = ::lseek(fd, 0, SEEK_END);
+    std::size_t done = 0;
+    while (done < size)
     {
-        e2d::log("shell: cannot append to %s: %s", path.c_str(),
-                 written < 0 ? std::strerror(writeErrno) : "short write");
-        return false;
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            *error = n < 0 ? errno : 0;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    return true;
+    if (done == size)
+        return true;
+    if (done > 0 && (start < 0 || ::ftruncate(fd, start) != 0))
+        *kept = static_cast<long long>(done);
+    return false;
 }
 
 bool writeJsonFile(const std::string& name, json_t* value)

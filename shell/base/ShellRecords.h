@@ -20,9 +20,15 @@ std::string pathOf(const std::string& name);
 /** Makes the missing folders above `path` (a full path inside the data folder). */
 void makeParents(const std::string& path);
 
-/** Appends the object as one compact line ("...}\n") with a single write. False (logged) when
- *  it cannot. */
+/** Appends the object as one compact line ("...}\n") with a single write. False (one log line)
+ *  when it cannot; the file is then left as it was. */
 bool appendJsonLine(const std::string& name, json_t* object);
+/** Appends the bytes to a file opened for appending (one write unless it stops short). A record
+ *  that cannot be written whole (a full disk) is taken back: the file is cut to where it ended
+ *  before, so it never keeps part of a record. Safe in a signal handler. True when all of it was
+ *  written; otherwise `error` is the failed write's errno and `kept` the bytes of the record
+ *  that could not be taken back (0 unless the cut failed too). */
+bool appendWhole(int fd, const char* data, std::size_t size, int* error, long long* kept);
 /** Replaces the file with the value's JSON text, atomically. False (logged) when it cannot. */
 bool writeJsonFile(const std::string& name, json_t* value);
 /** The file's JSON value (a new reference), or null when it is missing or not JSON (the latter

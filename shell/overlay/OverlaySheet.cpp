@@ -83,6 +83,18 @@ OverlayButton* OverlaySheet::addButton(const std::string& title, std::function<v
     return button;
 }
 
+OverlayButton* OverlaySheet::addAnswerButton(const std::string& title,
+                                            std::function<void()> action)
+{
+    return addButton(title, [answered = _answered, action = std::move(action)] {
+        if (*answered)
+            return;
+        *answered = true;
+        if (action)
+            action();
+    });
+}
+
 OverlayButton* OverlaySheet::getButton(const std::string& title) const
 {
     for (OverlayButton* button : _buttons)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
 
     /** A button in the bottom row, which shares the width with the others. */
     OverlayButton* addButton(const std::string& title, std::function<void()> action);
+    /** A button that answers the sheet: of all such buttons of one sheet only the first tap
+     *  acts, as an alert answers once (two fingers never answer twice). */
+    OverlayButton* addAnswerButton(const std::string& title, std::function<void()> action);
     /** The button of that title, or null. */
     OverlayButton* getButton(const std::string& title) const;
     void removeButton(OverlayButton* button);
@@ -47,4 +51,6 @@ private:
     std::vector<OverlayText*> _lines;
     OverlayView* _body = nullptr;
     std::vector<OverlayButton*> _buttons;
+    // Shared with the answer buttons' actions, which may run after the sheet has gone.
+    std::shared_ptr<bool> _answered = std::make_shared<bool>(false);
 };

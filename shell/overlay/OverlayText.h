@@ -48,6 +48,9 @@ public:
 
     e2d::Label* getLabel() const { return _label; }
 
+protected:
+    std::string describedText() const override { return _text; }
+
 private:
     void fitToText();
 

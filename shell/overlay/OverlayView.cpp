@@ -1,8 +1,12 @@
 #include "overlay/OverlayView.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
 
 #include "base/ShellRunLoop.h"
+#include "core/base/StringFormat.h"
 #include "core/frame/Clock.h"
 #include "scene/LayerColor.h"
 
@@ -192,6 +196,20 @@ e2d::Rect OverlayView::getScreenFrame() const
         screen.origin.y += view->_frame.origin.y;
     }
     return screen;
+}
+
+std::string OverlayView::getDescription() const
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+    const std::string kind = status == 0 && name != nullptr ? name : "OverlayView";
+    std::free(name);
+    const e2d::Rect frame = getScreenFrame();
+    const std::string text = describedText();
+    return e2d::StringUtils::format("<%s | Tag = %d | Frame = %g %g %g %g%s%s%s>", kind.c_str(),
+                                    getTag(), frame.origin.x, frame.origin.y, frame.size.width,
+                                    frame.size.height, text.empty() ? "" : " | Text = '",
+                                    text.c_str(), text.empty() ? "" : "'");
 }
 
 bool OverlayView::containsWorldPoint(const e2d::Vec2& worldPoint) const

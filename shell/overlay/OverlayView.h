@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/math/Color.h"
@@ -64,6 +65,11 @@ public:
     /** The frame in screen points (the top-level view's coordinates, origin top left). */
     e2d::Rect getScreenFrame() const;
 
+    /** "<OverlayButton | Tag = 0 | Frame = x y w h>": the view's class and its screen frame (and
+     *  " | Text = '...'" for a view that shows a text), as the debug console's scene graph lists
+     *  the overlays. */
+    std::string getDescription() const override;
+
     /** Whether the point (engine world coordinates) lies on the view. */
     bool containsWorldPoint(const e2d::Vec2& worldPoint) const;
 
@@ -84,6 +90,8 @@ protected:
 
     /** Called after the frame's size changed. */
     virtual void layoutSubviews();
+    /** The text the view shows itself, for its description; none by default. */
+    virtual std::string describedText() const { return std::string(); }
     /** For views that move with time; return false once nothing is left to do. */
     virtual bool step(std::int64_t nowMicroseconds);
     /** Puts the view on the list of views stepped each frame (retained while on it). */

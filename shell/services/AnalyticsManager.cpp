@@ -50,8 +50,10 @@ void onFatalSignal(int signal)
                 ShellRecords::formatUtc(now.tv_sec, stamp);
                 std::memcpy(g_crashLines[i] + sizeof kTimeMarker - 1, stamp, 20);
             }
-            const ssize_t ignored = ::write(fd, g_crashLines[i], g_crashLengths[i]);
-            (void)ignored;
+            // A disk too full for the line gets none of it.
+            int error = 0;
+            long long kept = 0;
+            ShellRecords::appendWhole(fd, g_crashLines[i], g_crashLengths[i], &error, &kept);
         }
         break;
     }

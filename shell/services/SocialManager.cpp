@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/AppInfo.h"
@@ -135,7 +136,13 @@ void writeShare(const std::string& text, const Picture& picture)
         std::string error;
         if (!e2d::PngWriter::write(ShellRecords::pathOf(base + ".png"), picture.width,
                                    picture.height, picture.rgba, &error))
-            e2d::log("share: cannot write %s.png: %s", base.c_str(), error.c_str());
+        {
+            // A share is its text and its picture, or nothing.
+            ::unlink(ShellRecords::pathOf(base + ".txt").c_str());
+            e2d::log("share: cannot write %s.png: %s; the share is not kept", base.c_str(),
+                     error.c_str());
+            return;
+        }
     }
     e2d::log("share: posted %s", base.c_str());
 }
@@ -233,8 +240,8 @@ void SocialManager::tweet(const std::string& text, const std::string& imageFileP
         ShellRoot::dismissFromCurrent(sheet);
         sheet->release();
     };
-    sheet->addButton("Cancel", [finish] { finish(0); });
-    sheet->addButton("Post", [finish, text, picture] {
+    sheet->addAnswerButton("Cancel", [finish] { finish(0); });
+    sheet->addAnswerButton("Post", [finish, text, picture] {
         writeShare(text, picture);
         finish(1);
     });
@@ -255,7 +262,7 @@ void SocialManager::showReview()
     auto delegate = std::make_shared<closeStoreWindow>();
     OverlaySheet* sheet = OverlaySheet::create("App Store");
     sheet->addLine(ShellSettings::get().storePageAddress());
-    sheet->addButton("Close", [delegate, sheet] { delegate->finished(sheet); });
+    sheet->addAnswerButton("Close", [delegate, sheet] { delegate->finished(sheet); });
     root->presentSheet(sheet, [] { e2d::log("store: product page shown"); });
 }
 

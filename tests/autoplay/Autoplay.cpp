@@ -6,15 +6,19 @@
 // whatever the store holds: a game in progress is continued, else a new one starts.
 //
 // Usage: e2d_autoplay [--seed N] [--epoch SECONDS] [--resources PACK] [--stop-after-act]
-//                     [--seconds LIMIT] [--new-game]
+//                     [--seconds LIMIT] [--new-game] [--journal PATH]
 //   --seed            the game's random numbers and the player's choices (runs repeat)
 //   --epoch           the calendar time the game sees (it stands still; hearts are topped up)
 //   --stop-after-act  exit 0 at the first chapter end (one act played)
 //   --seconds         exit 0 after that many seconds of game time
 //   --new-game        start with a new game even over a game in progress
+//   --journal         appends to PATH, one line each, what a check after a kill needs of the
+//                     play (see "The journal" below)
 // On a normal exit it prints "autoplay: writes W new-games G slot-copies C saves S loads L
 // endings E": the atomic writes made, the points between the two files of a new game or a slot
-// copy that were passed, and what was played.
+// copy that were passed, and what was played. When its first atomic write has completed it
+// writes the line "autoplay: first write done" to standard error, so that a kill can be timed
+// from there.
 //
 // Kill points (read from the environment by this program only; the game never reads them):
 //   E2D_KILL_AT_WRITE=k      SIGKILL between the sync and the rename of the k-th atomic write
@@ -22,15 +26,28 @@
 //                            SIGKILL between the backlog and the records of the N-th new game
 //                            or slot copy (save or load)
 // Before such a kill it writes one line "autoplay: killed ..." to standard error.
+//
+// The journal: slot 0 (act, route, letter, conversation, line, the three routes' points) as
+// the game holds it when a question is asked ("ask ...", the same until it is answered) and
+// just after the answer has been handled ("done ..."), and "jump" before a load or a new game
+// rewrites slot 0 whole. Each line is one write, so a kill leaves whole lines. A kill after an
+// "ask" and before the next "jump" must leave on disk either the ask's points at the ask's
+// position, or the position moved on with the answer's points ("done"), unless the run has
+// ended since (act 0).
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "core/events/EventDispatcher.h"
+#include "core/events/EventListenerCustom.h"
+#include "core/frame/Director.h"
 #include "core/io/AtomicFile.h"
 #include "scene/Scene.h"
 #include "screens/GameMenuLayer.h"
@@ -93,6 +110,14 @@ void killSelf(const std::string& what)
 void observeWrite(e2d::AtomicWriteStep step, const std::string& path)
 {
     using Step = e2d::AtomicWriteStep;
+    // The folder sync follows the rename: the first write's bytes are in place.
+    static bool s_firstDone = false;
+    if (step == Step::SyncDir && !s_firstDone)
+    {
+        s_firstDone = true;
+        const char line[] = "autoplay: first write done\n";
+        (void)!::write(2, line, sizeof(line) - 1);
+    }
     if (step == Step::Create)
     {
         ++s_writes;
@@ -134,6 +159,80 @@ void readKillPoints()
     e2d::setAtomicWriteObserverForTesting(observeWrite);
 }
 
+// ---- The journal ----
+
+int s_journal = -1;
+
+void journalLine(const std::string& text)
+{
+    if (s_journal < 0)
+        return;
+    const std::string line = text + "\n";
+    (void)!::write(s_journal, line.data(), line.size());
+}
+
+/** Slot 0 as the game holds it: act, route, letter ("-" for none), conversation, line, points. */
+std::string slotZero()
+{
+    const std::string letter = SaveDataManager::getActBranchRoute(0);
+    std::string text = std::to_string(SaveDataManager::getAct(0)) + " " +
+                       std::to_string(SaveDataManager::getActBranch(0)) + " " +
+                       (letter.empty() ? "-" : letter) + " " +
+                       std::to_string(SaveDataManager::getConversationID(0)) + " " +
+                       std::to_string(SaveDataManager::getConversationBranchID(0));
+    for (int route = 1; route <= 3; ++route)
+        text += " " + std::to_string(SaveDataManager::getAlternativePoint(0, route));
+    return text;
+}
+
+/** Listeners after the game layer's question and after the stage's booking of the answer;
+ *  made again whenever a screen has taken every listener away. */
+class JournalListeners
+{
+public:
+    ~JournalListeners()
+    {
+        for (e2d::EventListenerCustom*& listener : _listeners)
+            drop(listener);
+    }
+
+    void keep()
+    {
+        if (s_journal < 0)
+            return;
+        // Slot 0 stays as it is while the question stands.
+        ensure(_listeners[0], "AlternativeQuestion",
+               [](e2d::EventCustom*) { journalLine("ask " + slotZero()); });
+        ensure(_listeners[1], "AlternativeAnswer",
+               [](e2d::EventCustom*) { journalLine("done " + slotZero()); });
+    }
+
+private:
+    static void drop(e2d::EventListenerCustom*& listener)
+    {
+        if (!listener)
+            return;
+        if (listener->isRegistered())
+            e2d::Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        listener->release();
+        listener = nullptr;
+    }
+
+    static void ensure(e2d::EventListenerCustom*& listener, const char* event,
+                       const std::function<void(e2d::EventCustom*)>& callback)
+    {
+        if (listener && listener->isRegistered())
+            return;
+        drop(listener);
+        listener = e2d::Director::getInstance()->getEventDispatcher()->addCustomEventListener(event,
+                                                                                          callback);
+        if (listener)
+            listener->retain();
+    }
+
+    e2d::EventListenerCustom* _listeners[2] = {nullptr, nullptr};
+};
+
 // ---- The player ----
 
 struct Options
@@ -144,6 +243,7 @@ struct Options
     bool stopAfterAct = false;
     bool newGame = false;
     double seconds = 0.0;
+    std::string journal;
 };
 
 bool parse(int argc, char** argv, Options* options)
@@ -164,6 +264,8 @@ bool parse(int argc, char** argv, Options* options)
             options->stopAfterAct = true;
         else if (arg == "--new-game")
             options->newGame = true;
+        else if (arg == "--journal" && hasValue)
+            options->journal = argv[++i];
         else
             return false;
     }
@@ -233,6 +335,7 @@ private:
     int _loads = 0;
     int _endings = 0;
     int _checkpoints = 0;
+    JournalListeners _journal;
 };
 
 bool Autoplay::fail(const std::string& what)
@@ -318,6 +421,8 @@ bool Autoplay::copyThroughScreen(int button, int screenTag, int slot, std::strin
     if (!tapAndWait(rowsOf(*screen) + std::to_string(slot + SaveLoadLayer::kRowTagOffset), dialog))
         return false;
     _world.advance(0.5f);
+    if (button == GameMenuLayer::kTagLoad)
+        journalLine("jump");
     // The copy runs within the tap's frame.
     s_armed = Between::Copy;
     _world.tapAt(tapTable::kDialogYes.x, tapTable::kDialogYes.y);
@@ -412,8 +517,15 @@ int Autoplay::run()
         PlayBrain brain(brainOptions(SaveDataManager::getAct(0) == 0 || _options.newGame));
         _options.newGame = false;
         BrainPlayer player(_world, brain);
+        bool nameEntry = false;
         player.onFrame = [&] {
-            if (_world.findNode("NewGameLayer"))
+            _journal.keep();
+            // The name entry comes before the new game rewrites slot 0.
+            const bool nameEntryNow = _world.findNode("NewGameLayer") != nullptr;
+            if (nameEntryNow && !nameEntry)
+                journalLine("jump");
+            nameEntry = nameEntryNow;
+            if (nameEntryNow)
                 s_armed = Between::NewGame;
             else if (s_armed == Between::NewGame)
                 s_armed = Between::None;
@@ -479,6 +591,15 @@ int main(int argc, char** argv)
         return 2;
     }
     readKillPoints();
+    if (!options.journal.empty())
+    {
+        s_journal = ::open(options.journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (s_journal < 0)
+        {
+            std::fprintf(stderr, "autoplay: cannot open the journal %s\n", options.journal.c_str());
+            return 2;
+        }
+    }
     VirtualWallClock wallClock(options.epoch);
     SeededGameRandom random(options.seed);
     ScopedRecordingBridge bridge;

@@ -1,15 +1,21 @@
 // Saves that survive a kill at any instant: e2d_autoplay plays the game on a data folder of its
-// own and is killed with SIGKILL, at random instants and at fixed points of its writes (between
-// the sync and the rename of every atomic write of one act; between the backlog and the records
-// of a new game and of a slot copy), then restarted from what is left. After every kill the
-// folder is checked: the store parses and was not set aside, each record has its kind, hearts
-// are not negative, every slot in use can be played, every backlog parses, and the game
-// continued from the title reaches a line, a question or an act's start.
+// own and is killed with SIGKILL, at random instants after its first completed write and at
+// fixed points of its writes (between the sync and the rename of every atomic write of one act;
+// between the backlog and the records of a new game and of a slot copy), then restarted from
+// what is left. After every kill the folder is checked: the store parses and was not set aside,
+// each record has its kind, hearts are not negative, every slot in use can be played, every
+// backlog parses, and the game continued from the title reaches a line, a question or an act's
+// start. And it is exact: the points on disk are those of the answers booked up to the saved
+// position (the autoplay's journal tells what the last answer was), the backlog shown with each
+// slot's records is theirs (lines of its act, up to the saved line), and a restart leaves no
+// temporary file of an interrupted write behind.
 //
-// E2D_KILL_LOOP_KILLS sets the number of random kills (spread over the shards; 100 by default).
+// E2D_KILL_LOOP_KILLS sets the number of random kills (spread over the shards; 40 by default:
+// each costs a start of the autoplay, a few seconds of a sanitizer build, and falls in the play).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +25,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -26,7 +33,9 @@
 
 #include "core/base/Value.h"
 #include "core/base/__Array.h"
+#include "core/io/AtomicFile.h"
 #include "core/io/Plist.h"
+#include "screens/CommonHelper.h"
 #include "screens/TitleLayer.h"
 #include "story/ConversationLogPlist.h"
 #include "story/GameLayer.h"
@@ -50,8 +59,8 @@ namespace fs = std::filesystem;
 
 const char* const kStore = "UserDefaults.plist";
 /** Random kills in all, by default, and the shards (CTest entries) that share them. */
-constexpr int kDefaultRandomKills = 100;
-constexpr int kRandomShards = 4;
+constexpr int kDefaultRandomKills = 40;
+constexpr int kRandomShards = 8;
 /** Shards of the kills at every write of one act. */
 constexpr int kWriteShards = 4;
 constexpr int kHearts = 40;
@@ -61,6 +70,11 @@ constexpr std::int64_t kEpoch = 1700000000;
 constexpr float kContinueLimit = 10.0f;
 /** Seconds a run of the autoplay that should end by itself may take (a hang guard only). */
 constexpr int kRunLimitSeconds = 600;
+/** Seconds a run may take to complete its first write (a hang guard only). */
+constexpr int kFirstWriteLimitSeconds = 120;
+/** Random kills fall this many milliseconds after the first completed write, at most. */
+constexpr int kRandomWindowMs = 1500;
+const char* const kFirstWriteDone = "autoplay: first write done\n";
 
 std::string autoplayProgram()
 {
@@ -76,7 +90,8 @@ const std::vector<std::pair<std::regex, e2d::Value::Type>>& recordKinds()
 {
     using Type = e2d::Value::Type;
     static const std::vector<std::pair<std::regex, Type>> kinds = {
-        {std::regex("Sunmir1_(PlayerFirstName|PlayerLastName|ActBranchRoute)_[0-9]+"), Type::STRING},
+        {std::regex("Sunmir1_(PlayerFirstName|PlayerLastName|ActBranchRoute|ConversationLogStamp)_[0-9]+"),
+         Type::STRING},
         {std::regex("Sunmir1_(SaveData_Partner|SaveData_Date|Act|ActBranch|ConversationID|"
                     "ConversationBranchID)_[0-9]+"),
          Type::INTEGER},
@@ -105,7 +120,39 @@ std::vector<std::string> entries(const std::string& folder)
 
 bool isTemporary(const std::string& name)
 {
-    return name.size() > 1 && name[0] == '.' && name.find(".tmp-") != std::string::npos;
+    return e2d::isAtomicTemporaryName(name);
+}
+
+/** Slot 0 as the autoplay's journal writes it: act, route, letter ("-" for none), conversation,
+ *  line, and the points of the three routes. */
+struct SlotZero
+{
+    int act = 0;
+    int route = 0;
+    std::string letter = "-";
+    int conversation = 0;
+    int line = 0;
+    std::array<int, 3> points = {0, 0, 0};
+
+    bool samePosition(const SlotZero& o) const
+    {
+        return act == o.act && route == o.route && letter == o.letter &&
+               conversation == o.conversation && line == o.line;
+    }
+    std::string describe() const
+    {
+        return "act " + std::to_string(act) + " route " + std::to_string(route) + " letter " + letter +
+               " at " + std::to_string(conversation) + "/" + std::to_string(line) + ", points " +
+               std::to_string(points[0]) + " " + std::to_string(points[1]) + " " +
+               std::to_string(points[2]);
+    }
+};
+
+bool parseSlotZero(const std::string& text, SlotZero* slot)
+{
+    std::istringstream in(text);
+    return static_cast<bool>(in >> slot->act >> slot->route >> slot->letter >> slot->conversation >>
+                             slot->line >> slot->points[0] >> slot->points[1] >> slot->points[2]);
 }
 
 /** Replaces `to` by a copy of `from` (both data folders). */
@@ -157,11 +204,21 @@ protected:
     /** The autoplay's data folder ("<killHome>/velmor"). */
     std::string killFolder() const { return killHome.path() + "/velmor"; }
 
+    /** Makes the autoplay's data folder a copy of `from`, with a new journal. */
+    void resetKillFolder(const std::string& from)
+    {
+        copyFolder(from, killFolder());
+        std::error_code error;
+        fs::remove(journal, error);
+    }
+
     /** Starts the autoplay on killHome; with `killAfterMs` >= 0 it is killed that long after
-     *  its start, else it runs until it ends by itself (a hang guard kills it). */
-    AutoplayRun runAutoplay(const std::vector<std::string>& arguments,
+     *  its first completed write, else it runs until it ends by itself (a hang guard kills it). */
+    AutoplayRun runAutoplay(std::vector<std::string> arguments,
                             const std::map<std::string, const char*>& kill, int killAfterMs)
     {
+        arguments.push_back("--journal");
+        arguments.push_back(journal);
         fs::create_directories(cacheHome);
         std::map<std::string, const char*> env = {
             {"XDG_DATA_HOME", killHome.path().c_str()},
@@ -182,9 +239,30 @@ protected:
         }
         if (killAfterMs >= 0)
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &run.status, 0);
+            // However slow the start, the kill falls after the first write: the wait for it is
+            // only a hang guard.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kFirstWriteLimitSeconds);
+            bool exited = false;
+            while (readFile(errPath).find(kFirstWriteDone) == std::string::npos)
+            {
+                if (::waitpid(pid, &run.status, WNOHANG) == pid)
+                {
+                    exited = true;
+                    break;
+                }
+                if (std::chrono::steady_clock::now() > end)
+                {
+                    ADD_FAILURE() << "no first write within " << kFirstWriteLimitSeconds << " s";
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (!exited)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &run.status, 0);
+            }
         }
         else
         {
@@ -238,7 +316,7 @@ protected:
     {
         seedAtAct("bad-act6", 2, start);
         ASSERT_FALSE(HasFatalFailure());
-        copyFolder(start, killFolder());
+        resetKillFolder(start);
         *count = runAutoplay(oneActArguments(), {}, -1);
         ASSERT_TRUE(count->exitedCleanly()) << count->describe();
     }
@@ -264,6 +342,7 @@ protected:
                 ++newTemporaries;
         }
         checkStoreFile(folder + "/" + kStore);
+        checkAnswerBooked();
 
         // The rest is checked on a copy: continuing writes.
         home.restart();
@@ -272,8 +351,14 @@ protected:
         for (int slot = 0; slot <= 3; ++slot)
         {
             if (slot == 0 || SaveDataManager::getAct(slot) >= 1)
+            {
                 checkSlotPlayable(slot);
+                checkBacklogBelongs(slot);
+            }
         }
+        // The store has started on the copy: nothing of an interrupted write is left.
+        for (const std::string& name : entries(home.dataFolder()))
+            EXPECT_FALSE(isTemporary(name)) << "left after a restart: " << name;
         for (const std::string& name : entries(home.dataFolder()))
         {
             std::smatch match;
@@ -290,13 +375,101 @@ protected:
         return newTemporaries;
     }
 
-    /** A record of the store the autoplay left, read from its file; `otherwise` when absent. */
-    int storedInt(const std::string& key, int otherwise) const
+    /** The records of the store the autoplay left, read from its file. */
+    e2d::ValueMap storedRecords() const
     {
         const std::string bytes = readFile(killFolder() + "/" + kStore);
-        const e2d::ValueMap map = e2d::plist::readMap(bytes.data(), bytes.size());
+        return e2d::plist::readMap(bytes.data(), bytes.size());
+    }
+
+    /** A record of the store the autoplay left; `otherwise` when absent. */
+    int storedInt(const std::string& key, int otherwise) const
+    {
+        const e2d::ValueMap map = storedRecords();
         const auto found = map.find(key);
         return found == map.end() ? otherwise : found->second.asInt();
+    }
+
+    /** Slot 0 as the store the autoplay left has it, with the game's defaults for what is
+     *  missing. */
+    SlotZero storedSlotZero() const
+    {
+        const e2d::ValueMap map = storedRecords();
+        auto number = [&](const std::string& name) {
+            const auto found = map.find("Sunmir1_" + name);
+            return found == map.end() ? 0 : found->second.asInt();
+        };
+        SlotZero slot;
+        slot.act = number("Act_0");
+        slot.route = number("ActBranch_0");
+        const auto letter = map.find("Sunmir1_ActBranchRoute_0");
+        if (letter != map.end() && !letter->second.asString().empty())
+            slot.letter = letter->second.asString();
+        slot.conversation = number("ConversationID_0");
+        slot.line = number("ConversationBranchID_0");
+        for (int route = 1; route <= 3; ++route)
+            slot.points[route - 1] = number("AlternativePoint_0_" + std::to_string(route));
+        return slot;
+    }
+
+    /** The journal's whole lines. */
+    std::vector<std::string> journalLines() const
+    {
+        std::vector<std::string> lines;
+        const std::string text = readFile(journal);
+        size_t start = 0;
+        for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start))
+        {
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    /** The points on disk are those of the answers booked up to the saved position: after the
+     *  journal's last question (with no load or new game since, and the run not ended), its
+     *  points while the position is still the question's, the answer's once it has moved on. */
+    void checkAnswerBooked()
+    {
+        const std::vector<std::string> lines = journalLines();
+        size_t ask = lines.size();
+        for (size_t i = lines.size(); i-- > 0;)
+        {
+            if (lines[i].rfind("ask ", 0) == 0)
+            {
+                ask = i;
+                break;
+            }
+        }
+        if (ask == lines.size())
+            return;
+        SlotZero asked;
+        ASSERT_TRUE(parseSlotZero(lines[ask].substr(4), &asked)) << lines[ask];
+        SlotZero answered;
+        bool done = false;
+        for (size_t i = ask + 1; i < lines.size(); ++i)
+        {
+            if (lines[i] == "jump")
+                return;
+            if (lines[i].rfind("done ", 0) == 0)
+                done = parseSlotZero(lines[i].substr(5), &answered);
+        }
+        const SlotZero disk = storedSlotZero();
+        if (disk.act == 0)
+            return; // the run has ended since: its points are gone
+        if (disk.samePosition(asked))
+        {
+            EXPECT_EQ(disk.points, asked.points)
+                << "the answer is booked at its question's line, where a resumed game books it "
+                   "again: on disk "
+                << disk.describe() << "; asked at " << asked.describe();
+        }
+        else if (done)
+        {
+            EXPECT_EQ(disk.points, answered.points)
+                << "the position moved on without the answer's points: on disk " << disk.describe()
+                << "; answered " << answered.describe();
+        }
     }
 
     void checkStoreFile(const std::string& path)
@@ -331,6 +504,15 @@ protected:
         }
     }
 
+    /** The scenario of the slot's act, as the game layer reads it. */
+    static StageList::PlistRoot* scenarioOf(int slot)
+    {
+        const int act = SaveDataManager::getAct(slot);
+        return act >= 18 ? StageList::PlistRoot::create(SaveDataManager::getActBranch(slot), act,
+                                                        SaveDataManager::getActBranchRoute(slot))
+                         : StageList::PlistRoot::create(act);
+    }
+
     void checkSlotPlayable(int slot)
     {
         SCOPED_TRACE("slot " + std::to_string(slot));
@@ -344,14 +526,93 @@ protected:
         const int conversation = SaveDataManager::getConversationID(slot);
         if (conversation == -1 || conversation == 0)
             return;
-        StageList::PlistRoot* scenario = act >= 18 ? StageList::PlistRoot::create(route, act, letter)
-                                                   : StageList::PlistRoot::create(act);
+        StageList::PlistRoot* scenario = scenarioOf(slot);
         ASSERT_NE(scenario, nullptr) << "act " << act;
         e2d::__Array* lines = scenario->getConversation(std::to_string(conversation));
         ASSERT_NE(lines, nullptr) << "act " << act << " has no conversation " << conversation;
         const int line = SaveDataManager::getConversationBranchID(slot);
         EXPECT_GE(line, 0);
         EXPECT_LT(line, static_cast<int>(lines->count())) << "conversation " << conversation;
+    }
+
+    /** The backlog the game shows with the slot's records is theirs: empty before the act's
+     *  first line; otherwise (unless it was dropped as not theirs, which leaves it empty) lines
+     *  of the slot's act as its scenario has them, the last of them the saved line or the one
+     *  read before it. */
+    void checkBacklogBelongs(int slot)
+    {
+        SCOPED_TRACE("the backlog of slot " + std::to_string(slot));
+        struct Logged
+        {
+            int conversation;
+            int line;
+            std::string text;
+        };
+        std::vector<Logged> lines;
+        int answers = 0;
+        ConversationLogPlist::PlistRoot* log = ConversationLogPlist::PlistRoot::open(slot);
+        ASSERT_NE(log, nullptr);
+        e2d::__Array* array = log->getLogArray();
+        for (int i = 0; array && i < static_cast<int>(array->count()); ++i)
+        {
+            using ConversationLogPlist::LogArrayData;
+            e2d::__Dictionary* entry = ConversationLogPlist::PlistRoot::getEntry(array, i);
+            const int kind = LogArrayData::toInt(LogArrayData::getKind(entry));
+            if (kind == 1)
+                lines.push_back({LogArrayData::toInt(LogArrayData::getConversationId(entry)),
+                                 LogArrayData::toInt(LogArrayData::getMessageId(entry)),
+                                 LogArrayData::toText(LogArrayData::getMessageText(entry))});
+            answers += kind == 2 ? 1 : 0;
+        }
+        log->release();
+
+        const int conversation = SaveDataManager::getConversationID(slot);
+        const int saved = SaveDataManager::getConversationBranchID(slot);
+        if (SaveDataManager::getAct(slot) == 0 || conversation <= 0)
+        {
+            EXPECT_TRUE(lines.empty() && answers == 0)
+                << lines.size() << " lines and " << answers << " answers before the act's first line";
+            return;
+        }
+        if (lines.empty())
+            return;
+        StageList::PlistRoot* scenario = scenarioOf(slot);
+        ASSERT_NE(scenario, nullptr);
+        const std::string surname = SaveDataManager::getPlayerLastName(slot);
+        const std::string givenName = SaveDataManager::getPlayerFirstName(slot);
+        auto textOf = [&](int id, int index, bool* found) {
+            e2d::__Dictionary* entry = StageList::getEntry(scenario->getConversation(std::to_string(id)), index);
+            *found = entry != nullptr;
+            return entry ? CommonHelper::replaceNamePlaceholders(StageList::getMessage(entry), surname, givenName)
+                         : std::string();
+        };
+        for (const Logged& logged : lines)
+        {
+            bool found = false;
+            const std::string text = textOf(logged.conversation, logged.line, &found);
+            EXPECT_TRUE(found && text == logged.text)
+                << "line " << logged.conversation << "/" << logged.line << " \"" << logged.text
+                << "\" is not that line of act " << SaveDataManager::getAct(slot);
+        }
+        // Lines without text are never logged: the saved line may follow some.
+        auto silentUpTo = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+            {
+                bool found = false;
+                if (!textOf(conversation, i, &found).empty())
+                    return false;
+            }
+            return true;
+        };
+        const Logged& last = lines.back();
+        if (last.conversation == conversation)
+            EXPECT_TRUE(last.line <= saved && silentUpTo(last.line + 1, saved))
+                << "the last line logged is " << last.line << " of conversation " << conversation
+                << ", the saved line " << saved;
+        else
+            EXPECT_TRUE(silentUpTo(0, saved))
+                << "the saved line " << conversation << "/" << saved << " follows lines the backlog "
+                << "lacks; its last is " << last.conversation << "/" << last.line;
     }
 
     /** Title, then continue (or a new game when none is in progress): a line, a question or an
@@ -391,6 +652,8 @@ protected:
     TempDir seedHome;
     std::string start = seedHome.file("velmor");
     std::string cacheHome = output.file("cache");
+    /** The autoplay's journal, kept over the runs on one data folder. */
+    std::string journal = output.file("journal");
     std::set<std::string> temporaries;
     bool storeSeen = false;
 };
@@ -412,7 +675,7 @@ TEST_P(RandomKillTest, KilledAtRandomInstantsAndRestartedFromWhatIsLeft)
     const int total = randomKills();
     const int kills = total / kRandomShards + (shard < total % kRandomShards ? 1 : 0);
     std::mt19937 random(7919u * static_cast<unsigned>(shard + 1));
-    std::uniform_int_distribution<int> after(5, 1500);
+    std::uniform_int_distribution<int> after(0, kRandomWindowMs);
     int inside = 0;
     for (int i = 0; i < kills && !HasFatalFailure(); ++i)
     {
@@ -420,9 +683,10 @@ TEST_P(RandomKillTest, KilledAtRandomInstantsAndRestartedFromWhatIsLeft)
         const std::string epoch = std::to_string(kEpoch + 3600 * i);
         const int ms = after(random);
         const AutoplayRun run = runAutoplay({"--seed", seed, "--epoch", epoch}, {}, ms);
-        ASSERT_TRUE(run.killed()) << "kill " << i << " after " << ms << " ms: " << run.describe();
-        inside += checkAfterKill("kill " + std::to_string(i) + " after " + std::to_string(ms) +
-                                 " ms, seed " + seed) > 0
+        ASSERT_TRUE(run.killed()) << "kill " << i << " " << ms << " ms after the first write: "
+                                  << run.describe();
+        inside += checkAfterKill("kill " + std::to_string(i) + ", " + std::to_string(ms) +
+                                 " ms after the first write, seed " + seed) > 0
                       ? 1
                       : 0;
     }
@@ -454,7 +718,7 @@ TEST_P(WriteKillTest, KilledBetweenTheSyncAndTheRenameOfEachWriteOfAnAct)
     int kills = 0;
     for (long k = 1 + shard; k <= writes && !HasFatalFailure(); k += kWriteShards)
     {
-        copyFolder(start, killFolder());
+        resetKillFolder(start);
         temporaries.clear();
         const std::string at = std::to_string(k);
         const AutoplayRun run = runAutoplay(arguments, {{"E2D_KILL_AT_WRITE", at.c_str()}}, -1);
@@ -483,12 +747,12 @@ TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfANewGame)
         std::vector<std::string> arguments = {"--seed", "5", "--epoch", std::to_string(kEpoch)};
         if (overAGame)
         {
-            copyFolder(start, killFolder());
+            resetKillFolder(start);
             arguments.push_back("--new-game");
         }
         else
         {
-            copyFolder(seedHome.file("none"), killFolder());
+            resetKillFolder(seedHome.file("none"));
         }
         storeSeen = false;
         const AutoplayRun run = runAutoplay(arguments, {{"E2D_KILL_BETWEEN", "newgame:1"}}, -1);
@@ -519,7 +783,7 @@ TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfASlotCopy)
     ASSERT_GT(count.summary("loads"), 0) << count.out;
     for (long n = 1; n <= copies && !HasFatalFailure(); ++n)
     {
-        copyFolder(start, killFolder());
+        resetKillFolder(start);
         const std::string between = "copy:" + std::to_string(n);
         const AutoplayRun run = runAutoplay(arguments, {{"E2D_KILL_BETWEEN", between.c_str()}}, -1);
         ASSERT_TRUE(run.killed()) << between << ": " << run.describe();

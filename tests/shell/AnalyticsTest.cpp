@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include "services/AnalyticsManager.h"
 #include "support/FileHelpers.h"
 #include "support/LogLines.h"
+#include "support/SmallDisk.h"
 #include "support/shell/AnalyticsEvents.h"
 #include "support/shell/ShellTestEnvironment.h"
 
@@ -124,6 +127,65 @@ TEST_F(AnalyticsTest, AChildThatAbortsLeavesItsCrashLineAndDiesOfSigabrt)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], "start");
     EXPECT_EQ(names[1], "crash:SIGABRT");
+}
+
+TEST_F(AnalyticsTest, OnAFullDiskARecordIsWrittenWholeOrNotAtAll)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> append;
+        int logLines;
+    } cases[] = {
+        {"an event", [] { AnalyticsManager::reportAnalyticsWithEvent("CHAPTER_5"); }, 1},
+        {"the crash line",
+         [] {
+             const pid_t child = fork();
+             ASSERT_GE(child, 0);
+             if (child == 0)
+                 abort();
+             int status = 0;
+             ASSERT_EQ(waitpid(child, &status, 0), child);
+             EXPECT_TRUE(WIFSIGNALED(status));
+         },
+         0},
+    };
+    const std::string folder = env.data().dataFolder();
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "analytics.jsonl";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const SmallDiskRun run = runOnSmallDisk(folder, 64 * 1024, [&] {
+            AnalyticsManager::startAnalytics();
+            // The file ends ten bytes before its page does: the last room on the disk.
+            const std::string empty = "{\"time\":\"2023-11-14T22:13:20Z\",\"event\":\"\"}\n";
+            const size_t used = readFile(path).size();
+            const std::string padding(4096 - 10 - used - empty.size(), 'x');
+            AnalyticsManager::reportAnalyticsWithEvent(padding);
+            ASSERT_EQ(readFile(path).size(), 4096u - 10u);
+            fillDisk(folder);
+
+            const std::string before = readFile(path);
+            LogLines log;
+            c.append();
+            const std::string after = readFile(path);
+            EXPECT_TRUE(after == before) << "no part of the record stays; "
+                                         << after.size() - before.size() << " bytes came";
+            EXPECT_EQ(log.countContaining("cannot append to " + path), c.logLines) << log.joined();
+            EXPECT_EQ(log.countContaining("the file is left as it was"), c.logLines);
+
+            freeDiskPages(folder, 1);
+            AnalyticsManager::reportAnalyticsWithEvent("after");
+            const std::vector<std::string> names = events();
+            ASSERT_EQ(names.size(), 3u);
+            EXPECT_EQ(names[0], "start");
+            EXPECT_EQ(names[2], "after");
+        });
+        if (run == SmallDiskRun::Unavailable)
+            GTEST_SKIP() << "no small file system can be mounted here";
+        EXPECT_EQ(run, SmallDiskRun::Passed);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "app/RootViewController.h"
 #include "app/ShellNotifications.h"
 #include "audio/NotificationCenter.h"
+#include "core/base/StringFormat.h"
+#include "core/console/Console.h"
 #include "core/frame/Director.h"
 #include "core/frame/Scheduler.h"
 #include "core/frame/Timer.h"
@@ -27,6 +31,7 @@
 #include "services/RemoteKeys.h"
 #include "services/SocialManager.h"
 #include "story/UserDefaultAccess.h"
+#include "support/ConsoleClient.h"
 #include "support/LogLines.h"
 #include "support/shell/ControllerFixture.h"
 #include "support/shell/OverlayProbe.h"
@@ -155,6 +160,8 @@ TEST_F(ControllerTest, EachLaunchIsCountedWhateverTheStoreHeld)
         {"4", 5, 0},
         {"abc", 1, 1},
         {"2.5", 3, 1},
+        // The count stays at the largest it can hold.
+        {"2147483647", INT_MAX, 0},
     };
     for (const auto& c : cases)
     {
@@ -258,6 +265,45 @@ public:
     std::vector<std::string> sizes;
 };
 
+TEST_F(ControllerTest, TheConsoleListsAndPressesASheetOverThePausedGame)
+{
+    RootViewController& root = makeController();
+    int presses = 0;
+    OverlaySheet* sheet = OverlaySheet::create("Console");
+    sheet->addButton("Press", [&presses] { ++presses; });
+    root.presentSheet(sheet, nullptr);
+    frames(2);
+    ASSERT_TRUE(director()->isPaused()) << "the sheet stops the game's time";
+
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    director()->getConsole()->addClient(pair[0]);
+    const int client = pair[1];
+    ASSERT_EQ(readPrompted(client), prompt());
+
+    writeAll(client, "scenegraph\n");
+    ASSERT_EQ(readPrompted(client), prompt());
+    frames(1);
+    const std::string graph = readPrompted(client);
+    OverlayButton* press = sheet->getButton("Press");
+    const e2d::Rect button = press->getScreenFrame();
+    EXPECT_EQ(press->getDescription(),
+              e2d::StringUtils::format("<OverlayButton | Tag = %d | Frame = %g %g %g %g>",
+                                       press->getTag(), button.origin.x, button.origin.y,
+                                       button.size.width, button.size.height));
+    for (const std::string& listed :
+         {sheet->getDescription(), press->getDescription(), std::string("Text = 'Press'>")})
+        EXPECT_NE(graph.find(listed), std::string::npos) << listed << "\n" << graph;
+
+    // One screen point is one window pixel here.
+    writeAll(client, e2d::StringUtils::format("touch tap %g %g\n", button.getMidX(), button.getMidY()));
+    ASSERT_EQ(readPrompted(client), prompt());
+    frames(1);
+    EXPECT_EQ(presses, 1);
+    ::close(client);
+    root.dismissSheet(sheet);
+}
+
 TEST_F(ControllerTest, TheRootIsPortraitAndARotationReportsTheViewsSize)
 {
     SizeSpy application;
@@ -310,6 +356,24 @@ TEST_F(ControllerTest, TheAppPageShowsItsAddressOpensItAndCloses)
     ASSERT_EQ(root.getPresentedSheets().size(), 1u) << "opening keeps the page";
 
     page.getView()->getButton(AppInfoViewController::kCloseButton)->press();
+    EXPECT_TRUE(root.getPresentedSheets().empty());
+    EXPECT_FALSE(director()->isPaused());
+}
+
+TEST_F(ControllerTest, TheAppPageStillClosesAfterItsControllerIsGone)
+{
+    RootViewController& root = makeController();
+    auto page = std::make_unique<AppInfoViewController>();
+    page->setUrl("https://velmor.example/app");
+    OverlaySheet* sheet = page->getView();
+    root.presentSheet(sheet, nullptr);
+    frames(2);
+    OverlayButton* close = sheet->getButton(AppInfoViewController::kCloseButton);
+    ASSERT_NE(close, nullptr);
+    page.reset();
+    ASSERT_EQ(root.getPresentedSheets().size(), 1u) << "the root still holds the page";
+    const e2d::Rect frame = close->getScreenFrame();
+    tapAt(frame.getMidX(), frame.getMidY());
     EXPECT_TRUE(root.getPresentedSheets().empty());
     EXPECT_FALSE(director()->isPaused());
 }

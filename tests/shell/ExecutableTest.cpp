@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "support/FileHelpers.h"
+#include "support/HangGuard.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
+#include "support/game/PackOverlay.h"
 
 namespace {
 
@@ -95,6 +97,24 @@ TEST_F(ExecutableTest, WithoutAContentPackItSaysWhereItLookedAndExitsWithOne)
     EXPECT_NE(::stat(dataFile("analytics.jsonl").c_str(), &st), 0) << "nothing started";
 }
 
+TEST_F(ExecutableTest, ADamagedPackIsNamedAtLaunchAndExitsWithOne)
+{
+    const std::string sheet = "images/title_gameimage.png";
+    const std::string bytes = readFile(std::string(VELMOR_PACK_DIR) + "/" + sheet);
+    ASSERT_GT(bytes.size(), 1000u);
+    PackOverlay pack(VELMOR_PACK_DIR);
+    ASSERT_TRUE(pack.writeFile(sheet, bytes.substr(0, 1000)));
+    const ProgramRun run = velmor({"--headless", "--frames", "1"},
+                                  {{"E2D_RESOURCES", pack.root().c_str()}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "velmor: the content pack at " + pack.root() + " is damaged: " + sheet +
+                           " has 1000 bytes instead of " + std::to_string(bytes.size()) +
+                           " (scripts/play builds it again)\n");
+    EXPECT_EQ(run.out, "");
+    struct stat st;
+    EXPECT_NE(::stat(dataFile("analytics.jsonl").c_str(), &st), 0) << "nothing started";
+}
+
 TEST_F(ExecutableTest, AHeadlessRunDrawsTheTitleTheSameEveryTime)
 {
     const std::string first = out.file("title.png");
@@ -142,7 +162,8 @@ TEST_F(ExecutableTest, AHeadlessRunDrawsTheTitleTheSameEveryTime)
 /** Waits (real time) until the file exists. */
 bool waitForFile(const std::string& path)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(e2d_test::kHangGuardMs);
     struct stat st;
     while (::stat(path.c_str(), &st) != 0)
     {
@@ -184,7 +205,8 @@ TEST_F(ExecutableTest, TheConfigurationHostIsAskedOnlyWhenNamed)
                              server.hostOption()},
                             {}, [&](pid_t child) {
                                 const auto deadline =
-                                    std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                                    std::chrono::steady_clock::now() +
+                                    std::chrono::milliseconds(e2d_test::kHangGuardMs);
                                 while (server.requestLines().size() < 3 &&
                                        std::chrono::steady_clock::now() < deadline)
                                     std::this_thread::sleep_for(std::chrono::milliseconds(5));

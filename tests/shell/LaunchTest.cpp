@@ -3,6 +3,7 @@
 
 #include <array>
 #include <csignal>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -452,6 +453,53 @@ TEST_F(LaunchTest, AMemoryWarningDropsTexturesOnlyTheCacheHolds)
     EXPECT_EQ(posted.names,
               std::vector<std::string>{ShellNotifications::kDidReceiveMemoryWarning});
     EXPECT_EQ(run(), 0);
+}
+
+/** A scene that, as the director's purge makes it exit, leaves an object in the pool. */
+class LeavingScene : public e2d::Scene
+{
+public:
+    class Left : public e2d::Ref
+    {
+    public:
+        explicit Left(std::shared_ptr<bool> gone) : _gone(std::move(gone)) {}
+        ~Left() override { *_gone = true; }
+
+    private:
+        std::shared_ptr<bool> _gone;
+    };
+
+    explicit LeavingScene(std::shared_ptr<bool> gone) : _gone(std::move(gone)) {}
+    void onExit() override
+    {
+        e2d::Scene::onExit();
+        (new Left(_gone))->autorelease();
+    }
+
+private:
+    std::shared_ptr<bool> _gone;
+};
+
+TEST_F(LaunchTest, WhatThePoolHoldsAtTheEndGoesBeforeTheProgramReturns)
+{
+    auto gone = std::make_shared<bool>(false);
+    bool goneByTheLastFrame = false;
+    wrapHooks = [&](e2d::LaunchHooks& hooks) {
+        const auto willTerminate = hooks.willTerminate;
+        hooks.willTerminate = [&, willTerminate] {
+            willTerminate();
+            goneByTheLastFrame = *gone;
+        };
+    };
+    ASSERT_TRUE(launch(5));
+    auto* scene = new LeavingScene(gone);
+    scene->init();
+    scene->autorelease();
+    e2d::Director::getInstance()->replaceScene(scene);
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(goneByTheLastFrame) << "it is made by the purge, after the last frame";
+    // The program's end ends the sounds right after: a chapter let go later would find none.
+    EXPECT_TRUE(*gone) << "released by the program's end, not left to the exit handlers";
 }
 
 TEST_F(LaunchTest, TheRemoteNotificationCallbacksKeepTheirLines)

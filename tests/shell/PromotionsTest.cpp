@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,14 @@ TEST_F(PromotionsTest, TheFirstLaunchShowsNoPopUpAndCountsIt)
     seconds(3.5);
     EXPECT_TRUE(alertTitles().empty());
     EXPECT_EQ(UserDefaultAccess::getInt(RemoteKeys::kStoreLaunchCount, -1), 1);
+}
+
+TEST_F(PromotionsTest, TheLaunchCountStaysAtTheLargestItCanHold)
+{
+    RootViewController& root = makeController();
+    UserDefaultAccess::setInt(RemoteKeys::kStoreLaunchCount, INT_MAX);
+    root.showPopupAd();
+    EXPECT_EQ(UserDefaultAccess::getInt(RemoteKeys::kStoreLaunchCount, -1), INT_MAX);
 }
 
 TEST_F(PromotionsTest, TheNewsTypeChoosesTheDialogOrTheNewAppPopUp)

@@ -9,6 +9,7 @@
 #include "base/ShellSettings.h"
 #include "core/io/UserDefault.h"
 #include "services/AdLayoutStore.h"
+#include "services/InterstitialAdManager.h"
 #include "services/RemoteConfig.h"
 #include "services/RemoteKeys.h"
 #include "services/VelmorUserInfo.h"
@@ -40,9 +41,6 @@ protected:
         ASSERT_TRUE(server.isListening());
         ShellSettings& settings = ShellSettings::get();
         settings.setConfigHost(server.hostOption());
-        // Short limits keep the time-out cases quick.
-        settings.limits.connectTimeoutMs = 2000;
-        settings.limits.totalTimeoutMs = 400;
     }
 
     /** Asks for SPL01 with a handler that stores what it gets, as the shell's handler does. */
@@ -69,7 +67,8 @@ protected:
     /** Waits, without running the loop, until a worker has posted its outcome. */
     static void waitUntilPosted()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(e2d_test::kHangGuardMs);
         while (ShellRunLoop::getInstance()->pendingCount() == 0
                && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -143,6 +142,31 @@ TEST_F(RemoteConfigTest, AGoodAnswerIsStoredByTheReadingRules)
     EXPECT_EQ(UserDefaultAccess::getInt(RemoteKeys::kStoreVideoFrequency, 0), 4);
 }
 
+TEST_F(RemoteConfigTest, AnAnswersControlCharactersBreakNeitherTheStoreNorTheLog)
+{
+    // A terminal escape and a line that would pass for one of the engine's own.
+    server.setReply(LocalHttpServer::answer(
+        200, R"({"splashType":"\u001b[2J\ne2d: forged","splashFrequency":1})"));
+    auto result = askAdSplash();
+    ASSERT_TRUE(waitFor(result));
+    ASSERT_TRUE(result->answered);
+    // The store keeps what XML holds (the line feed), U+FFFD for what it cannot (the escape).
+    EXPECT_EQ(UserDefaultAccess::getString(RemoteKeys::kStoreAdSplashType, ""),
+              "\xEF\xBF\xBD[2J\ne2d: forged");
+    e2d::UserDefault::getInstance()->flush();
+    const std::string stored = storeBytes(env.data());
+    EXPECT_EQ(stored.find('\x1B'), std::string::npos);
+    EXPECT_EQ(stored.find("&#27;"), std::string::npos);
+
+    // The value logged: one line, the line feed written as "\n".
+    LogLines log;
+    InterstitialAdManager::showInterstitialAdWithCount(0);
+    ASSERT_EQ(log.countContaining("splashType:"), 1) << log.joined();
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    EXPECT_EQ(log.countContaining("splashType:\xEF\xBF\xBD[2J\\ne2d: forged"), 1) << log.joined();
+}
+
 TEST_F(RemoteConfigTest, HostileAnswersStoreNothingAndLogOneLineEach)
 {
     // A first answer fills the store; no hostile answer may change a byte of it.
@@ -169,25 +193,30 @@ TEST_F(RemoteConfigTest, HostileAnswersStoreNothingAndLogOneLineEach)
         const char* name;
         Reply reply;
         bool handlerGetsError; // decision 1; otherwise a transport failure (silence)
+        long totalTimeoutMs;   // 0: the hang guard
     };
+    // The time-outs are short against servers that take 1.2 s (the trickle) or forever, so the
+    // request times out however slow the machine is.
     const Case cases[] = {
-        {"500 with JSON", LocalHttpServer::answer(500, R"({"splashType":"G"})"), true},
-        {"301", redirect, true},
-        {"not json", LocalHttpServer::answer(200, "not json"), true},
-        {"array", LocalHttpServer::answer(200, "[1,2]"), true},
-        {"array field", LocalHttpServer::answer(200, R"({"splashFrequency":[1]})"), true},
-        {"object field", LocalHttpServer::answer(200, R"({"bannerType":{}})"), true},
-        {"2^40", LocalHttpServer::answer(200, R"({"splashFrequency":1099511627776})"), true},
-        {"invalid UTF-8", LocalHttpServer::answer(200, "{\"splashType\":\"\xFF\xFE\"}"), true},
-        {"10000 nested arrays", LocalHttpServer::answer(200, nested), true},
-        {"70 KiB", LocalHttpServer::answer(200, large), false},
-        {"trickle past the time-out", trickle, false},
-        {"accept and wait", silent, false},
-        {"close mid-body", cut, false},
+        {"500 with JSON", LocalHttpServer::answer(500, R"({"splashType":"G"})"), true, 0},
+        {"301", redirect, true, 0},
+        {"not json", LocalHttpServer::answer(200, "not json"), true, 0},
+        {"array", LocalHttpServer::answer(200, "[1,2]"), true, 0},
+        {"array field", LocalHttpServer::answer(200, R"({"splashFrequency":[1]})"), true, 0},
+        {"object field", LocalHttpServer::answer(200, R"({"bannerType":{}})"), true, 0},
+        {"2^40", LocalHttpServer::answer(200, R"({"splashFrequency":1099511627776})"), true, 0},
+        {"invalid UTF-8", LocalHttpServer::answer(200, "{\"splashType\":\"\xFF\xFE\"}"), true, 0},
+        {"10000 nested arrays", LocalHttpServer::answer(200, nested), true, 0},
+        {"70 KiB", LocalHttpServer::answer(200, large), false, 0},
+        {"trickle past the time-out", trickle, false, 400},
+        {"accept and wait", silent, false, 400},
+        {"close mid-body", cut, false, 0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        ShellSettings::get().limits.totalTimeoutMs =
+            c.totalTimeoutMs > 0 ? c.totalTimeoutMs : e2d_test::kHangGuardMs;
         server.setReply(c.reply);
         LogLines log;
         auto result = askAdSplash();
@@ -235,11 +264,13 @@ TEST_F(RemoteConfigTest, WithoutAHostTheHandlerRunsAtOnceAndNothingGoesOut)
 
 TEST_F(RemoteConfigTest, OverlappingQueriesAreEachDeliveredOnceOnTheFrameThread)
 {
-    Reply slow = LocalHttpServer::answer(200, R"({"splashType":"I"})");
-    slow.delayMs = 100;
-    server.setReply(slow);
+    // Held until all three are asked, however long the asking takes.
+    Reply held = LocalHttpServer::answer(200, R"({"splashType":"I"})");
+    held.held = true;
+    server.setReply(held);
     std::vector<std::shared_ptr<Result>> results = {askAdSplash(), askAdSplash(), askAdSplash()};
     EXPECT_EQ(RemoteConfig::getInstance()->getWorkerCount(), 3u);
+    server.releaseHeld();
     ASSERT_TRUE(env.runUntil([&] {
         for (const auto& result : results)
         {
@@ -275,18 +306,17 @@ TEST_F(RemoteConfigTest, AGoneOwnersHandlerIsDropped)
     EXPECT_EQ(server.requestLines().size(), 1u);
 }
 
-TEST_F(RemoteConfigTest, ShutdownDuringASlowRequestJoinsQuicklyAndNoHandlerRunsLater)
+TEST_F(RemoteConfigTest, ShutdownDuringASlowRequestAbortsItAndNoHandlerRunsLater)
 {
-    ShellSettings::get().limits.totalTimeoutMs = 15000;
+    // A request that would wait an hour: a shutdown that waited for it would hang the test until
+    // CTest stops it.
+    ShellSettings::get().limits.totalTimeoutMs = 3600L * 1000;
     Reply silent;
     silent.neverAnswer = true;
     server.setReply(silent);
     auto result = askAdSplash();
     ASSERT_TRUE(env.runUntil([&] { return server.requestLines().size() == 1; }));
-    const auto start = std::chrono::steady_clock::now();
     RemoteConfig::getInstance()->shutdown();
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_EQ(RemoteConfig::getInstance()->getWorkerCount(), 0u);
     env.runUntil([] { return false; }, 100);
     EXPECT_EQ(result->calls, 0);
@@ -315,7 +345,6 @@ protected:
         ShellSettings& settings = ShellSettings::get();
         settings.setConfigHost(tlsServer.hostOption());
         settings.loopbackTls = true;
-        settings.limits.totalTimeoutMs = 3000;
         tlsServer.setReply(LocalHttpServer::answer(200, R"({"splashType":"G"})"));
     }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "support/FileHelpers.h"
 #include "support/ImageWriters.h"
 #include "support/LogLines.h"
+#include "support/SmallDisk.h"
 #include "support/game/FixturePack.h"
 #include "support/shell/OverlayProbe.h"
 #include "support/shell/ShellGLFixture.h"
@@ -201,6 +204,94 @@ TEST_F(SocialTest, APostWritesTheTextAndTheHalfSizePicture)
     shareAndPress("Post");
     EXPECT_EQ(sharedFiles().size(), 3u);
     EXPECT_EQ(readFile(ShellRecords::pathOf("shares/20231114T221320Z-2.txt")), "again");
+}
+
+TEST_F(SocialTest, OnAFullDiskAShareIsKeptWholeOrNotAtAll)
+{
+    const std::string jpeg = ShellRecords::pathOf("share_image.jpg");
+    const Bytes encoded = writeJpeg(64, 64, 3, Bytes(64 * 64 * 3, 200));
+    writeFile(jpeg, std::string(encoded.begin(), encoded.end()));
+    const std::string folder = data().dataFolder();
+    const struct
+    {
+        const char* name;
+        int pagesFree;
+    } cases[] = {
+        {"no room for the text", 0},
+        {"room for the text, not for the picture", 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        SocialManager::launchTwitterWithImage("text", jpeg, true);
+        frames();
+        ASSERT_NE(sheet(), nullptr);
+        // The child presses Post on a full disk; it draws nothing.
+        const SmallDiskRun run = runOnSmallDisk(folder, 64 * 1024, [&] {
+            std::filesystem::create_directories(folder + "shares");
+            fillDisk(folder);
+            freeDiskPages(folder, c.pagesFree);
+            LogLines log;
+            press(sheet()->getButton("Post"));
+            EXPECT_TRUE(sharedFiles().empty());
+            EXPECT_EQ(log.countContaining("share: cannot write"), 1) << log.joined();
+            EXPECT_EQ(log.countContaining("share: posted"), 0) << log.joined();
+            EXPECT_EQ(events, (std::vector<std::string>{"SharePoint"})) << "the share went out";
+        });
+        if (run == SmallDiskRun::Unavailable)
+            GTEST_SKIP() << "no small file system can be mounted here";
+        EXPECT_EQ(run, SmallDiskRun::Passed);
+        press(sheet()->getButton("Cancel"));
+    }
+}
+
+TEST_F(SocialTest, ASheetAnswersOnceWhateverFingersPressItsButtons)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> open;
+        std::vector<std::string> buttons;
+        std::vector<std::string> events;
+        size_t files;
+    } cases[] = {
+        {"two fingers on Post, a third on Cancel",
+         [] { SocialManager::launchTwitterWithMessage("text", true); },
+         {"Post", "Post", "Cancel"},
+         {"SharePoint"},
+         1},
+        {"two fingers on the store's Close", [] { SocialManager::showReview(); },
+         {"Close", "Close"},
+         {"ReviewPoint"},
+         0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        root().clearCalls();
+        const size_t filesBefore = sharedFiles().size();
+        // Pressed in the frame that made it, the sheet outlives its dismissal (the frame's pool
+        // still holds it), so its buttons still answer the fingers that are down.
+        c.open();
+        ASSERT_NE(sheet(), nullptr);
+        std::vector<e2d::Vec2> points;
+        for (const std::string& title : c.buttons)
+        {
+            const e2d::Rect frame = sheet()->getButton(title)->getScreenFrame();
+            points.emplace_back(frame.getMidX() + static_cast<float>(points.size()), frame.getMidY());
+        }
+        for (size_t i = 0; i < points.size(); ++i)
+            touchDown(static_cast<std::intptr_t>(i + 1), points[i].x, points[i].y);
+        for (size_t i = 0; i < points.size(); ++i)
+            touchUp(static_cast<std::intptr_t>(i + 1), points[i].x, points[i].y);
+        frames();
+        EXPECT_EQ(sharedFiles().size(), filesBefore + c.files);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(sheet(), nullptr);
+        EXPECT_EQ(root().calls(), (std::vector<std::string>{"present", "dismiss"}));
+    }
 }
 
 TEST_F(SocialTest, AnUnreadablePictureLeavesAnEmptyPreviewAndTheTextAlone)

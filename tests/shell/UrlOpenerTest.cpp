@@ -94,7 +94,8 @@ struct FakeBrowser
 
     std::string waitForArguments() const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(e2d_test::kHangGuardMs);
         while (std::chrono::steady_clock::now() < deadline)
         {
             struct stat st;

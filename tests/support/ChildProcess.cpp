@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/HangGuard.h"
+
 namespace e2d_test {
 
 bool runInChild(const std::function<void()>& body)
@@ -74,7 +76,7 @@ bool killChildAfterFirstMark(useconds_t microseconds,
     }
     pollfd ready = {fds[0], POLLIN, 0};
     char byte = 0;
-    const bool marked = ::poll(&ready, 1, 60000) == 1 && ::read(fds[0], &byte, 1) == 1;
+    const bool marked = ::poll(&ready, 1, kHangGuardMs) == 1 && ::read(fds[0], &byte, 1) == 1;
     ::close(fds[0]);
     if (marked)
         ::usleep(microseconds);

@@ -145,6 +145,22 @@ bool LocalHttpServer::waitFor(int ms)
                               [this] { return _stopping.load(); });
 }
 
+bool LocalHttpServer::waitForRelease()
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    _stopped.wait(lock, [this] { return _stopping.load() || _released; });
+    return !_stopping.load();
+}
+
+void LocalHttpServer::releaseHeld()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _released = true;
+    }
+    _stopped.notify_all();
+}
+
 void LocalHttpServer::stop()
 {
     if (_stopping.exchange(true))
@@ -237,7 +253,8 @@ void LocalHttpServer::serve(int fd)
             {
             }
         }
-        else if (reply.delayMs == 0 || waitFor(reply.delayMs))
+        else if ((!reply.held || waitForRelease())
+                 && (reply.delayMs == 0 || waitFor(reply.delayMs)))
         {
             std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " "
                                + reasonOf(reply.status) + "\r\nContent-Type: "

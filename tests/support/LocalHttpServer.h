@@ -39,6 +39,8 @@ public:
         bool closeMidBody = false;
         /** Reads the request and never answers (until the server stops). */
         bool neverAnswer = false;
+        /** Answers only once `releaseHeld` was called (or not at all when the server stops). */
+        bool held = false;
     };
 
     /** A reply of the status and body, sent at once. */
@@ -73,6 +75,9 @@ public:
     /** Connections accepted. */
     int connectionCount() const { return _connections.load(); }
 
+    /** Lets every held reply, waiting or to come, go out. */
+    void releaseHeld();
+
     /** Stops accepting, breaks every open connection and joins the threads. */
     void stop();
 
@@ -82,6 +87,8 @@ private:
     bool makeCertificate();
     /** Waits up to `ms`; false when the server stops meanwhile. */
     bool waitFor(int ms);
+    /** Waits until the held replies are released; false when the server stops first. */
+    bool waitForRelease();
 
     int _listenFd = -1;
     int _port = 0;
@@ -94,6 +101,7 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _stopped;
     std::atomic<bool> _stopping{false};
+    bool _released = false;
     Reply _reply;
     std::map<std::string, Reply> _replies;
     std::vector<std::string> _requestLines;

@@ -50,7 +50,23 @@ bool Animate::initWithAnimation(Animation* animation)
         _origFrame->release();
     _origFrame = nullptr;
     _executedLoops = 0;
+    return true;
+}
 
+void Animate::setAnimation(Animation* animation)
+{
+    if (animation == _animation)
+        return;
+    if (!animation)
+    {
+        log("Animate: a null animation is refused");
+        return;
+    }
+    retainInto(_animation, animation);
+
+    // The start times belong to the frames shown: the next step reads one per frame of this
+    // animation.
+    const float singleDuration = animation->getDuration();
     const Vector<AnimationFrame*>& frames = animation->getFrames();
     _splitTimes.clear();
     _splitTimes.reserve(static_cast<size_t>(frames.size()));
@@ -63,14 +79,6 @@ bool Animate::initWithAnimation(Animation* animation)
         _splitTimes.push_back(timed ? (accumulated * unit) / singleDuration : 0.0f);
         accumulated += frame->getDelayUnits();
     }
-    return true;
-}
-
-void Animate::setAnimation(Animation* animation)
-{
-    if (animation == _animation)
-        return;
-    retainInto(_animation, animation);
 }
 
 Animate* Animate::clone() const

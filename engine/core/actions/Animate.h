@@ -43,7 +43,8 @@ public:
 
     /** False, with a log line, for a null animation. */
     bool initWithAnimation(Animation* animation);
-    /** Retains the new animation, releases the old one. */
+    /** Retains the new animation, releases the old one, and takes the new frames' start times;
+     *  the action's duration stays. A null animation is refused with a log line. */
     void setAnimation(Animation* animation);
     Animation* getAnimation() const { return _animation; }
 

@@ -35,6 +35,60 @@ std::function<void(const char*)>& forwarder()
     return f;
 }
 
+/** A control character's length at `s` (a C0 byte, DEL, or U+0080 to U+009F in UTF-8), else 0. */
+size_t controlLength(const unsigned char* s, size_t left)
+{
+    if (s[0] < 0x20 || s[0] == 0x7F)
+        return 1;
+    if (s[0] == 0xC2 && left > 1 && s[1] >= 0x80 && s[1] <= 0x9F)
+        return 2;
+    return 0;
+}
+
+/** Copies `text` into `out` (room for `limit` characters) with its control characters escaped,
+ *  never cutting an escape; the length written. */
+size_t escapeControls(const char* text, size_t length, char* out, size_t limit)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    size_t written = 0;
+    for (size_t i = 0; i < length;)
+    {
+        const size_t control = controlLength(s + i, length - i);
+        if (control == 0)
+        {
+            if (written == limit)
+                break;
+            out[written++] = text[i++];
+            continue;
+        }
+        char escape[8];
+        size_t size = 0;
+        const char named = s[i] == '\n' ? 'n' : s[i] == '\r' ? 'r' : s[i] == '\t' ? 't' : 0;
+        if (named != 0)
+        {
+            escape[size++] = '\\';
+            escape[size++] = named;
+        }
+        else
+        {
+            for (size_t k = 0; k < control; ++k)
+            {
+                escape[size++] = '\\';
+                escape[size++] = 'x';
+                escape[size++] = digits[s[i + k] >> 4];
+                escape[size++] = digits[s[i + k] & 0xF];
+            }
+        }
+        if (written + size > limit)
+            break;
+        std::memcpy(out + written, escape, size);
+        written += size;
+        i += control;
+    }
+    return written;
+}
+
 } // namespace
 
 void setLogLineObserver(std::function<void(const char*)> f)
@@ -69,10 +123,26 @@ void log(const char* format, ...)
     size_t len = 0;
     if (n > 0)
         len = static_cast<size_t>(n) < kMaxLogLength ? static_cast<size_t>(n) : kMaxLogLength - 1;
+
+    // Text from outside (a remote answer, a file name) may hold line feeds or terminal escapes
+    // that would forge lines of their own: they go out escaped, in a second buffer only then.
+    char* line = buf;
+    char escaped[kLogBufferSize + 5];
+    for (size_t i = 0; i < len; ++i)
+    {
+        if (controlLength(reinterpret_cast<const unsigned char*>(text) + i, len - i) != 0)
+        {
+            std::memcpy(escaped, "e2d: ", 5);
+            len = escapeControls(text, len, escaped + 5, kMaxLogLength - 1);
+            line = escaped;
+            text = escaped + 5;
+            break;
+        }
+    }
     text[len] = '\n';
     text[len + 1] = '\0';
 
-    std::fwrite(buf, 1, len + 6, stdout);
+    std::fwrite(line, 1, len + 6, stdout);
     std::fflush(stdout);
 
     std::lock_guard<std::mutex> lock(observerMutex());

@@ -5,7 +5,9 @@
 namespace e2d {
 
 /** Prints one formatted line, "e2d: <text>\n", to standard output and flushes it. The text is
- *  cut at 16380 characters. Numbers format in the C locale whatever the process locale is. */
+ *  cut at 16380 characters. Numbers format in the C locale whatever the process locale is.
+ *  Control characters in the text (C0, DEL and U+0080 to U+009F) are written escaped, "\n",
+ *  "\r", "\t" or "\xNN" per byte, so that one call is one line whatever text it carries. */
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 /** Where a finished line (with its newline) is offered after printing, for code that watches the

@@ -59,9 +59,12 @@ const char kDirectorHelp[] =
     "\tstop, Stops the animation. Nothing will be drawn.\n"
     "\tstart, Restart the animation again, Call this function only if [director stop] was "
     "called earlier\n";
+// The last line says which space the points are in: `resolution` prints others.
 const char kTouchHelp[] = "available touch directives:\n"
                           "\ttap x y: simulate touch tap at (x,y)\n"
-                          "\tswipe x1 y1 x2 y2: simulate touch swipe from (x1,y1) to (x2,y2).\n";
+                          "\tswipe x1 y1 x2 y2: simulate touch swipe from (x1,y1) to (x2,y2).\n"
+                          "\tx and y are window pixels from the window's top left corner, not "
+                          "the points or pixels that resolution prints.\n";
 const char kTooMuchQueued[] =
     "Refused: too much work is waiting for the next frame; try again once it has run.\n";
 const char kTooManyClients[] = "The console serves 8 clients at most; try again later.\n";
@@ -320,6 +323,37 @@ struct Console::FrameLink
     }
 };
 
+/** Frame-thread work in the order queued. Each piece runs once: at the top of the director's
+ *  main-loop pass or at the scheduler's update, whichever comes first. */
+struct Console::FrameQueue
+{
+    std::mutex mutex;
+    std::vector<std::function<void()>> work;
+    // Written only while holding the mutex; an idle pass takes no lock.
+    std::atomic<bool> pending{false};
+
+    void push(std::function<void()> piece)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        work.push_back(std::move(piece));
+        pending = true;
+    }
+
+    void run()
+    {
+        if (!pending.load())
+            return;
+        std::vector<std::function<void()>> due;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            due.swap(work);
+            pending = false;
+        }
+        for (const std::function<void()>& piece : due)
+            piece();
+    }
+};
+
 /** Units of one client's queued work: given back when the work that holds it has run (or is
  *  dropped unrun), on whichever thread that happens. */
 class Console::WorkTicket
@@ -388,7 +422,7 @@ struct Console::Client
         std::make_shared<std::atomic<std::size_t>>(0);
 };
 
-Console::Console() : _link(std::make_shared<FrameLink>())
+Console::Console() : _link(std::make_shared<FrameLink>()), _frameQueue(std::make_shared<FrameQueue>())
 {
     if (Director* director = Director::peekInstance())
     {
@@ -592,6 +626,11 @@ void Console::log(const char* line)
         _pendingLines.emplace_back(line);
     }
     _link->wake();
+}
+
+void Console::runFrameWork()
+{
+    _frameQueue->run();
 }
 
 std::size_t Console::getQueuedWork() const
@@ -1005,9 +1044,10 @@ bool Console::queue(int fd, std::size_t units, std::function<void()> work)
     std::shared_ptr<WorkTicket> ticket = reserveWork(fd, units);
     if (ticket == nullptr)
         return false;
-    // The ticket goes when the scheduler lets the function go, after running it.
-    _scheduler->performFunctionInEngineThread(
-        [ticket, work = std::move(work)]() { work(); });
+    // The ticket goes with the piece of work, after it has run.
+    _frameQueue->push([ticket, work = std::move(work)]() { work(); });
+    std::shared_ptr<FrameQueue> frameQueue = _frameQueue;
+    _scheduler->performFunctionInEngineThread([frameQueue]() { frameQueue->run(); });
     return true;
 }
 
@@ -1197,7 +1237,11 @@ void Console::commandSceneGraph(int fd, const std::string&)
         out->push_back('\n');
         Director* director = Director::peekInstance();
         Scene* scene = director != nullptr ? director->getRunningScene() : nullptr;
-        const int total = scene != nullptr ? printSceneGraph(out, scene, 0) : 0;
+        int total = scene != nullptr ? printSceneGraph(out, scene, 0) : 0;
+        // What the director draws over the scene (the shell's sheets and alerts) is on the
+        // screen too.
+        if (Node* overlay = director != nullptr ? director->getNotificationNode() : nullptr)
+            total += printSceneGraph(out, overlay, 0);
         appendFormatted(out, "Total Nodes: %d\n", total);
         appendPrompt(out);
     });

@@ -29,10 +29,12 @@ class Scheduler;
  *
  * Threads. The listener reads the clients and runs the handlers; only `help`, `exit`, `version`,
  * `debugmsg` and `upload` do their work there. Everything that reads or changes engine state runs
- * on the frame thread: through the director's scheduler, except the director's own directives,
- * which go to a queue the director empties at the top of every main-loop pass (a paused director
- * runs no scheduler update and a stopped one no frame, so `resume`, `start` and `end` could never
- * run from the scheduler's queue). What frame-thread work answers is posted to an outbox under the
+ * on the frame thread, from queues the director empties at the top of every main-loop pass, paused
+ * or stopped alike: the director's own directives first, then the other work, which the
+ * scheduler's next update also runs when it comes first. A paused director runs no scheduler
+ * update and a stopped one no frame, yet `resume`, `start` and `end` must act, and the scene
+ * graph and simulated touches must still reach what stands on the screen (the shell pauses the
+ * director under its sheets). What frame-thread work answers is posted to an outbox under the
  * client's connection number and sent by the listener if that client is still connected: never to
  * a descriptor that may have been closed and reused meanwhile, and never blocking the frame.
  * Every send passes MSG_NOSIGNAL: a client that went away loses its answer and nothing else.
@@ -98,6 +100,10 @@ public:
     /** Runs the director directives asked for since the last call. The director calls it on the
      *  frame thread at the top of every main-loop pass, paused or stopped alike. */
     void runDirectorTasks();
+    /** Runs the other frame-thread work queued since the last call (reports, switches,
+     *  simulated touches), in the order queued. The director calls it right after the
+     *  directives; the scheduler's next update runs what is still waiting. */
+    void runFrameWork();
 
     void setTextureCacheAccess(TextureCacheAccess access);
 
@@ -124,6 +130,7 @@ public:
 private:
     struct Client;
     struct FrameLink;
+    struct FrameQueue;
     class WorkTicket;
     struct DirectorTask;
     struct GesturePoint;
@@ -175,6 +182,7 @@ private:
     // Retained: queued work may still be handed over while the director lets its scheduler go.
     Scheduler* _scheduler = nullptr;
     std::shared_ptr<FrameLink> _link;
+    std::shared_ptr<FrameQueue> _frameQueue;
 
     std::mutex _threadMutex;
     std::thread _listener;

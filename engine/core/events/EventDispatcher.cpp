@@ -538,6 +538,24 @@ void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive
     setPausedForTarget(target, false, recursive);
 }
 
+bool EventDispatcher::hasEventListenerForTarget(const Node* target,
+                                                const EventListener* listener) const
+{
+    if (target == nullptr || listener == nullptr)
+        return false;
+    auto found = _nodeListenersMap.find(const_cast<Node*>(target));
+    if (found != _nodeListenersMap.end() &&
+        std::find(found->second->begin(), found->second->end(), listener) != found->second->end())
+        return true;
+    // Filed during a delivery: queued, and not yet in the node's sequence.
+    for (EventListener* queued : _toAddedListeners)
+    {
+        if (queued == listener && queued->getAssociatedNode() == target)
+            return true;
+    }
+    return false;
+}
+
 void EventDispatcher::setPausedForTarget(Node* target, bool paused, bool recursive)
 {
     if (target == nullptr)

@@ -55,6 +55,9 @@ public:
     void removeEventListenersForTarget(Node* target, bool recursive = false);
     /** Unregisters every listener except those filed under the internal ids. */
     void removeAllEventListeners();
+    /** Whether the listener is registered for the node, queued ones included. Only addresses
+     *  are compared: a listener removed (and perhaps freed) since may be asked about. */
+    bool hasEventListenerForTarget(const Node* target, const EventListener* listener) const;
 
     /** Pauses the node's listeners (and its subtree's, when recursive). */
     void pauseEventListenersForTarget(Node* target, bool recursive = false);

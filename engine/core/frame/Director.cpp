@@ -210,6 +210,8 @@ Director::~Director()
         _eventDispatcher->release();
 
     releaseSceneStack();
+    if (_queuedScene != nullptr)
+        _queuedScene->release();
 
     delete _lastUpdate;
 
@@ -683,6 +685,17 @@ void Director::replaceScene(Scene* scene)
     if (scene == _nextScene)
         return;
 
+    // While a transition runs, both of its scenes have entered (or are entering) and only its
+    // own hand-over may end it: any other request waits until the incoming scene runs. (One
+    // without scenes is a plain scene.)
+    auto* changing = dynamic_cast<TransitionScene*>(_runningScene);
+    if (changing != nullptr && changing->getInScene() != nullptr &&
+        !(changing->isHandingOver() && scene == changing->getInScene()))
+    {
+        queueScene(scene);
+        return;
+    }
+
     if (_nextScene != nullptr)
     {
         if (_nextScene->isRunning())
@@ -729,6 +742,31 @@ void Director::setNextScene()
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }
+
+    // A scene asked for while a transition ran (or handed over, as above) comes next.
+    if (_queuedScene != nullptr && !newIsTransition)
+    {
+        Scene* queued = _queuedScene;
+        _queuedScene = nullptr;
+        if (queued != _runningScene)
+            replaceScene(queued);
+        queued->release();
+    }
+}
+
+void Director::queueScene(Scene* scene)
+{
+    if (scene == _queuedScene)
+        return;
+    scene->retain();
+    if (_queuedScene != nullptr)
+    {
+        // Asked for and then given up before it ever ran.
+        if (!_queuedScene->isRunning())
+            _queuedScene->cleanup();
+        _queuedScene->release();
+    }
+    _queuedScene = scene;
 }
 
 void Director::purgeDirector()
@@ -749,6 +787,13 @@ void Director::purgeDirector()
         _nextScene->cleanup();
     _runningScene = nullptr;
     _nextScene = nullptr;
+    if (_queuedScene != nullptr)
+    {
+        if (!_queuedScene->isRunning())
+            _queuedScene->cleanup();
+        _queuedScene->release();
+        _queuedScene = nullptr;
+    }
 
     releaseSceneStack();
 
@@ -893,10 +938,13 @@ DisplayLinkDirector::~DisplayLinkDirector() {}
 
 void DisplayLinkDirector::mainLoop()
 {
-    // Directives asked for on the debug console run here, where a paused or stopped director
-    // still passes (its scheduler would not run them).
+    // What the debug console asked for runs here, where a paused or stopped director still
+    // passes (its scheduler would not run it).
     if (_console != nullptr)
+    {
         _console->runDirectorTasks();
+        _console->runFrameWork();
+    }
 
     if (_purgeDirectorInNextLoop)
     {

@@ -142,7 +142,10 @@ public:
 
     /** The first scene: it enters at the next drawn frame. */
     void runWithScene(Scene* scene);
-    /** Replaces the top of the scene stack; the switch happens at the next drawn frame. */
+    /** Replaces the top of the scene stack; the switch happens at the next drawn frame. While
+     *  a transition runs, the request waits until the transition has handed over to its
+     *  incoming scene and then replaces that scene (the last request made meanwhile wins; one
+     *  given up is cleaned up). */
     void replaceScene(Scene* scene);
 
     // Matrix stacks
@@ -177,6 +180,8 @@ protected:
 
     void setDefaultValues();
     void setNextScene();
+    /** Keeps the scene (retained) for after the running transition's hand-over. */
+    void queueScene(Scene* scene);
     void calculateDeltaTime();
     void showStats();
     void releaseStatsLabels();
@@ -230,6 +235,8 @@ protected:
     // Not retained here: the scene stack holds it.
     Scene* _nextScene = nullptr;
     bool _sendCleanupToScene = false;
+    // Retained: the scene asked for while a transition runs, waiting for its hand-over.
+    Scene* _queuedScene = nullptr;
     // Retains its scenes. A plain vector so that this header needs no scene class: nodes
     // include it.
     std::vector<Scene*> _scenesStack;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +16,9 @@ namespace e2d {
 namespace {
 
 std::atomic<AtomicWriteStep> s_failingStep{AtomicWriteStep::None};
+/** The part of a temporary file's name after the target's name; mkostemp fills the X's. */
+const char* const kTemporarySuffix = ".tmp-";
+constexpr size_t kTemporaryUniqueLength = 6;
 std::atomic<AtomicWriteObserver> s_observer{nullptr};
 
 /** Tells the observer that the step comes next; true when the step is to fail. */
@@ -80,7 +85,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     // The temporary file must sit in the target's folder: rename is only atomic within one file
     // system. The name is cut so that the suffix still fits within a file-name limit of 255.
     std::string tempPath = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
-                           name.substr(0, 200) + ".tmp-XXXXXX";
+                           name.substr(0, 200) + kTemporarySuffix + "XXXXXX";
     std::vector<char> tempName(tempPath.begin(), tempPath.end());
     tempName.push_back('\0');
 
@@ -126,6 +131,60 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     if (failsAt(AtomicWriteStep::SyncDir, path) || !syncFolder(folder))
         return false;
     return true;
+}
+
+bool isAtomicTemporaryName(const std::string& name)
+{
+    const size_t suffix = std::strlen(kTemporarySuffix);
+    // "." + at least one character of the target's name + suffix + the unique part.
+    if (name.size() < 2 + suffix + kTemporaryUniqueLength || name[0] != '.')
+        return false;
+    const size_t unique = name.size() - kTemporaryUniqueLength;
+    if (name.compare(unique - suffix, suffix, kTemporarySuffix) != 0)
+        return false;
+    for (size_t i = unique; i < name.size(); ++i)
+    {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+int removeLeftoverTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        if (!isAtomicTemporaryName(entry->d_name))
+            continue;
+        // Only regular files: a folder or a link of that name is not ours.
+        struct stat st;
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+bool WriteFailureState::failed()
+{
+    const bool first = !_failing;
+    _failing = true;
+    return first;
+}
+
+bool WriteFailureState::succeeded()
+{
+    const bool ended = _failing;
+    _failing = false;
+    return ended;
 }
 
 int readRegularFile(const std::string& path, std::string& out)

@@ -13,6 +13,31 @@ namespace e2d {
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 bool writeFileAtomically(const std::string& path, const std::string& contents);
 
+/** Whether a file name has the form of the temporary files of `writeFileAtomically`:
+ *  ".<name>.tmp-" and six letters or digits. */
+bool isAtomicTemporaryName(const std::string& name);
+
+/** Removes the temporary files that writes into the folder left when the process was killed
+ *  inside them: regular files named as `isAtomicTemporaryName` says, in that folder only (no
+ *  subfolder is looked at). Call it before the folder's files are first written, so that no
+ *  write of this process is under way. Returns how many were removed. */
+int removeLeftoverTemporaries(const std::string& folder);
+
+/** Tells a writer that retries a failing write (every flush, every frame on a full disk) when
+ *  to say so: on the first failure of a run and on the first success after it. */
+class WriteFailureState
+{
+public:
+    /** A write failed; true when it is the first of a run of failures. */
+    bool failed();
+    /** A write worked; true when it ends a run of failures. */
+    bool succeeded();
+    bool isFailing() const { return _failing; }
+
+private:
+    bool _failing = false;
+};
+
 /** Reads the whole file into `out` when it is a regular file (a FIFO in its place does not
  *  hang the open). Returns 0, or the errno of the failure: ENOENT when it does not exist, EISDIR
  *  for a folder, EINVAL for another kind of file. */

@@ -31,13 +31,17 @@ Value readBinary(const void* data, size_t size);
 
 /** XML property-list text of a value (a map or a vector at the root). Keys are sorted by their
  *  bytes, so equal maps give equal text. NONE, BYTE and INT_KEY_MAP values are left out; each
- *  byte that is not part of valid UTF-8 is written as U+FFFD; a text ends at its first U+0000.
- *  Empty when the value nests deeper than kMaxNesting, so that every text written reads back. */
+ *  byte that is not part of valid UTF-8 is written as U+FFFD, and so is each character that
+ *  XML 1.0 cannot hold (C0 controls other than tab, LF and CR; U+FFFE; U+FFFF), with one log
+ *  line per text that had any, so that every XML reader takes the file; a text ends at its
+ *  first U+0000. Empty when the value nests deeper than kMaxNesting, so that every text
+ *  written reads back. */
 std::string writeXml(const Value& root);
 
 /** The text that a written property list gives back for `text`: cut at the first U+0000, each
- *  byte that is not part of valid UTF-8 replaced by U+FFFD. Code that keeps a text in memory
- *  and in a file stores this form, so that both read the same before and after a reload. */
+ *  byte that is not part of valid UTF-8 and each character XML cannot hold replaced by U+FFFD.
+ *  Code that keeps a text in memory and in a file stores this form, so that both read the same
+ *  before and after a reload. */
 std::string storedText(const std::string& text);
 
 }} // namespace e2d::plist

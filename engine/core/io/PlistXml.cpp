@@ -11,6 +11,8 @@
 
 #include <tinyxml2.h>
 
+#include "core/base/Log.h"
+
 namespace e2d { namespace plist {
 
 namespace {
@@ -62,6 +64,17 @@ bool isValidUtf8(const char* text, size_t size)
 bool isXmlSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+/** Length of the character at s (n bytes available) when XML 1.0 cannot hold it, raw or as a
+ *  reference (a C0 control other than tab, LF and CR; U+FFFE; U+FFFF), else 0. */
+size_t forbiddenInXml(const unsigned char* s, size_t n)
+{
+    if (s[0] < 0x20)
+        return isXmlSpace(static_cast<char>(s[0])) ? 0 : 1;
+    if (s[0] == 0xEF && n >= 3 && s[1] == 0xBF && (s[2] == 0xBE || s[2] == 0xBF))
+        return 3;
+    return 0;
 }
 
 std::pair<const char*, const char*> trimmed(const std::string& text)
@@ -281,20 +294,17 @@ void appendCharacterReference(std::string& out, unsigned char c)
     out += ';';
 }
 
-/** tinyxml2 drops a text node made only of these (it tests with isspace). */
-bool isParserSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+/** Characters replaced by U+FFFD in the text being written, counted for its one log line. */
+thread_local size_t t_replacedCharacters = 0;
 
-/** Escaped text that the reader turns back into the same bytes (up to the first NUL, with each
- *  invalid UTF-8 byte replaced by U+FFFD). */
+/** Escaped text that the reader turns back into the same bytes, as storedText gives them. */
 void appendText(std::string& out, const std::string& text)
 {
     const size_t length = std::min(text.size(), text.find('\0'));
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
 
-    if (length > 0 && std::all_of(text.data(), text.data() + length, isParserSpace))
+    // tinyxml2 drops a text node made only of white space: such a text goes out as references.
+    if (length > 0 && std::all_of(text.data(), text.data() + length, isXmlSpace))
     {
         for (size_t i = 0; i < length; ++i)
             appendCharacterReference(out, s[i]);
@@ -304,6 +314,14 @@ void appendText(std::string& out, const std::string& text)
     for (size_t i = 0; i < length;)
     {
         const unsigned char c = s[i];
+        const size_t forbidden = forbiddenInXml(s + i, length - i);
+        if (forbidden != 0)
+        {
+            out += "\xEF\xBF\xBD";
+            ++t_replacedCharacters;
+            i += forbidden;
+            continue;
+        }
         if (c < 0x80)
         {
             switch (c)
@@ -311,14 +329,9 @@ void appendText(std::string& out, const std::string& text)
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
-            case '\t':
-            case '\n': out += char(c); break;
-            default:
-                // CR would come back as LF; other controls are not allowed raw in XML.
-                if (c < 0x20)
-                    appendCharacterReference(out, c);
-                else
-                    out += char(c);
+            // CR would come back as LF.
+            case '\r': appendCharacterReference(out, c); break;
+            default: out += char(c);
             }
             ++i;
             continue;
@@ -524,9 +537,14 @@ std::string writeXml(const Value& root)
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\">\n";
+    t_replacedCharacters = 0;
     if (!writeValue(out, root, 0))
         return std::string();
     out += "</plist>\n";
+    if (t_replacedCharacters > 0)
+        log("plist: %zu characters that XML cannot hold (controls, U+FFFE, U+FFFF) are written "
+            "as U+FFFD",
+            t_replacedCharacters);
     return out;
 }
 
@@ -538,11 +556,12 @@ std::string storedText(const std::string& text)
     out.reserve(length);
     for (size_t i = 0; i < length;)
     {
-        const size_t sequence = utf8SequenceLength(s + i, length - i);
+        const size_t forbidden = forbiddenInXml(s + i, length - i);
+        const size_t sequence = forbidden != 0 ? 0 : utf8SequenceLength(s + i, length - i);
         if (sequence == 0)
         {
             out += "\xEF\xBF\xBD";
-            ++i;
+            i += forbidden != 0 ? forbidden : 1;
         }
         else
         {

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 
 using tinyxml2::XMLDocument;
@@ -217,93 +218,132 @@ bool sameValue(const Value& a, const Value& b)
     return false;
 }
 
+void logSetAside(const std::string& path)
+{
+    std::string aside;
+    int err = 0;
+    if (setFileAside(path, aside, err))
+        logLine("UserDefault: " + path + " set aside as " + aside);
+    else
+        logLine("UserDefault: " + path + " could not be set aside (" + std::strerror(err) +
+                "); it is not read again");
+}
+
+} // namespace
+
 // ---- The legacy XML file ----
 
-/** The legacy element named after the key, or null. Makes `doc` whenever the file exists. */
-XMLElement* getXMLNodeForKey(const char* key, std::unique_ptr<XMLDocument>& doc)
+/** The legacy document, parsed once, and its elements by name (the first of each name, as a
+ *  walk in document order finds it). */
+struct UserDefault::Legacy
 {
-    if (!UserDefault::isXMLFileExist() || !key)
-        return nullptr;
-    doc.reset(new XMLDocument());
+    XMLDocument doc;
+    std::unordered_map<std::string, XMLElement*> elements;
 
-    const std::string& path = UserDefault::getXMLFilePath();
-    FileUtils* files = FileUtils::getInstance();
-    const std::string text = files ? files->getStringFromFile(path) : std::string();
-    if (text.empty())
+    XMLElement* find(const std::string& key) const
     {
-        logLine("can not read xml file");
-        return nullptr;
+        const auto it = elements.find(key);
+        return it == elements.end() ? nullptr : it->second;
     }
-    doc->Parse(text.c_str(), text.size());
-    XMLElement* root = doc->RootElement();
-    if (!root)
+
+    /** Removes the element and saves the document over the legacy file, atomically so that a
+     *  crash cannot lose the values that have not moved yet. */
+    void remove(XMLElement* element)
     {
-        logLine("read root node error");
-        return nullptr;
+        const std::string name = element->Name();
+        const auto it = elements.find(name);
+        if (it != elements.end() && it->second == element)
+        {
+            // A later element of the same name is the one the next lookup finds.
+            if (XMLElement* next = element->NextSiblingElement(name.c_str()))
+                it->second = next;
+            else
+                elements.erase(it);
+        }
+        doc.DeleteNode(element);
+        tinyxml2::XMLPrinter printer;
+        doc.Print(&printer);
+        const std::string& path = UserDefault::getXMLFilePath();
+        if (!writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)))
+            logLine("UserDefault: could not save " + path);
     }
-    XMLElement* node = root->FirstChildElement();
-    if (!node)
+};
+
+UserDefault::Legacy* UserDefault::legacy()
+{
+    if (!_legacyRead)
     {
-        std::remove(path.c_str());
-        return nullptr;
+        _legacyRead = true;
+        // Read and parsed once: a large file parsed on every read would cost every frame.
+        if (isXMLFileExist())
+        {
+            const std::string& path = getXMLFilePath();
+            FileUtils* files = FileUtils::getInstance();
+            const std::string text = files ? files->getStringFromFile(path) : std::string();
+            auto old = std::make_unique<Legacy>();
+            if (!text.empty())
+                old->doc.Parse(text.c_str(), text.size());
+            if (XMLElement* root = text.empty() ? nullptr : old->doc.RootElement())
+            {
+                for (XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
+                    old->elements.emplace(e->Name(), e);
+                _legacy = std::move(old);
+            }
+            else
+            {
+                // Said once, and the file goes out of the way with its bytes kept.
+                logLine(text.empty() ? "can not read xml file" : "read root node error");
+                logSetAside(path);
+            }
+        }
     }
-    for (; node; node = node->NextSiblingElement())
+    // Every key has moved (or there never was one): the next lookup deletes the file.
+    if (_legacy && _legacy->elements.empty())
     {
-        if (std::strcmp(node->Name(), key) == 0)
-            return node;
+        std::remove(getXMLFilePath().c_str());
+        _legacy.reset();
     }
-    return nullptr;
+    return _legacy.get();
 }
 
-/** Removes the element and saves the document over the legacy file, atomically so that a crash
- *  cannot lose the values that have not moved yet. */
-void deleteNode(XMLDocument* doc, XMLElement* node)
-{
-    if (!doc || !node)
-        return;
-    doc->DeleteNode(node);
-    UserDefault::initXMLFilePath();
-    tinyxml2::XMLPrinter printer;
-    doc->Print(&printer);
-    const std::string& path = UserDefault::getXMLFilePath();
-    if (!writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)))
-        logLine("UserDefault: could not save " + path);
-}
-
-/** Takes the key out of the legacy file, if it is there. */
-void removeLegacyKey(const char* key)
-{
-    std::unique_ptr<XMLDocument> doc;
-    XMLElement* node = getXMLNodeForKey(key, doc);
-    deleteNode(doc.get(), node);
-}
-
-/** When the legacy file holds the key with a value, hands its text to `adopt` (which converts
- *  and stores it), flushes, removes the element and returns true. An empty element is removed
- *  and counts as absent. */
 template <typename Adopt>
-bool migrateLegacyKey(UserDefault* store, const char* key, Adopt adopt)
+bool UserDefault::migrateLegacyKey(const char* key, Adopt adopt)
 {
-    std::unique_ptr<XMLDocument> doc;
-    XMLElement* node = getXMLNodeForKey(key, doc);
+    Legacy* old = legacy();
+    if (!old)
+        return false;
+    _lookupKey.assign(key);
+    XMLElement* node = old->find(_lookupKey);
     if (!node)
         return false;
     const XMLNode* child = node->FirstChild();
     if (!child)
     {
-        deleteNode(doc.get(), node);
+        old->remove(node);
         return false;
     }
     const char* text = child->Value();
     adopt(text ? text : "");
-    store->flush();
-    deleteNode(doc.get(), node);
+    // The store holds the value before the legacy file lets it go.
+    flush();
+    old->remove(node);
     return true;
 }
 
-} // namespace
+void UserDefault::removeLegacyKey(const char* key)
+{
+    Legacy* old = legacy();
+    if (!old)
+        return;
+    _lookupKey.assign(key);
+    if (XMLElement* node = old->find(_lookupKey))
+        old->remove(node);
+}
 
 // ---- Instance ----
+
+UserDefault::UserDefault() = default;
+UserDefault::~UserDefault() = default;
 
 UserDefault* UserDefault::getInstance()
 {
@@ -345,6 +385,11 @@ void UserDefault::load()
         return;
     }
     _path = dir + kStoreFileName;
+    // A kill inside a write leaves its temporary file behind; nothing of this process writes
+    // into the folder before its store is loaded.
+    if (const int removed = removeLeftoverTemporaries(dir))
+        logLine("UserDefault: removed " + std::to_string(removed) +
+                " temporary file(s) of interrupted writes from " + dir);
 
     std::string bytes;
     const int err = readRegularFile(_path, bytes);
@@ -404,20 +449,27 @@ void UserDefault::put(const char* key, Value&& value)
 
 bool UserDefault::write()
 {
+    // A write that keeps failing is tried again at every flush (every frame, on a full disk):
+    // the log hears when it starts failing and when it works again, not each try.
     if (_path.empty() || _writeBlocked)
     {
-        logLine("UserDefault: changes not written: " +
-                (_path.empty() ? std::string("no data folder")
-                               : _path + " is unreadable and was kept"));
+        if (_writes.failed())
+            logLine("UserDefault: changes not written: " +
+                    (_path.empty() ? std::string("no data folder")
+                                   : _path + " is unreadable and was kept"));
         return false;
     }
     const std::string xml = plist::writeXml(_root);
     // An empty text (a foreign value nested too deep to write) must not replace the file.
     if (xml.empty() || !writeFileAtomically(_path, xml))
     {
-        logLine("UserDefault: could not write " + _path + "; the changes stay for the next flush");
+        if (_writes.failed())
+            logLine("UserDefault: could not write " + _path +
+                    "; the changes stay for the next flush");
         return false;
     }
+    if (_writes.succeeded())
+        logLine("UserDefault: " + _path + " is written again");
     _dirty = false;
     return true;
 }
@@ -437,9 +489,9 @@ bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
         return defaultValue;
     }
     bool result = defaultValue;
-    if (migrateLegacyKey(this, key, [&](const char* text) {
+    if (migrateLegacyKey(key, [&](const char* text) {
             result = std::strcmp(text, "true") == 0;
-            setBoolForKey(key, result);
+            put(key, Value(result));
         }))
         return result;
     const Value* v = find(key);
@@ -454,9 +506,9 @@ int UserDefault::getIntegerForKey(const char* key, int defaultValue)
         return defaultValue;
     }
     int result = defaultValue;
-    if (migrateLegacyKey(this, key, [&](const char* text) {
+    if (migrateLegacyKey(key, [&](const char* text) {
             result = textToInt(text);
-            setIntegerForKey(key, result);
+            put(key, Value(result));
         }))
         return result;
     const Value* v = find(key);
@@ -471,9 +523,9 @@ float UserDefault::getFloatForKey(const char* key, float defaultValue)
         return defaultValue;
     }
     float result = defaultValue;
-    if (migrateLegacyKey(this, key, [&](const char* text) {
+    if (migrateLegacyKey(key, [&](const char* text) {
             result = static_cast<float>(textToDouble(text));
-            setFloatForKey(key, result);
+            put(key, Value(static_cast<double>(result)));
         }))
         return result;
     const Value* v = find(key);
@@ -488,9 +540,9 @@ double UserDefault::getDoubleForKey(const char* key, double defaultValue)
         return defaultValue;
     }
     double result = defaultValue;
-    if (migrateLegacyKey(this, key, [&](const char* text) {
+    if (migrateLegacyKey(key, [&](const char* text) {
             result = textToDouble(text);
-            setDoubleForKey(key, result);
+            put(key, Value(result));
         }))
         return result;
     const Value* v = find(key);
@@ -505,9 +557,9 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
         return defaultValue;
     }
     std::string result = defaultValue;
-    if (migrateLegacyKey(this, key, [&](const char* text) {
+    if (migrateLegacyKey(key, [&](const char* text) {
             result = text;
-            setStringForKey(key, result);
+            put(key, Value(result));
         }))
         return result;
     const Value* v = find(key);

@@ -1,18 +1,23 @@
 #pragma once
 
 #include "core/base/Value.h"
+#include "core/io/AtomicFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace e2d {
 
 /** The persistent key-value store: one XML property-list file, "UserDefaults.plist", in the
- *  user's data folder. It is loaded at the first read or write; reads come from memory, and
- *  `flush` replaces the file atomically, and only when something changed.
+ *  user's data folder. It is loaded at the first read or write (which also removes the temporary
+ *  files that writes into the data folder left when a kill interrupted them); reads come from
+ *  memory, and `flush` replaces the file atomically, and only when something changed. A write
+ *  that keeps failing is logged once, and once more when writing works again.
  *
  *  Keys of the engine's older store, "UserDefault.xml" in the cache folder, move over one by one:
- *  while that file exists, every read and write first looks the key up there.
+ *  the store reads that file once, and while it holds keys every read and write first looks the
+ *  key up among them. A file that cannot be read as XML is set aside once, with a log line.
  *
  *  Main thread only. */
 class UserDefault
@@ -89,8 +94,10 @@ public:
     static void setSetAsideFailureForTesting(bool fail);
 
 private:
-    UserDefault() = default;
-    ~UserDefault() = default;
+    struct Legacy;
+
+    UserDefault();
+    ~UserDefault();
     UserDefault(const UserDefault&) = delete;
     UserDefault& operator=(const UserDefault&) = delete;
 
@@ -103,6 +110,16 @@ private:
     /** Puts the remembered contents back and writes them. */
     void undo();
 
+    /** The legacy file, read and indexed at the first look of this store; null without one. */
+    Legacy* legacy();
+    /** When the legacy file holds the key with a value, hands its text to `adopt` (which
+     *  converts and stores it) and flushes; once the store has it on disk, the key leaves the
+     *  legacy file. An empty element is removed and counts as absent. */
+    template <typename Adopt>
+    bool migrateLegacyKey(const char* key, Adopt adopt);
+    /** Takes the key out of the legacy file, if it is there. */
+    void removeLegacyKey(const char* key);
+
     Value _root;
     /** The key of the last lookup: reusing its buffer keeps reads free of allocations. */
     std::string _lookupKey;
@@ -113,6 +130,10 @@ private:
     bool _dirty = false;
     /** Set when an unreadable file could not be moved aside: it must not be overwritten. */
     bool _writeBlocked = false;
+    /** Whether the last write failed, so that a run of failures is logged once. */
+    WriteFailureState _writes;
+    std::unique_ptr<Legacy> _legacy;
+    bool _legacyRead = false;
     int _batchDepth = 0;
 };
 

@@ -36,6 +36,14 @@ int saturatedInt(double value)
     return static_cast<int>(value);
 }
 
+int saturatedAdd(int a, int b)
+{
+    int sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? INT_MAX : INT_MIN;
+    return sum;
+}
+
 namespace utils {
 
 double atof(const char* str)

@@ -10,6 +10,9 @@ int e2dNextPOT(int x);
  *  saturates at INT_MIN or INT_MAX, and NaN gives 0. */
 int saturatedInt(double value);
 
+/** a + b, held at INT_MAX or INT_MIN where the sum would not fit. */
+int saturatedAdd(int a, int b);
+
 /** value bounded to [minInclusive, maxInclusive]. */
 inline float clampf(float value, float minInclusive, float maxInclusive)
 {

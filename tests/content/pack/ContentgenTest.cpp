@@ -1,5 +1,6 @@
 // contentgen as the build runs it: the same bytes whatever the surroundings, and one clear line
-// when a manifest, a font or the output folder is at fault, with the previous pack left whole.
+// when a manifest, a font or the output folder is at fault, with the previous pack left whole,
+// also when the finished pack cannot be moved into its place.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include "ContentTestSupport.h"
 #include "PackLayout.h"
+#include "PackSwap.h"
 #include "support/FileHelpers.h"
 #include "support/TempDir.h"
 
@@ -140,6 +142,56 @@ TEST(Contentgen, AnUnwritableOutputFolderIsNamed)
     const GeneratorRun run = runContentgen({manifestFolder(), out});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("cannot write the folder " + out + ".tmp"), std::string::npos) << run.output;
+}
+
+TEST(Contentgen, APackThatCannotBeMovedInLeavesThePreviousOneInPlace)
+{
+    struct Case
+    {
+        const char* name;
+        bool previous;  // a pack stands at the output
+        bool failAside; // moving it aside fails
+        bool failIn;    // moving the new one in fails
+        bool failBack;  // moving the old one back fails
+        const char* said;
+        const char* standing; // what the output holds afterwards ("" for nothing)
+    };
+    const Case cases[] = {
+        {"the new pack moves in", true, false, false, false, "", "new"},
+        {"the first pack moves in", false, false, false, false, "", "new"},
+        {"the new pack cannot move in", true, false, true, false, "; the previous pack is kept",
+         "old"},
+        {"the first pack cannot move in", false, false, true, false, "cannot move the pack to", ""},
+        {"the old pack cannot move aside", true, true, false, false, "cannot replace", "old"},
+        {"neither moves", true, false, true, true, "; the previous pack is left in", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        e2d_test::TempDir dir;
+        const std::string output = dir.file("pack");
+        const std::string staged = dir.file("pack.tmp");
+        e2d_test::writeFile(staged + "/which", "new");
+        if (c.previous)
+            e2d_test::writeFile(output + "/which", "old");
+        const content::RenameFunction rename = [&](const fs::path& from, const fs::path& to,
+                                                   std::error_code& ec) {
+            const bool aside = from == output && to == output + ".old";
+            const bool in = from == staged;
+            const bool back = from == output + ".old" && to == output;
+            if ((aside && c.failAside) || (in && c.failIn) || (back && c.failBack))
+                ec = std::make_error_code(std::errc::read_only_file_system);
+            else
+                fs::rename(from, to, ec);
+        };
+        std::string error;
+        const bool moved = content::swapPackIntoPlace(staged, output, &error, rename);
+        EXPECT_EQ(moved, c.said[0] == '\0') << error;
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+        EXPECT_EQ(e2d_test::readFile(output + "/which"), c.standing);
+        EXPECT_FALSE(fs::exists(staged));
+        EXPECT_EQ(fs::exists(output + ".old"), c.failBack) << "a pack aside only when it cannot go back";
+    }
 }
 
 } // namespace content_test

@@ -160,7 +160,7 @@ TEST(AudioOutputTest, TheStreamingThreadRefillsAndRemovalWaitsForIt)
         ++calls;
         inside = false;
     });
-    EXPECT_TRUE(waitFor([&calls] { return calls.load() >= 3; }, 10.0));
+    EXPECT_TRUE(waitFor([&calls] { return calls.load() >= 3; }));
     output->removeStream(token);
     EXPECT_FALSE(inside.load());
     const int after = calls.load();

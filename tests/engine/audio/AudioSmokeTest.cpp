@@ -66,8 +66,7 @@ TEST(AudioSmokeTest, TheDefaultFactoryFunctionsWithOrWithoutASoundDevice)
                 [&] {
                     scheduler->update(1.0f / 60.0f);
                     return counter.calls == 1;
-                },
-                20.0))
+                }))
                 << "the music never finished";
             EXPECT_FALSE(facade->isBackgroundMusicPlaying());
             e2d::audio::platform::SimpleAudioEngine::end();

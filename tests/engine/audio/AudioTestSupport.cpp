@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "support/HangGuard.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -214,11 +216,10 @@ std::function<double()> ScriptedClock::function() const
     return [this] { return _now; };
 }
 
-bool waitFor(const std::function<bool()>& condition, double timeoutSeconds)
+bool waitFor(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now()
-        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(timeoutSeconds));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
     while (!condition())
     {
         if (std::chrono::steady_clock::now() >= deadline)

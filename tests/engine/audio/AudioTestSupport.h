@@ -149,9 +149,9 @@ private:
     double _now = 0.0;
 };
 
-/** Polls `condition` every millisecond until it holds or `timeoutSeconds` of wall time passed;
- *  for behaviour that runs in real time (the no-device output). Answers the last poll. */
-bool waitFor(const std::function<bool()>& condition, double timeoutSeconds);
+/** Polls `condition` every millisecond until it holds, or until the hang guard passes; for
+ *  behaviour that runs in real time (the no-device output). Answers the last poll. */
+bool waitFor(const std::function<bool()>& condition);
 
 /** Releases what the current autorelease pool holds. */
 void drainAutoreleasePool();

@@ -114,7 +114,7 @@ TEST_F(CDAudioManagerTest, AsynchronousCreationMakesOneManagerOnAJoinedWorker)
     CDAudioManager::initAsynchronously(playback);
     // Asked again while being made: nothing more happens.
     CDAudioManager::initAsynchronously(ambientNoMusic);
-    EXPECT_TRUE(waitFor([] { return CDAudioManager::sharedManagerState() == 2; }, 10.0));
+    EXPECT_TRUE(waitFor([] { return CDAudioManager::sharedManagerState() == 2; }));
     CDAudioManager* m = CDAudioManager::sharedManager();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->mode(), playback);

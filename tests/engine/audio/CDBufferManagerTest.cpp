@@ -119,7 +119,7 @@ TEST_F(CDBufferManagerTest, AnAsynchronousLoadMovesProgressInEqualStepsAndComple
     engine->setAsynchLoadProgress(0.5f);
     engine->loadBuffersAsynchronously(requests);
     drainAutoreleasePool();
-    ASSERT_TRUE(waitFor([&completions] { return completions.count() > 0; }, 30.0));
+    ASSERT_TRUE(waitFor([&completions] { return completions.count() > 0; }));
     engine->waitForAsynchronousLoads();
 
     EXPECT_EQ(completions.count(), 1);

@@ -610,8 +610,7 @@ TEST(CDSoundEngineNoOutputTest, WithoutASoundDeviceEffectsRunSilentlyInRealTime)
             ALint state = 0;
             alGetSourcei(id, AL_SOURCE_STATE, &state);
             return state == AL_STOPPED;
-        },
-        10.0));
+        }));
     engine->release();
     AudioOutput::setDeviceFactory(nullptr);
     EXPECT_EQ(log.count("no output device"), 1);

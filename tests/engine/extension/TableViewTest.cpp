@@ -351,6 +351,25 @@ TEST_F(TableViewTest, ADragOrASecondFingerTakesTheHighlightBack)
     EXPECT_THAT(rows.rowCalls(), ElementsAre("highlight 0", "unhighlight 0"));
 }
 
+TEST_F(TableViewTest, ASecondFingerTheWindowRefusesChangesNothing)
+{
+    rows.count = 3;
+    makeTable();
+    // Row 0 under the first finger; the second lands at row 2's height but right of the window,
+    // and then below it.
+    const Vec2 refused[] = {Vec2(300, 200), Vec2(150, 60)};
+    for (const Vec2& second : refused)
+    {
+        SCOPED_TRACE(std::to_string(second.x) + ", " + std::to_string(second.y));
+        rows.calls.clear();
+        down(150, 280, 1);
+        down(second.x, second.y, 2);
+        up(second.x, second.y, 2);
+        up(150, 280, 1);
+        EXPECT_THAT(rows.rowCalls(), ElementsAre("highlight 0", "unhighlight 0", "touched 0"));
+    }
+}
+
 TEST_F(TableViewTest, ADelegateMayClampTheOffsetFromInsideItsScrollCall)
 {
     const Vec2 ends(0, -600); // highest 0, lowest -600

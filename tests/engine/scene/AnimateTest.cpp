@@ -187,6 +187,45 @@ TEST_F(AnimateTest, FramesStartAtTheirShareOfOneLoop)
     EXPECT_THAT(shown, ElementsAre("A", "B", "C")) << "each frame once";
 }
 
+TEST_F(AnimateTest, AnAnimationGivenLaterBringsItsOwnFrameStarts)
+{
+    struct Step
+    {
+        float t;
+        const char* frame;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<float> first;
+        std::vector<float> given;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        // Four start times where one was: none is read beyond the ones there are.
+        {"four frames after one", {1}, {1, 1, 1, 1},
+         {{0.0f, "A"}, {0.25f, "B"}, {0.5f, "C"}, {0.75f, "D"}}},
+        {"two frames after four", {1, 1, 1, 1}, {3, 1}, {{0.0f, "A"}, {0.5f, "A"}, {0.75f, "B"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animate* animate = Animate::create(animation(c.first, 0.1f, 1));
+        Animation* given = animation(c.given, 0.1f, 1);
+        animate->setAnimation(given);
+        EXPECT_EQ(animate->getAnimation(), given);
+        FrameLogSprite* target = sprite();
+        animate->startWithTarget(target);
+        for (const Step& step : c.steps)
+        {
+            SCOPED_TRACE(step.t);
+            animate->update(step.t);
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), step.frame);
+        }
+    }
+}
+
 TEST_F(AnimateTest, TheFirstStepShowsFrameZeroAndTheLastShowsTheRestInOrder)
 {
     Animate* animate = Animate::create(animation({1, 1, 1, 1}, 0.1f, 1));
@@ -297,6 +336,28 @@ TEST_F(AnimateTest, ReverseShowsTheFramesBackwardsWithTheirOwnUnits)
     }
 }
 
+TEST_F(AnimateTest, AReversedAnimateRestoresTheOriginalFrameAsItsSourceDoes)
+{
+    for (bool restore : {true, false})
+    {
+        SCOPED_TRACE(restore ? "restoring" : "keeping the last frame");
+        Animation* data = animation({1, 1}, 0.1f, 1);
+        data->setRestoreOriginalFrame(restore);
+        Animate* reversed = Animate::create(data)->reverse();
+        ASSERT_NE(reversed, nullptr);
+        EXPECT_EQ(reversed->getAnimation()->getRestoreOriginalFrame(), restore);
+
+        FrameLogSprite* target = sprite();
+        reversed->startWithTarget(target);
+        reversed->update(0.0f);
+        reversed->update(1.0f);
+        reversed->stop();
+        // The reversed frames are copies: compare what is displayed.
+        EXPECT_EQ(target->isFrameDisplayed(original), restore);
+        EXPECT_EQ(target->isFrameDisplayed(frames[0]), !restore);
+    }
+}
+
 TEST_F(AnimateTest, FiveFramesOfATenthChangeEverySixDirectorFrames)
 {
     Vector<SpriteFrame*> list;
@@ -386,7 +447,11 @@ TEST_F(AnimateTest, NullAnimationsAndFramesAreRefusedWithALogLine)
     EXPECT_EQ(Animate::create(nullptr), nullptr);
     EXPECT_EQ(AnimationFrame::create(nullptr, 1.0f, ValueMap()), nullptr);
     AnimationCache::getInstance()->addAnimation(nullptr, "x");
-    EXPECT_EQ(lines.lines().size(), 3u) << lines.joined();
+    Animation* kept = animation({1, 1}, 0.1f, 1);
+    Animate* animate = Animate::create(kept);
+    animate->setAnimation(nullptr);
+    EXPECT_EQ(animate->getAnimation(), kept);
+    EXPECT_EQ(lines.lines().size(), 4u) << lines.joined();
 }
 
 TEST_F(AnimateTest, TheCacheKeepsNamedAnimationsUntilItIsDestroyed)

@@ -247,6 +247,12 @@ struct CornerCase
     float weights[4];
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const CornerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class LayerGradientCornerTest : public LayerColorTest,
                                 public ::testing::WithParamInterface<CornerCase>
 {

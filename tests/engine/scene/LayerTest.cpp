@@ -1,12 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/events/EventCustom.h"
 #include "core/events/EventDispatcher.h"
 #include "core/events/EventKeyboard.h"
+#include "core/events/EventListenerCustom.h"
 #include "core/frame/Director.h"
 #include "platform/AccelerometerSource.h"
 #include "platform/E2DAccelerometerDispatcher.h"
@@ -81,6 +84,12 @@ struct TouchCase
     int backMode;
     Calls expected;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const TouchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LayerTouchTableTest : public LayerTest, public ::testing::WithParamInterface<TouchCase>
 {
@@ -299,6 +308,73 @@ TEST_F(LayerAccelerometerTest, ReadingsReachTheLayerOnlyWhileItIsOn)
     accelerometer->setAccelerometerEnabled(true);
     reading(1.0, 1.0);
     EXPECT_THAT(calls, IsEmpty()) << "the layer's listener went with the switch";
+}
+
+TEST_F(LayerAccelerometerTest, InputSwitchedOnAfterTheScreenDroppedItsListenersIsHeardOnce)
+{
+    twoLayers();
+    EventDispatcher* dispatcher = director()->getEventDispatcher();
+    const std::string enter = std::to_string(static_cast<int>(EventKeyboard::KeyCode::KEY_ENTER));
+    struct Kind
+    {
+        const char* name;
+        std::function<void(bool)> enable;
+        std::function<bool()> enabled;
+        std::function<void()> deliver;
+        /** What one delivery gives a layer that hears it once. */
+        Calls heard;
+    };
+    const std::vector<Kind> kinds = {
+        {"touch", [&](bool on) { front->setTouchEnabled(on); },
+         [&] { return front->isTouchEnabled(); }, [&] { tap(10, 10); },
+         {"front.touchesBegan x1", "front.touchesEnded x1"}},
+        {"keyboard", [&](bool on) { front->setKeyboardEnabled(on); },
+         [&] { return front->isKeyboardEnabled(); },
+         [&] {
+             EventKeyboard press(EventKeyboard::KeyCode::KEY_ENTER, true);
+             dispatcher->dispatchEvent(&press);
+         },
+         {"front.keyPressed " + enter}},
+        {"accelerometer", [&](bool on) { front->setAccelerometerEnabled(on); },
+         [&] { return front->isAccelerometerEnabled(); }, [&] { reading(0.5, 0.25); },
+         {"front.acceleration 0.500000 0.250000"}},
+    };
+    auto heardAfterDelivery = [&](const Kind& kind) {
+        calls.clear();
+        kind.deliver();
+        return calls;
+    };
+
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.name);
+        kind.enable(true);
+        EXPECT_EQ(heardAfterDelivery(kind), kind.heard);
+
+        // What a screen does as it closes or pauses: every listener of the layer goes.
+        dispatcher->removeEventListenersForTarget(front);
+        EXPECT_THAT(heardAfterDelivery(kind), IsEmpty());
+        EXPECT_TRUE(kind.enabled()) << "the switch still reads on";
+
+        kind.enable(true);
+        EXPECT_EQ(heardAfterDelivery(kind), kind.heard) << "heard again";
+        kind.enable(true);
+        EXPECT_EQ(heardAfterDelivery(kind), kind.heard) << "and only once";
+
+        kind.enable(false);
+        EXPECT_THAT(heardAfterDelivery(kind), IsEmpty());
+
+        // Switched on twice from inside a delivery, where the listener waits in the queue.
+        EventListenerCustom* inside = dispatcher->addCustomEventListener("switch", [&](EventCustom*) {
+            dispatcher->removeEventListenersForTarget(front);
+            kind.enable(true);
+            kind.enable(true);
+        });
+        dispatcher->dispatchCustomEvent("switch");
+        dispatcher->removeEventListener(inside);
+        EXPECT_EQ(heardAfterDelivery(kind), kind.heard) << "switched on inside a delivery";
+        kind.enable(false);
+    }
 }
 
 TEST_F(LayerAccelerometerTest, TheIntervalReachesTheDeviceOnlyWhileOnAndRunning)

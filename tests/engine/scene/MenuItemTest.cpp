@@ -98,6 +98,12 @@ struct ImageCase
     const char* expected;  // normal, selected, disabled
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const ImageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MenuItemImageTableTest : public MenuItemTest, public ::testing::WithParamInterface<ImageCase>
 {
 };

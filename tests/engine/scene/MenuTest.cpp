@@ -197,6 +197,12 @@ struct MachineCase
     Calls expected;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const MachineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MenuMachineTest : public MenuTest, public ::testing::WithParamInterface<MachineCase>
 {
 };
@@ -358,6 +364,12 @@ struct HitCase
     bool hit;
     Place position = {0, 0};  // in the menu
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const HitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MenuHitTest : public MenuTest, public ::testing::WithParamInterface<HitCase>
 {

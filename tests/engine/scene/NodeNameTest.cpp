@@ -33,6 +33,14 @@ protected:
         return node;
     }
 
+    /** The same, shown as `shownAs` in what the walks saw (to tell equal names apart). */
+    Node* add(Node* parent, const std::string& name, const std::string& shownAs)
+    {
+        Node* node = add(parent, name);
+        label[node] = shownAs;
+        return node;
+    }
+
     /** The names of the nodes the callback saw, the walk going on while `stopAt` is not hit. */
     std::vector<std::string> walk(Node* root, const std::string& path, int stopAfter = -1)
     {
@@ -133,21 +141,16 @@ TEST_F(NodeNameTest, EnumerateChildrenPathTable)
     add(item, "button");
     add(root, "item2");
     add(root, "item23");
-    Node* panel1 = add(root, "panel");
-    label[panel1] = "panel1";
+    Node* panel1 = add(root, "panel", "panel1");
     add(panel1, "button");
     add(panel1, "label");
-    Node* panel2 = add(root, "panel");
-    label[panel2] = "panel2";
+    Node* panel2 = add(root, "panel", "panel2");
     add(panel2, "button");
     add(root, "x");
     add(root, "//");
-    Node* e1 = add(root, "");
-    Node* e2 = add(e1, "");
-    Node* e3 = add(e2, "");
-    label[e1] = "e1";
-    label[e2] = "e2";
-    label[e3] = "e3";
+    Node* e1 = add(root, "", "e1");
+    Node* e2 = add(e1, "", "e2");
+    add(e2, "", "e3");
 
     struct Case
     {
@@ -274,19 +277,17 @@ TEST_F(NodeNameTest, TheCallbackMayRemoveNodesWhileTheWalkGoesOn)
         Node* root = add(nullptr, "root");
         for (const char* name : {"item1", "item2", "item3", "item4"})
             add(root, name);
-        Node* panel1 = add(root, "panel");
-        label[panel1] = "panel1";
-        add(panel1, "leaf");
-        add(panel1, "leaf");
-        Node* panel2 = add(root, "panel");
-        label[panel2] = "panel2";
-        add(panel2, "leaf");
-        add(root, "other");
-        if (std::string(c.path) != "//leaf")
+        if (std::string(c.path) == "//leaf")
         {
-            root->removeChild(panel1);
-            root->removeChild(panel2);
+            for (const char* panel : {"panel1", "panel2"})
+            {
+                Node* node = add(root, "panel", panel);
+                add(node, "leaf");
+                if (panel == std::string("panel1"))
+                    add(node, "leaf");
+            }
         }
+        add(root, "other");
         root->retain();
         PoolManager::getInstance()->getCurrentPool()->clear();
 

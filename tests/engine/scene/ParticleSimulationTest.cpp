@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/AutoreleasePool.h"
+#include "scene/Node.h"
+
 #include "ParticleTestSupport.h"
 
 using namespace e2d;
@@ -112,6 +115,32 @@ TEST_F(ParticleSimulationTest, ADurationStopsEmittingAndTheLastDiesALifeLater)
     EXPECT_FLOAT_EQ(system->getElapsed(), 0.0f);
     run(system, 30);
     EXPECT_GT(system->getParticleCount(), 0);
+}
+
+TEST_F(ParticleSimulationTest, AFullSystemSavesNoEmissionTimeForWhenRoomOpens)
+{
+    // Ten a second (100 over 10 s) into room for three: full after 0.3 s, then full for
+    // seconds. When all three die at once, the room fills again at the rate, one at a time,
+    // not with a burst of the time spent full.
+    ProbeSystem* system = probe("full.plist", gravityList(100, 10.0f, -1.0f));
+    ASSERT_NE(system, nullptr);
+    system->setTotalParticles(3);
+    run(system, 60);
+    ASSERT_EQ(system->getParticleCount(), 3);
+    run(system, 240);
+    ASSERT_EQ(system->getParticleCount(), 3);
+
+    system->resetSystem();
+    run(system, 1);
+    ASSERT_EQ(system->getParticleCount(), 0) << "all died";
+    std::vector<int> counts;
+    for (int i = 0; i < 6; ++i)
+    {
+        system->update(1.0f / 60.0f);
+        counts.push_back(system->getParticleCount());
+    }
+    EXPECT_LE(counts.front(), 1);
+    EXPECT_EQ(counts.back(), 1) << "one per tenth of a second";
 }
 
 TEST_F(ParticleSimulationTest, ARateOfZeroEmitsNothingAndKeepsTheElapsedTime)
@@ -340,6 +369,31 @@ TEST_F(ParticleSimulationTest, AFinishedSystemHeldOnlyByItsParentLeavesAndIsFree
     stepFrames(30);
     EXPECT_EQ(parent->getChildByTag(406), nullptr) << "it removed itself";
     EXPECT_TRUE(destroyed) << "and was freed once the frame ended";
+}
+
+TEST_F(ParticleSimulationTest, ASystemThatRemovesItselfLivesThroughItsOwnUpdate)
+{
+    // Held by its parent alone: the update that takes it out of the tree must not free it
+    // while the update is still running; the frame's end does.
+    bool destroyed = false;
+    Node* parent = Node::create();
+    parent->retain();
+    ProbeSystem* system = probe("gone.plist", gravityList(10, 0.1f, 0.1f), &destroyed);
+    ASSERT_NE(system, nullptr);
+    system->setAutoRemoveOnFinish(true);
+    parent->addChild(system);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_FALSE(destroyed);
+
+    // A hang guard: the system finishes within half a second.
+    for (int i = 0; i < 600 && system->getParent(); ++i)
+        system->update(1.0f / 60.0f);
+    EXPECT_EQ(parent->getChildrenCount(), 0) << "it removed itself";
+    EXPECT_FALSE(destroyed) << "not freed inside its update";
+    EXPECT_EQ(system->getParticleCount(), 0);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_TRUE(destroyed) << "freed with the frame's autoreleased objects";
+    parent->release();
 }
 
 TEST_F(ParticleSimulationTest, TheSystemUpdatesOnlyWhileRunning)

@@ -302,6 +302,48 @@ TEST_F(SpriteBatchNodeTest, BatchedSpritesKeepTheBatchTextureAndPushColourAtOnce
     EXPECT_EQ(batch->getDescription(), "<SpriteBatchNode | tag = 4>");
 }
 
+TEST_F(SpriteBatchNodeTest, AnAtlasIsSwappedOnlyWhileNoSpriteHasItsQuadInIt)
+{
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture);
+    TextureAtlas* current = batch->getTextureAtlas();
+    Sprite* sprite = make("s");
+    batch->addChild(sprite);
+    settle(batch);
+
+    // Offered and dropped by its maker: were it taken, the sprite would write into the freed
+    // old atlas, and the batch would draw from one that no longer holds its quad.
+    auto* offered = new TextureAtlas();
+    ASSERT_TRUE(offered->initWithTexture(texture, 4));
+    {
+        LogLines lines;
+        batch->setTextureAtlas(offered);
+        EXPECT_EQ(lines.countContaining("SpriteBatchNode"), 1) << lines.joined();
+    }
+    offered->release();
+    EXPECT_EQ(batch->getTextureAtlas(), current);
+    sprite->setColor(Color3B(10, 20, 30));
+    EXPECT_EQ(current->getQuads()[0].tl.colors, Color4B(10, 20, 30, 255));
+    EXPECT_THAT(atlasOrder(batch), ElementsAre("s"));
+
+    // Emptied, the batch takes an atlas, and the sprites that come later write into it.
+    batch->removeAllChildren();
+    auto* taken = new TextureAtlas();
+    ASSERT_TRUE(taken->initWithTexture(texture, 4));
+    {
+        LogLines lines;
+        batch->setTextureAtlas(taken);
+        EXPECT_TRUE(lines.lines().empty()) << lines.joined();
+    }
+    taken->release();
+    ASSERT_EQ(batch->getTextureAtlas(), taken);
+    Sprite* later = make("later");
+    batch->addChild(later);
+    settle(batch);
+    later->setColor(Color3B(40, 50, 60));
+    EXPECT_EQ(taken->getQuads()[0].tl.colors, Color4B(40, 50, 60, 255));
+    EXPECT_THAT(atlasOrder(batch), ElementsAre("later"));
+}
+
 TEST_F(SpriteBatchNodeTest, TheBlendFunctionFollowsTheTexture)
 {
     EXPECT_EQ(SpriteBatchNode::createWithTexture(texture)->getBlendFunc(),

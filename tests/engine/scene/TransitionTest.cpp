@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -33,13 +34,14 @@ using ::testing::IsEmpty;
 
 using TracedScene = e2d_test::Traced<Scene>;
 
-/** A fade whose lifecycle calls go into the trace as "T". */
+/** A fade whose lifecycle calls go into the trace under its name ("T" unless given). */
 class TracedFade : public e2d_test::Traced<TransitionFade>
 {
 public:
-    static TracedFade* create(Trace* trace, float duration, Scene* scene)
+    static TracedFade* create(Trace* trace, float duration, Scene* scene,
+                              const std::string& name = "T")
     {
-        auto* fade = new TracedFade(trace);
+        auto* fade = new TracedFade(trace, name);
         if (!fade->initWithDuration(duration, scene))
         {
             delete fade;
@@ -50,7 +52,34 @@ public:
     }
 
 private:
-    explicit TracedFade(Trace* trace) : Traced("T", trace) {}
+    TracedFade(Trace* trace, const std::string& name) : Traced(name, trace) {}
+};
+
+/** A traced scene that runs `onEntered` once when its entry transition has finished. */
+class HookedScene : public e2d_test::Traced<Scene>
+{
+public:
+    static HookedScene* create(const std::string& name, Trace* trace)
+    {
+        auto* scene = new HookedScene(name, trace);
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    void onEnterTransitionDidFinish() override
+    {
+        Traced::onEnterTransitionDidFinish();
+        if (onEntered)
+        {
+            auto hook = std::move(onEntered);
+            onEntered = nullptr;
+            hook();
+        }
+    }
+    std::function<void()> onEntered;
+
+private:
+    HookedScene(const std::string& name, Trace* trace) : Traced(name, trace) {}
 };
 
 constexpr float kDuration = 0.8f;
@@ -92,6 +121,15 @@ protected:
             ++frames;
         }
         return frames;
+    }
+
+    /** The running scene shows its colour and its touch layer takes a tap. */
+    void expectShownAndTapped(const std::string& name, const Rgba& colour)
+    {
+        step();
+        EXPECT_TRUE(pixelNear(160, 284, colour));
+        tap(160, 284);
+        EXPECT_THAT(calls, ElementsAre(name + "-layer.began", name + "-layer.ended"));
     }
 
     void TearDown() override
@@ -164,6 +202,92 @@ TEST_F(TransitionTest, TheHandOverFollowsTheFixedOrderFrameByFrame)
     trace.lines.clear();
     step(3);
     EXPECT_THAT(trace.lines, IsEmpty());
+}
+
+TEST_F(TransitionTest, AFadeAskedForDuringAFadeRunsAfterItFrameByFrame)
+{
+    twoScenes();
+    director()->replaceScene(TracedFade::create(&trace, kDuration, b));
+    step(10);
+    TracedScene* c = colourScene("C", Color4B(0, 255, 0, 255));
+    TracedFade* u = TracedFade::create(&trace, kDuration, c, "U");
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->getOutScene(), b) << "it starts where the running fade ends";
+    director()->replaceScene(u);
+
+    // The running fade goes on to its end undisturbed; then the second one runs from B to C.
+    std::vector<std::string> changes;
+    Scene* seen = director()->getRunningScene();
+    for (int i = 0; i < 120 && director()->getRunningScene() != c; ++i)
+    {
+        step();
+        Scene* now = director()->getRunningScene();
+        if (now != seen)
+            changes.push_back(std::to_string(trace.frame) +
+                              (now == b ? " B" : now == u ? " U" : now == c ? " C" : " ?"));
+        seen = now;
+    }
+    ASSERT_EQ(director()->getRunningScene(), c);
+    EXPECT_THAT(changes, ElementsAre("51 B", "52 U", "102 C"));
+    EXPECT_THAT(
+        trace.lines,
+        ElementsAre("f1 T.onEnter", "f1 A.onExitTransitionDidStart off", "f1 B.onEnter off",
+                    "f1 T.onEnterTransitionDidFinish off", "f51 T.onExitTransitionDidStart off",
+                    "f51 T.onExit off", "f51 A.onExit", "f51 B.onEnterTransitionDidFinish",
+                    "f51 T.cleanup", "f51 A.cleanup", "f51 T.destroyed", "f51 A.destroyed",
+                    "f52 U.onEnter", "f52 B.onExitTransitionDidStart off", "f52 C.onEnter off",
+                    "f52 U.onEnterTransitionDidFinish off",
+                    "f102 U.onExitTransitionDidStart off", "f102 U.onExit off", "f102 B.onExit",
+                    "f102 C.onEnterTransitionDidFinish", "f102 U.cleanup", "f102 B.cleanup",
+                    "f102 U.destroyed"));
+    EXPECT_FALSE(b->isRunning());
+    EXPECT_TRUE(director()->getEventDispatcher()->isEnabled());
+    expectShownAndTapped("C", e2d_test::kGreen);
+}
+
+TEST_F(TransitionTest, OfTwoFadesAskedForDuringAFadeTheLastRunsAndTheFirstIsLetGo)
+{
+    twoScenes();
+    director()->replaceScene(TransitionFade::create(kDuration, b));
+    step(10);
+    TracedScene* c = colourScene("C", Color4B(0, 255, 0, 255));
+    director()->replaceScene(TracedFade::create(&trace, kDuration, c, "U"));
+    step(5);
+    TracedScene* d = colourScene("D", Color4B(255, 255, 255, 255));
+    director()->replaceScene(TracedFade::create(&trace, kDuration, d, "V"));
+    // The first request is given up at once: nothing of it ever entered.
+    EXPECT_THAT(trace.of("U"), ElementsAre("f15 U.cleanup off", "f15 U.destroyed off"));
+    EXPECT_THAT(trace.of("C"), ElementsAre("f15 C.cleanup off", "f15 C.destroyed off"));
+
+    EXPECT_LE(stepUntilRunning(d, 120), 100);
+    EXPECT_THAT(trace.of("D"), ElementsAre("f52 D.onEnter off", "f102 D.onEnterTransitionDidFinish"));
+    expectShownAndTapped("D", e2d_test::kWhite);
+}
+
+TEST_F(TransitionTest, AFadeAskedForAsAFadeEndsEntersItsSceneBeforeItRuns)
+{
+    twoScenes();
+    HookedScene* story = HookedScene::create("S", &trace);
+    TracedScene* c = colourScene("C", Color4B(0, 255, 0, 255));
+    c->retain(); // until the hook asks for it
+    // The incoming scene turns away as soon as it arrives, inside the ending fade's exit.
+    story->onEntered = [this, c]() {
+        director()->replaceScene(TracedFade::create(&trace, kDuration, c, "U"));
+        c->release();
+    };
+    director()->replaceScene(TracedFade::create(&trace, kDuration, story));
+    EXPECT_LE(stepUntilRunning(c, 160), 105);
+    ASSERT_EQ(director()->getRunningScene(), c);
+    EXPECT_THAT(trace.of("S"),
+                ElementsAre("f1 S.onEnter off", "f51 S.onEnterTransitionDidFinish",
+                            "f52 S.onExitTransitionDidStart off", "f102 S.onExit",
+                            "f102 S.cleanup", "f102 S.destroyed"));
+    EXPECT_THAT(trace.of("U"), ElementsAre("f52 U.onEnter", "f52 U.onEnterTransitionDidFinish off",
+                                           "f102 U.onExitTransitionDidStart off",
+                                           "f102 U.onExit off", "f102 U.cleanup",
+                                           "f102 U.destroyed"));
+    EXPECT_THAT(trace.of("C"), ElementsAre("f52 C.onEnter off", "f102 C.onEnterTransitionDidFinish"));
+    expectShownAndTapped("C", e2d_test::kGreen);
 }
 
 TEST_F(TransitionTest, PixelsGoFromRedThroughBlackToBlue)

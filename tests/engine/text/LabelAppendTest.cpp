@@ -5,12 +5,12 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "LabelTestSupport.h"
 #include "core/base/AutoreleasePool.h"
-#include "core/base/StringUtils.h"
 #include "core/frame/Director.h"
 #include "renderer/TextureAtlas.h"
 #include "support/LogLines.h"
@@ -106,12 +106,7 @@ protected:
                    << "x" << fresh->getContentSize().height;
         if (typed->getShownLetterCount() != fresh->getShownLetterCount())
             return ::testing::AssertionFailure() << "shown letters differ";
-        // The laid-out text, from the description.
-        const std::string description = typed->getDescription();
-        const std::string prefix = "<Label | Tag = -1, Label = '";
-        std::u16string laidOut;
-        e2d::StringUtils::UTF8ToUTF16(
-            description.substr(prefix.size(), description.size() - prefix.size() - 2), laidOut);
+        const std::u16string laidOut = e2d_test::laidOutText(typed);
         for (int i = 0; i < typed->getShownLetterCount(); ++i)
         {
             const auto& a = typed->getLettersInfo()[static_cast<size_t>(i)];
@@ -219,6 +214,45 @@ TEST_F(LabelAppendTest, TypingEqualsLayingOutAfresh)
     {
         SCOPED_TRACE(c.name);
         typeAndCompare(c, mixedText(c.bitmap ? kBitmapPieces : kTrueTypePieces));
+    }
+}
+
+TEST_F(LabelAppendTest, TypingCharactersTheFontLacksEqualsLayingOutAfresh)
+{
+    ASSERT_FALSE(trueTypePath.empty());
+    // U+0378, U+0379 and U+FFF0 are unassigned: no font has them. They take no room, and a
+    // wrapped text drops them (the texts below are wider than the label, so they are wrapped).
+    std::vector<std::u32string> texts = {
+        U"中文中文中文中文中文中文\n\u0378",
+        U"中文中文中文中文中文中文\n\u0378\u0379\n\uFFF0x",
+        U"中文中文中文中文中文中文\n\n\u0378",
+        U"（中）中文中文中文中文中文\n\n\uFFF0 \u0378",
+    };
+    const std::u32string alphabet = U"中文字测试（）「」。、 abcAV\n\n\u0378\u0379\uFFF0";
+    std::mt19937 random(28061);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(10, 90);
+    for (int round = 0; round < 16; ++round)
+    {
+        std::u32string text;
+        for (int n = length(random); n > 0; --n)
+            text += alphabet[pick(random)];
+        texts.push_back(text);
+    }
+    const TypingCase cases[] = {
+        {"message window", false, 120, 0, TextHAlignment::LEFT, TextVAlignment::TOP, false},
+        {"centred", false, 120, 0, TextHAlignment::CENTER, TextVAlignment::TOP, false},
+        {"vertically centred box", false, 120, 700, TextHAlignment::RIGHT,
+         TextVAlignment::CENTER, false},
+    };
+    e2d_test::LogLines log;
+    for (const TypingCase& c : cases)
+    {
+        for (const std::u32string& text : texts)
+        {
+            SCOPED_TRACE(std::string(c.name) + ": " + utf8Of(text));
+            typeAndCompare(c, text);
+        }
     }
 }
 

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "LabelTestSupport.h"
+#include "core/base/AutoreleasePool.h"
+#include "core/base/StringUtils.h"
 #include "core/frame/Director.h"
 #include "renderer/TextureAtlas.h"
 #include "scene/Sprite.h"
@@ -336,6 +340,45 @@ TEST_F(LabelLayoutTest, ALetterSpriteTakesItsLettersNewSlot)
     EXPECT_EQ(utf8Of(shown), "abxcd") << "each letter once";
 }
 
+TEST_F(LabelLayoutTest, ALetterSpriteTakesThePageOfTheLabelsNewFont)
+{
+    E2D_REQUIRE_TEST_FONT(trueType, e2d_test::TestFont::WenQuanYiMicroHei);
+    struct Change
+    {
+        const char* name;
+        bool startsBitmap;
+    };
+    for (const Change& change : {Change{"bitmap font to TrueType", true},
+                                 Change{"TrueType to bitmap font", false}})
+    {
+        SCOPED_TRACE(change.name);
+        Label* made = change.startsBitmap ? label(U"中文ab")
+                                          : Label::createWithTTF("中文ab", trueType, 16);
+        ASSERT_NE(made, nullptr);
+        show(made);
+        frame();
+        e2d::Sprite* sprite = made->getLetter(1);
+        ASSERT_NE(sprite, nullptr);
+        e2d::Texture2D* before = sprite->getTexture();
+        ASSERT_EQ(before, made->getFontAtlas()->getTexture(0));
+
+        if (change.startsBitmap)
+            ASSERT_TRUE(made->setTTFConfig(e2d::TTFConfig(trueType.c_str(), 24)));
+        else
+            ASSERT_TRUE(made->setBMFontFilePath(fontPath));
+        frame();
+        ASSERT_EQ(made->getLetter(1), sprite) << "the sprite stays";
+        const Label::LetterInfo& info = letter(made, 1);
+        ASSERT_EQ(info.def.textureID, 0);
+        EXPECT_NE(sprite->getTexture(), before);
+        EXPECT_EQ(sprite->getTexture(), made->getFontAtlas()->getTexture(0));
+        EXPECT_EQ(sprite->getAtlasIndex(), info.atlasIndex);
+        EXPECT_TRUE(sprite->getTextureRect().equals(
+            e2d::Rect(info.def.U, info.def.V, info.def.width, info.def.height)));
+        made->removeFromParent();
+    }
+}
+
 TEST_F(LabelLayoutTest, ALetterSpriteWhoseLetterLostItsImageGoes)
 {
     Label* made = label(U"abc");
@@ -398,6 +441,154 @@ TEST_F(LabelLayoutTest, NewAtlasPagesGetBatchesOfTheirOwn)
     }
     EXPECT_EQ(second->getTextureAtlas()->getTotalQuads(), onPage[1]);
     EXPECT_GT(onPage[1], 0);
+}
+
+/** The right end (points) of each laid-out line's ink: the furthest right edge of its letters'
+ *  images, spaces left out. */
+std::vector<float> lineInkEnds(Label* made)
+{
+    const std::u16string text = e2d_test::laidOutText(made);
+    std::vector<float> ends(1, 0.0f);
+    for (int i = 0; i < made->getShownLetterCount(); ++i)
+    {
+        const char16_t c = text[static_cast<size_t>(i)];
+        if (c == u'\n')
+        {
+            ends.push_back(0.0f);
+            continue;
+        }
+        const Label::LetterInfo& info = made->getLettersInfo()[static_cast<size_t>(i)];
+        if (info.def.validDefinition && !e2d::StringUtils::isUnicodeSpace(c))
+            ends.back() = std::max(ends.back(), info.position.x + info.contentSize.width);
+    }
+    return ends;
+}
+
+/** The laid-out lines of the label. */
+std::vector<std::u16string> laidOutLines(Label* made)
+{
+    std::vector<std::u16string> lines(1);
+    for (char16_t c : e2d_test::laidOutText(made))
+    {
+        if (c == u'\n')
+            lines.emplace_back();
+        else
+            lines.back() += c;
+    }
+    return lines;
+}
+
+std::string utf8Of16(const std::u16string& text)
+{
+    std::string out;
+    e2d::StringUtils::UTF16ToUTF8(text, out);
+    return out;
+}
+
+class LabelLineWidthTest : public e2d_test::LabelFixture
+{
+protected:
+    /** A label of the game's text font at the message size, `width` points wide, laid out. */
+    Label* wrapped(const std::string& text, unsigned int width)
+    {
+        Label* made = Label::createWithTTF(text, fontPath, 16,
+                                           e2d::Size(static_cast<float>(width), 0.0f));
+        EXPECT_NE(made, nullptr);
+        if (made != nullptr)
+            made->getContentSize();
+        return made;
+    }
+
+    /** Fails for each line whose ink ends past the label's width. */
+    void expectWithinWidth(Label* made, unsigned int width)
+    {
+        const std::vector<float> ends = lineInkEnds(made);
+        const std::vector<std::u16string> lines = laidOutLines(made);
+        for (size_t i = 0; i < ends.size(); ++i)
+            EXPECT_LE(ends[i], static_cast<float>(width) + 1e-3f)
+                << "line " << i << " \"" << utf8Of16(i < lines.size() ? lines[i] : u"")
+                << "\" of a label " << width << " wide";
+    }
+
+    void SetUp() override
+    {
+        LabelFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        fontPath = e2d_test::testFontPath(e2d_test::TestFont::WenQuanYiMicroHei);
+        ASSERT_FALSE(fontPath.empty()) << "WenQuanYi Micro Hei (fonts-wqy-microhei) is needed";
+    }
+
+    std::string fontPath;
+};
+
+TEST_F(LabelLineWidthTest, ALineStartingWithABracketEndsWithinTheWidthAndIsFull)
+{
+    const char* const texts[] = {
+        "（这是一段心里话，说给自己听的，没有人会知道。）",
+        "「你好，今天天气真好啊，我们一起去散步吧。」",
+        "『那是很久很久以前的事情了，我已经记不清了。』",
+        "【提示】这里有一段很长的说明文字需要换行显示出来。",
+        "《古老的书》里面写着一个很长很长的故事名字。",
+        "“引号开头的一句话也是很长的一句话吧。”",
+    };
+    // The bracket's ink starts far right of its pen: what the lines are measured against.
+    Label* probe = wrapped("（", 0);
+    ASSERT_NE(probe, nullptr);
+    e2d::FontLetterDefinition bracket;
+    ASSERT_TRUE(probe->getFontAtlas()->getLetterDefinitionForChar(u'（', bracket));
+    EXPECT_GE(bracket.offsetX, 8.0f) << "a bearing of a quarter em at least, in pixels";
+
+    for (const char* text : texts)
+    {
+        for (unsigned int width = 60; width <= 300; width += 13)
+        {
+            SCOPED_TRACE(std::string(text) + " in " + std::to_string(width));
+            Label* made = wrapped(text, width);
+            ASSERT_NE(made, nullptr);
+            expectWithinWidth(made, width);
+            // Every line but the last is as full as it may be: its next character would pass
+            // the width.
+            const std::vector<std::u16string> lines = laidOutLines(made);
+            for (size_t i = 0; i + 1 < lines.size(); ++i)
+            {
+                ASSERT_FALSE(lines[i + 1].empty());
+                Label* longer = wrapped(utf8Of16(lines[i] + lines[i + 1][0]), 0);
+                ASSERT_NE(longer, nullptr);
+                EXPECT_GT(lineInkEnds(longer)[0], static_cast<float>(width))
+                    << "line " << i << " \"" << utf8Of16(lines[i]) << "\" had room for more";
+            }
+            e2d::PoolManager::getInstance()->getCurrentPool()->clear();
+        }
+    }
+}
+
+TEST_F(LabelLineWidthTest, NoLineOfMixedTextRunsPastTheWidth)
+{
+    // Chinese with brackets, full-width punctuation and short Latin words before its characters
+    // (brackets and full-width punctuation wrap as Latin: each piece is a word of its own, which
+    // always fits a line), spaces and line feeds.
+    const std::u32string chinese = U"你好世界中文。、「」『』【】《》";
+    const std::vector<std::u32string> before = {
+        U"", U"", U"", U"（", U"）", U"“", U"”", U"，", U"！", U"？", U"：", U" ", U"ab", U"To",
+        U"Wa", U"\n", U"），", U"！”"};
+    std::mt19937 random(9);
+    std::uniform_int_distribution<size_t> pickChinese(0, chinese.size() - 1);
+    std::uniform_int_distribution<size_t> pickBefore(0, before.size() - 1);
+    std::uniform_int_distribution<int> length(15, 60);
+    std::uniform_int_distribution<unsigned int> widths(60, 300);
+    for (int round = 0; round < 80; ++round)
+    {
+        std::u32string text;
+        for (int n = length(random); n > 0; --n)
+            text += before[pickBefore(random)] + chinese[pickChinese(random)];
+        const unsigned int width = widths(random);
+        SCOPED_TRACE(utf8Of(text) + " in " + std::to_string(width));
+        Label* made = wrapped(utf8Of(text), width);
+        ASSERT_NE(made, nullptr);
+        expectWithinWidth(made, width);
+        e2d::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
 }
 
 } // namespace

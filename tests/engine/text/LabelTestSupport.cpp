@@ -200,6 +200,16 @@ InkBounds inkBounds(const std::vector<std::uint8_t>& screen, const Rgba& backgro
     return bounds;
 }
 
+std::u16string laidOutText(const e2d::Label* label)
+{
+    const std::string description = label->getDescription();
+    const std::string open = "Label = '";
+    const std::size_t from = description.find(open) + open.size();
+    std::u16string text;
+    e2d::StringUtils::UTF8ToUTF16(description.substr(from, description.size() - from - 2), text);
+    return text;
+}
+
 std::vector<e2d::V3F_C4B_T2F_Quad> pageQuads(e2d::Label* label, size_t page)
 {
     std::vector<e2d::V3F_C4B_T2F_Quad> quads;

@@ -106,6 +106,10 @@ InkBounds inkBounds(const std::vector<std::uint8_t>& screen, const Rgba& backgro
                     int toBottom = LabelFixture::kPixelsHigh);
 Rgba screenPixel(const std::vector<std::uint8_t>& screen, int x, int y);
 
+/** The text the label laid out, with the line feeds its wrapping put in (from its
+ *  description). */
+std::u16string laidOutText(const e2d::Label* label);
+
 /** The quads in use of the label's page. */
 std::vector<e2d::V3F_C4B_T2F_Quad> pageQuads(e2d::Label* label, size_t page = 0);
 

@@ -334,6 +334,96 @@ TEST_F(FocusTest, AWalkOverChildrenThatNeverTakeFocusEnds)
     EXPECT_EQ(layout->getPreviousFocusedWidget(Direction::LEFT, a), nullptr);
 }
 
+struct PanelCase
+{
+    const char* name;
+    /** Fills the panel that stands between the focused widget and the rest of the row. */
+    std::function<void(Layout* panel)> fill;
+};
+
+TEST_F(FocusTest, AMoveIntoAPanelWithNothingFocusableGoesBeyondItOrStays)
+{
+    const PanelCase panels[] = {
+        {"an empty panel", [](Layout*) {}},
+        {"a panel of a widget that takes no focus",
+         [](Layout* panel) {
+             Widget* widget = e2d_test::widgetAt(0, 0, 20, 20);
+             widget->setFocusEnabled(false);
+             panel->addChild(widget);
+         }},
+        {"a panel holding an empty panel",
+         [](Layout* panel) { panel->addChild(e2d_test::layoutAt(0, 0, 20, 20)); }},
+        {"a panel holding a plain node", [](Layout* panel) { panel->addChild(Node::create()); }},
+    };
+    for (const PanelCase& c : panels)
+    {
+        for (bool beyond : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.name) + (beyond ? ", a widget beyond it" : ", at the end"));
+            Layout* layout = row(Layout::Type::HORIZONTAL, 1);
+            Widget* from = child(layout, 0);
+            Layout* panel = e2d_test::layoutAt(0, 0, 60, 60);
+            c.fill(panel);
+            layout->addChild(panel);
+            Widget* next = nullptr;
+            if (beyond)
+            {
+                next = e2d_test::widgetAt(0, 0, 40, 40);
+                next->setName("next");
+                layout->addChild(next);
+            }
+            stepFrames(1);
+            from->setFocused(true);
+            events.clear();
+            listen();
+
+            Widget* got = from->findNextFocusedWidget(Direction::RIGHT, from);
+            Widget* expected = beyond ? next : from;
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(Widget::getCurrentFocusedWidget(), expected);
+            EXPECT_EQ(events, beyond ? std::vector<std::string>{"w0>next"}
+                                     : std::vector<std::string>{});
+            // And back: the panel is passed over the same way.
+            if (beyond)
+            {
+                EXPECT_EQ(next->findNextFocusedWidget(Direction::LEFT, next), from);
+                EXPECT_EQ(Widget::getCurrentFocusedWidget(), from);
+            }
+            // Focus handed to the row from nothing skips the panel too.
+            Widget::getCurrentFocusedWidget()->setFocused(false);
+            layout->removeChild(from);
+            EXPECT_EQ(layout->passFocusToChild(Direction::RIGHT, nullptr), beyond ? next : layout);
+            if (Widget* focused = Widget::getCurrentFocusedWidget())
+                focused->setFocused(false);
+        }
+    }
+}
+
+TEST_F(FocusTest, ALayoutThatHandsFocusBackToItsParentEndsTheMove)
+{
+    // The inner layout keeps focus from its child and hands the move back up; its parent's
+    // search picks it again and again.
+    Layout* row = e2d_test::layoutAt(0, 0, 300, 100);
+    row->setLayoutType(Layout::Type::HORIZONTAL);
+    Widget* from = e2d_test::widgetAt(0, 0, 40, 40);
+    row->addChild(from);
+    Layout* outer = e2d_test::layoutAt(0, 0, 100, 100);
+    Layout* inner = e2d_test::layoutAt(0, 0, 60, 60);
+    inner->setPassFocusToChild(false);
+    inner->addChild(e2d_test::widgetAt(10, 10, 20, 20));
+    outer->addChild(inner);
+    row->addChild(outer);
+    Node* holder = Node::create();
+    holder->addChild(row);
+    showNode(holder);
+    from->setFocused(true);
+
+    EXPECT_EQ(from->findNextFocusedWidget(Direction::RIGHT, from), from);
+    EXPECT_EQ(Widget::getCurrentFocusedWidget(), from);
+    // The layouts are ready for the next move.
+    EXPECT_EQ(from->findNextFocusedWidget(Direction::RIGHT, from), from);
+}
+
 TEST_F(FocusTest, AccumulatedSizesAverageAcrossTheLine)
 {
     Layout* layout = e2d_test::layoutAt(0, 0, 300, 100);

@@ -41,12 +41,27 @@ protected:
         return red;
     }
 
-    /** A clipping layout of the type over (x, y, w, h), with a red layer over the window. */
-    static Layout* clipped(Layout::ClippingType type, float x, float y, float w, float h)
+    /** A red layer far larger than the window, so that it covers whatever the clip is. */
+    static LayerColor* redEverywhere()
+    {
+        LayerColor* red = LayerColor::create(Color4B(255, 0, 0, 255), 2000, 2000);
+        red->setPosition(Vec2(-1000, -1000));
+        return red;
+    }
+
+    /** A clipping layout of the type over (x, y, w, h). */
+    static Layout* clipping(Layout::ClippingType type, float x, float y, float w, float h)
     {
         Layout* layout = e2d_test::layoutAt(x, y, w, h);
         layout->setClippingType(type);
         layout->setClippingEnabled(true);
+        return layout;
+    }
+
+    /** A clipping layout of the type over (x, y, w, h), with a red layer over the window. */
+    static Layout* clipped(Layout::ClippingType type, float x, float y, float w, float h)
+    {
+        Layout* layout = clipping(type, x, y, w, h);
         layout->addChild(redCover(Vec2(x, y)));
         return layout;
     }
@@ -60,6 +75,27 @@ protected:
         EXPECT_TRUE(glPixelIs(x + w + 1, y + h / 2, kBlack));
         EXPECT_TRUE(glPixelIs(x + w / 2, y - 2, kBlack));
         EXPECT_TRUE(glPixelIs(x + w / 2, y + h + 1, kBlack));
+    }
+
+    /** Shows `holder` and finds the red only in `first`; then moves `moved` to `to` and finds it
+     *  in `afterMove`; then moves the holder to `holderTo` and finds it in `afterHolder`. */
+    void expectTheClipToFollow(Node* holder, Node* moved, const Vec2& to, const Vec2& holderTo,
+                               const Rect& first, const Rect& afterMove, const Rect& afterHolder)
+    {
+        showNode(holder);
+        expectRedOnlyIn(first);
+        moved->setPosition(to);
+        stepFrames(1);
+        expectRedOnlyIn(afterMove);
+        holder->setPosition(holderTo);
+        stepFrames(1);
+        expectRedOnlyIn(afterHolder);
+    }
+
+    void expectRedOnlyIn(const Rect& rect)
+    {
+        expectRedOnlyIn(static_cast<int>(rect.origin.x), static_cast<int>(rect.origin.y),
+                        static_cast<int>(rect.size.width), static_cast<int>(rect.size.height));
     }
 
     static std::string typeName(Layout::ClippingType type)
@@ -152,6 +188,20 @@ TEST_F(LayoutClippingTest, AScissorLayoutInsideAnotherClipsToTheIntersection)
     expectRedOnlyIn(100, 200, 100, 60);
 }
 
+TEST_F(LayoutClippingTest, AScissorLayoutInsideAStencilLayoutFollowsTheParentsMoves)
+{
+    Layout* outer = clipping(Layout::ClippingType::STENCIL, 40, 100, 160, 200);
+    Layout* inner = clipping(Layout::ClippingType::SCISSOR, 60, 100, 160, 60);
+    inner->addChild(redEverywhere());
+    outer->addChild(inner);
+    Node* holder = Node::create();
+    holder->addChild(outer);
+    // The outer layout moves, its child with it, cut at the outer edge where it is now; then a
+    // move above both.
+    expectTheClipToFollow(holder, outer, Vec2(60, 150), Vec2(-40, -100), Rect(100, 200, 100, 60),
+                          Rect(120, 250, 100, 60), Rect(80, 150, 100, 60));
+}
+
 TEST_F(LayoutClippingTest, AScissorLayoutInsideAScrollViewClipsToBothWindows)
 {
     // The view 40..160 × 100..180; the layout 60..260 × 120..150 inside its container.
@@ -213,24 +263,11 @@ TEST_F(LayoutClippingTest, TheClipFollowsTheLayoutAndItsParentAfterTheFirstFrame
     {
         SCOPED_TRACE(typeName(type));
         Node* holder = Node::create();
-        Layout* layout = e2d_test::layoutAt(20, 20, 100, 100);
-        layout->setClippingType(type);
-        layout->setClippingEnabled(true);
-        // A red layer far larger than the window, so that it covers whatever the clip is.
-        LayerColor* red = LayerColor::create(Color4B(255, 0, 0, 255), 2000, 2000);
-        red->setPosition(Vec2(-1000, -1000));
-        layout->addChild(red);
+        Layout* layout = clipping(type, 20, 20, 100, 100);
+        layout->addChild(redEverywhere());
         holder->addChild(layout);
-        showNode(holder);
-        expectRedOnlyIn(20, 20, 100, 100);
-
-        layout->setPosition(Vec2(70, 70));
-        stepFrames(1);
-        expectRedOnlyIn(70, 70, 100, 100);
-
-        holder->setPosition(Vec2(0, 100));
-        stepFrames(1);
-        expectRedOnlyIn(70, 170, 100, 100);
+        expectTheClipToFollow(holder, layout, Vec2(70, 70), Vec2(0, 100), Rect(20, 20, 100, 100),
+                              Rect(70, 70, 100, 100), Rect(70, 170, 100, 100));
     }
 }
 

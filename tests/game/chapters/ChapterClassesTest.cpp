@@ -5,6 +5,8 @@
 
 #include <new>
 
+// Chapter tables print by their class name in messages, as in every program of these tests.
+#include "ChapterTestSupport.h"
 #include "ChapterWorld.h"
 #include "chapters/ChapterScripts.h"
 #include "chapters/ScriptedStageLayer.h"

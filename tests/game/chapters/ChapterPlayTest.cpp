@@ -26,6 +26,7 @@
 #include "story/SaveDataManager.h"
 #include "story/StageLayer.h"
 #include "support/LogLines.h"
+#include "support/WrittenStates.h"
 #include "support/game/ScreenDoubles.h"
 
 namespace chapters_test {
@@ -45,17 +46,6 @@ struct PlayCase
      *  letter written. */
     std::string ending;
 };
-
-std::string chapterName(const testing::TestParamInfo<const ChapterScript*>& info)
-{
-    std::string name;
-    for (const char* c = info.param->className; *c; ++c)
-    {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    }
-    return name;
-}
 
 /** The route whose affection a choice raises: 1 to 3, else 0. */
 int routeOf(const std::string& character)
@@ -335,7 +325,9 @@ TEST_P(ChapterPlayTest, PlaysFromItsStartToItsEndOncePerAnswerAndOutcome)
 
 INSTANTIATE_TEST_SUITE_P(AllChapters, ChapterPlayTest,
                          testing::ValuesIn(allChapterScripts().begin(), allChapterScripts().end()),
-                         chapterName);
+                         [](const testing::TestParamInfo<const ChapterScript*>& info) {
+                             return chapters_test::chapterTestName(info.param);
+                         });
 
 // An answer whose conversation starts 1.25 s later saves that conversation as the position at
 // once: a quit during the wait resumes there, over the curtain's background, and the answer is
@@ -419,6 +411,76 @@ TEST_F(ChapterPlay, AResumedLineOfMedjedNineteenBsEightyFlashesRed)
         gameLayer()->getChildByTag(tag)->setVisible(false);
     EXPECT_EQ(pictureAt(world(), stage, kProbeX, kProbeY), "black") << "the blank background";
     EXPECT_TRUE(watch->clean()) << watch->describe();
+}
+
+Points slotZeroPoints()
+{
+    return {SaveDataManager::getAlternativePoint(0, 1), SaveDataManager::getAlternativePoint(0, 2),
+            SaveDataManager::getAlternativePoint(0, 3)};
+}
+
+// An answer's points and the position it moves on to reach the file together: wherever a kill
+// falls during the answer, the points on disk hold the answer exactly when the saved position
+// has left the question's line (a resumed game at that line would ask and book it again).
+TEST_F(ChapterPlay, AKillAnywhereInAnAnswerLeavesItsPointsBookedExactlyPastTheQuestion)
+{
+    struct Case
+    {
+        const ChapterScript* script;
+        int answer;
+        int next;
+    };
+    const Case cases[] = {
+        {&stage1Script(), 1, 1000},  // the next conversation at once
+        {&stage17Script(), 1, 1000}, // after the curtain's pause
+        {&act_Medjed::stage18Script(), 2, 2000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.script->className) + " answer " + std::to_string(c.answer));
+        seed(*c.script, {3, 4, 5});
+        events->clear();
+        world().runScene(GameScene::create(0));
+        std::string failure;
+        ASSERT_TRUE(playToTheChoiceScreen(&failure)) << failure;
+        const int question = SaveDataManager::getConversationID(0);
+        const int line = SaveDataManager::getConversationBranchID(0);
+        const Points before = slotZeroPoints();
+        std::vector<e2d_test::WrittenStates::State> states;
+        {
+            e2d_test::WrittenStates writes(home.dataFolder());
+            ASSERT_TRUE(world().answer(c.answer, &failure)) << failure;
+            advance(2.0f);
+            states = writes.states();
+        }
+        ASSERT_EQ(gameLayer()->getConversationId(), c.next);
+        const Points after = slotZeroPoints();
+        ASSERT_NE(before, after) << "the answer books points";
+
+        int booked = 0;
+        for (const e2d_test::WrittenStates::State& state : states)
+        {
+            const Points stored = {state.storedInt("Sunmir1_AlternativePoint_0_1", 0),
+                                   state.storedInt("Sunmir1_AlternativePoint_0_2", 0),
+                                   state.storedInt("Sunmir1_AlternativePoint_0_3", 0)};
+            const bool atQuestion = state.storedInt("Sunmir1_ConversationID_0", 0) == question &&
+                                    state.storedInt("Sunmir1_ConversationBranchID_0", 0) == line;
+            SCOPED_TRACE("after the write of " + state.written + ", position " +
+                         std::to_string(state.storedInt("Sunmir1_ConversationID_0", 0)) + "/" +
+                         std::to_string(state.storedInt("Sunmir1_ConversationBranchID_0", 0)));
+            if (stored == after)
+            {
+                ++booked;
+                EXPECT_FALSE(atQuestion) << "booked, and the question would come again";
+            }
+            else
+            {
+                EXPECT_EQ(stored, before);
+                EXPECT_TRUE(atQuestion) << "moved on without the answer's points";
+            }
+        }
+        EXPECT_GE(booked, 1);
+    }
 }
 
 // An answer the chapter has no conversation for starts nothing, and says so once.

@@ -1,5 +1,6 @@
 #include "ChapterTestSupport.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "ContentTestSupport.h"
@@ -315,4 +316,20 @@ int questionAct(const ChapterScript& script, const Terminal& terminal)
     return terminal.act > 0 ? terminal.act : script.act;
 }
 
+std::string chapterTestName(const ChapterScript* script)
+{
+    std::string name;
+    for (const char* c = script->className; *c; ++c)
+    {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    }
+    return name;
+}
+
 } // namespace chapters_test
+
+void PrintTo(const ChapterScript* script, std::ostream* os)
+{
+    *os << script->className;
+}

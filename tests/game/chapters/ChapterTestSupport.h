@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,4 +129,13 @@ int answerCount(int act, int question);
 /** The choice list of a question terminal: its own act, or the chapter's. */
 int questionAct(const ChapterScript& script, const Terminal& terminal);
 
+/** A chapter's table as a test's name: its class name, letters and digits only ("Stage3Layer",
+ *  "actMedjedStage19bLayer"). */
+std::string chapterTestName(const ChapterScript* script);
+
 } // namespace chapters_test
+
+/** A chapter's table printed as its class name, so that the test names say which chapter and
+ *  stay the same from build to build. Every file of the program that prints one must see this
+ *  (it includes this header), or the printer it instantiates may print the address instead. */
+void PrintTo(const ChapterScript* script, std::ostream* os);

@@ -63,17 +63,6 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-std::string scriptName(const testing::TestParamInfo<const ChapterScript*>& info)
-{
-    std::string name;
-    for (const char* c = info.param->className; *c; ++c)
-    {
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    }
-    return name;
-}
-
 /** The conversation whose end decides the route or the branch; 0 in the other chapters. */
 int decisionId(const ChapterScript& script)
 {
@@ -386,7 +375,9 @@ TEST_P(ChapterWalkerTest, WalksEveryPathAndResumesAtEveryConversation)
 
 INSTANTIATE_TEST_SUITE_P(AllChapters, ChapterWalkerTest,
                          testing::ValuesIn(allChapterScripts().begin(), allChapterScripts().end()),
-                         scriptName);
+                         [](const testing::TestParamInfo<const ChapterScript*>& info) {
+                             return chapters_test::chapterTestName(info.param);
+                         });
 
 } // namespace
 

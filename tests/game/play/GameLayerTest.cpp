@@ -8,6 +8,7 @@
 #include "core/io/AtomicFile.h"
 #include "story/StageList.h"
 #include "support/LogLines.h"
+#include "support/WrittenStates.h"
 #include "PlayTestSupport.h"
 #include "StageTestSupport.h"
 
@@ -58,6 +59,12 @@ struct ScenarioCase
     int readRoute;
     const char* readBranch;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const ScenarioCase& c, std::ostream* os)
+{
+    *os << "act " << c.act << ", route " << c.route << ", branch \"" << c.letter << "\"";
+}
 
 class ScenarioChoiceTest : public GameScreenFixture,
                            public ::testing::WithParamInterface<ScenarioCase>
@@ -195,6 +202,12 @@ struct ActEndCase
     int expectedConversation;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const ActEndCase& c, std::ostream* os)
+{
+    *os << (c.next ? "next after act " : "no next after act ") << c.act;
+}
+
 class ActEndTest : public GameLayerTest, public ::testing::WithParamInterface<ActEndCase>
 {
 };
@@ -217,7 +230,22 @@ TEST_P(ActEndTest, TheActsEndMovesSlotZeroOnOrEndsTheRun)
     }
     ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "荷鲁斯", "一"));
     const e2d::Value payload(e2d::ValueMap{{"next", e2d::Value(c.next)}});
-    postEvent("ActEnd", &payload);
+    {
+        WrittenStates writes(home.dataFolder());
+        postEvent("ActEnd", &payload);
+        // Wherever a kill falls, the records of the next act (or of the run's end) never stand
+        // beside this act's backlog.
+        int moved = 0;
+        for (const WrittenStates::State& state : writes.states())
+        {
+            if (state.storedInt("Sunmir1_Act_0", 0) != c.act)
+            {
+                ++moved;
+                EXPECT_FALSE(state.has("conversationLog_0.plist")) << "after the write of " << state.written;
+            }
+        }
+        EXPECT_EQ(moved, 1) << "one write moves the act";
+    }
 
     EXPECT_EQ(SaveDataManager::getAct(0), c.expectedAct);
     EXPECT_EQ(SaveDataManager::getConversationID(0), c.expectedConversation);
@@ -231,9 +259,6 @@ TEST_P(ActEndTest, TheActsEndMovesSlotZeroOnOrEndsTheRun)
         EXPECT_EQ(SaveDataManager::getAlternativePoint(0, route), c.next ? 7 * route : 0);
     EXPECT_TRUE(scene()->isEnded());
 
-    EXPECT_TRUE(fileExists(home.backlogPath(0))) << "not within the frame of the act's end";
-    // The delay's first frame starts it; the next one ends it.
-    step(2);
     EXPECT_FALSE(fileExists(home.backlogPath(0)));
     step(10);
     EXPECT_FALSE(fileExists(home.backlogPath(0))) << "nothing writes it back";
@@ -317,6 +342,33 @@ TEST_F(GameLayerTest, AConversationWithoutLinesEndsOneFrameLaterWithOneLogLine)
         step();
         EXPECT_EQ(events.count("ActEnd"), 1) << "the chapter heard of its end";
     }
+}
+
+TEST_F(GameLayerTest, ALineThatIsNoDictionaryIsLeftOutWithOneLogLine)
+{
+    e2d::Value act = scenario({{10, {said("荷鲁斯", "一"), said("梅杰德", "二")}},
+                               {20, {said("荷鲁斯", "四")}}});
+    // Between the two lines of 10 a text and a list stand; a number ends it.
+    e2d::ValueVector& lines = act.asValueMap()["CONVERSATION"].asValueMap()["10"].asValueVector();
+    lines.insert(lines.begin() + 1, e2d::Value("壊れた行"));
+    lines.insert(lines.begin() + 2, e2d::Value(e2d::ValueVector{e2d::Value("x")}));
+    lines.push_back(e2d::Value(7));
+    overlay.writePlist("plist/act1.plist", act);
+    installChapter(20);
+    atActStart(1);
+    play();
+    EXPECT_EQ(windowText(), "一");
+    LogLines log;
+    playLine();
+    EXPECT_EQ(windowText(), "二");
+    EXPECT_EQ(gameLayer()->getMessageIndex(), 3);
+    EXPECT_EQ(log.countContaining("line 1 of conversation 10 is not a dictionary"), 1) << log.joined();
+    EXPECT_EQ(log.countContaining("line 2 of conversation 10 is not a dictionary"), 1) << log.joined();
+    playLine();
+    EXPECT_EQ(log.countContaining("line 4 of conversation 10 is not a dictionary"), 1) << log.joined();
+    EXPECT_EQ(gameLayer()->getConversationId(), 20) << "the conversation ended and the next began";
+    EXPECT_EQ(windowText(), "四");
+    EXPECT_EQ(backlogEntries().size(), 2u) << "only the two lines read";
 }
 
 TEST_F(GameLayerTest, ASavedLinePastTheConversationsEndPlaysFromItsFirstLine)

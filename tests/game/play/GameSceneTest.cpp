@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/frame/Scheduler.h"
+#include "text/Label.h"
+#include "screens/SaveLoadLayer.h"
+#include "core/io/AtomicFile.h"
 #include "renderer/Image.h"
 #include "renderer/TextureCache.h"
 #include "scene/Sprite.h"
@@ -46,6 +49,12 @@ struct StartCase
     int saved;
     bool resumed;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << "saved " << c.saved << (c.resumed ? ", resumed" : ", from the start");
+}
 
 class GameSceneStartTest : public GameSceneTest, public ::testing::WithParamInterface<StartCase>
 {
@@ -155,6 +164,26 @@ TEST_F(GameSceneTest, BackToTheTitleKeepsSlotZerosPosition)
     EXPECT_EQ(SaveDataManager::getConversationBranchID(0), line);
 }
 
+TEST_F(GameSceneTest, BackToTheTitleDropsTheChaptersPendingStart)
+{
+    atActStart(1);
+    play();
+    playLine();
+    playLine();
+    playLine(); // 10 ends: a black-out, then 20 after 1.25 s
+    ASSERT_EQ(SaveDataManager::getConversationID(0), 10);
+    const int line = SaveDataManager::getConversationBranchID(0);
+    advance(0.5f);
+    scene()->openGameMenu();
+    step();
+    tap("202/4/11");
+    // The start would come due 0.75 s into the 0.8 s fade.
+    ASSERT_NE(waitForScene<TitleLayer>(1.5f), nullptr);
+    advance(1.0f);
+    EXPECT_EQ(SaveDataManager::getConversationID(0), 10);
+    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), line);
+}
+
 TEST_F(GameSceneTest, ANewGameSceneDropsThePicturesNoSceneUsesAnyMore)
 {
     atActStart(1);
@@ -190,7 +219,15 @@ struct UnplayableCase
     const char* letter;
     bool installChapter;
     const char* logged;
+    /** Records that name no chapter start a new game; an unreadable file changes nothing. */
+    bool reset;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const UnplayableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UnplayableTest : public GameSceneTest, public ::testing::WithParamInterface<UnplayableCase>
 {
@@ -212,21 +249,21 @@ TEST_P(UnplayableTest, SlotZeroThatNamesNothingPlayableLeadsBackToTheTitle)
     LogLines log;
     play();
     EXPECT_EQ(log.countContaining(c.logged), 1) << c.name << "\n" << log.joined();
-    EXPECT_EQ(log.countContaining("names no playable act (act " + std::to_string(c.act) + ", route " +
-                                  std::to_string(c.route) + ", letter \"" + c.letter + "\")"),
-              1)
-        << log.joined();
+    EXPECT_EQ(storyVerdictLines(log), 1) << "one line says it all\n" << log.joined();
     EXPECT_NE(waitForScene<TitleLayer>(1.2f), nullptr) << c.name;
-    EXPECT_EQ(SaveDataManager::getAct(0), c.act) << "slot 0 untouched";
-    EXPECT_EQ(SaveDataManager::getConversationID(0), 30);
-    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 2);
+    EXPECT_EQ(SaveDataManager::getAct(0), c.reset ? 1 : c.act);
+    EXPECT_EQ(SaveDataManager::getActBranch(0), c.reset ? -1 : c.route);
+    EXPECT_EQ(SaveDataManager::getConversationID(0), c.reset ? 0 : 30);
+    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), c.reset ? 0 : 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, UnplayableTest,
-    ::testing::Values(
-        UnplayableCase{"no chapter for 21/1/a", 21, 1, "a", false, "no chapter plays act 21"},
-        UnplayableCase{"a pack without act5.plist", 5, -1, "", true, "no scenario for act 5"}));
+    ::testing::Values(UnplayableCase{"no chapter for 21/1/a", 21, 1, "a", false,
+                                     "act 21 of route 1 with the letter \"a\" names no chapter", true},
+                      UnplayableCase{"a pack without act5.plist", 5, -1, "", true,
+                                     "the scenario \"act5.plist\" of act 5 is missing or damaged",
+                                     false}));
 
 TEST_F(GameSceneTest, AChapterEndThatCannotBeMadeLeadsBackToTheTitle)
 {
@@ -287,6 +324,41 @@ TEST_F(GameSceneTest, AfterALoadsFadeSlotZeroHoldsTheLoadedGame)
     // The new scene resumed the loaded line; nothing of the old one was written in between.
     EXPECT_EQ(SaveDataManager::getConversationID(0), 1000);
     EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 1);
+}
+
+// A load that cannot be written (a full disk) leaves the game in progress as it was: the dialog
+// says so, and once the menus are closed a tap moves the story on.
+TEST_F(GameSceneTest, AFailedLoadLeavesTheGameInProgressPlayable)
+{
+    atActStart(1, 1000, 1);
+    ASSERT_TRUE(SaveSlots::copy(0, 1));
+    atActStart(1);
+    GameScene* game = play();
+    playLine();
+    const int line = gameLayer()->getMessageIndex();
+    game->openGameMenu();
+    step();
+    tap("202/4/6");
+    tap("202/21/8/9");
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Write);
+    tap("202/21/22/7/5");
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    step();
+    e2d::Node* dialog = find<e2d::Node>("202/21/22/4");
+    auto* message = dynamic_cast<e2d::Label*>(dialog);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->getString(), SaveLoadLayer::kLoadFailed);
+    tap("202/21/22/7/5");
+    tap("202/21/8/13");
+    tap("202/4/12");
+    advance(1.0f);
+    EXPECT_EQ(world().runningScene(), game);
+    EXPECT_FALSE(game->isEnded());
+
+    playLine();
+    EXPECT_EQ(gameLayer()->getMessageIndex(), line + 1) << "a tap moves the story on";
+    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), line + 1);
+    EXPECT_EQ(SaveDataManager::getConversationID(0), 10);
 }
 
 } // namespace

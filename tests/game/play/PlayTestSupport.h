@@ -19,6 +19,7 @@
 #include "story/LabelRPG.h"
 #include "story/SaveDataManager.h"
 #include "story/StageLayer.h"
+#include "support/LogLines.h"
 #include "support/game/GameScreenFixture.h"
 #include "support/game/PackOverlay.h"
 #include "support/game/ScreenDoubles.h"
@@ -54,6 +55,18 @@ inline e2d::Value scenario(std::initializer_list<std::pair<int, std::vector<Line
 inline Line said(const std::string& speaker, const std::string& text)
 {
     return {{"CHARA", speaker}, {"MESSAGE", text}};
+}
+
+/** Lines of the log in which the story says why slot 0's progress cannot be played (or goes
+ *  on otherwise): the game scene, the game layer, the check of the progress, the scenario
+ *  reader and the stage factory. */
+inline int storyVerdictLines(const LogLines& log)
+{
+    int count = 0;
+    for (const char* who : {"PlayableProgress:", "GameScene:", "GameLayer:", "StageList:",
+                            "StageFactory:"})
+        count += log.countContaining(who);
+    return count;
 }
 
 /** The backlog of slot 0 as "KIND|CONVERSATIONID|MESSAGEID|ALTERNATIVE_ID|CHARACTER|MESSAGE_TEXT"

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "scene/LayerColor.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
@@ -63,6 +65,13 @@ struct EventCase
     const char* event;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << (c.good ? "good ending of act " : "bad ending of act ") << c.act << ", route "
+        << c.route << c.letter;
+}
+
 class EndingEventTest : public StageEndingsTest, public ::testing::WithParamInterface<EventCase>
 {
 };
@@ -84,6 +93,17 @@ TEST_P(EndingEventTest, AnEndingCountsItselfAndReportsItsChapter)
     EXPECT_THAT(bridge.bridge().getCalls(),
                 ElementsAre(c.good ? "reportGameCount(3, false)" : "reportGameCount(5, true)",
                             std::string("reportEvent(\"") + c.event + "\")"));
+}
+
+TEST_F(StageEndingsTest, TheEndingCountsStayAtTheLargestTheyCanHold)
+{
+    SaveDataManager::setAct(0, 6);
+    SaveDataManager::setClearCount(INT_MAX);
+    SaveDataManager::setGameOverCount(INT_MAX);
+    stage->goodEnd();
+    stage->badEnd();
+    EXPECT_EQ(SaveDataManager::getClearCount(), INT_MAX);
+    EXPECT_EQ(SaveDataManager::getGameOverCount(), INT_MAX);
 }
 
 INSTANTIATE_TEST_SUITE_P(

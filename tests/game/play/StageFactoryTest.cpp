@@ -22,6 +22,12 @@ struct KeyCase
     const char* key; // null: no chapter
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << "route " << c.route << ", act " << c.act << ", branch \"" << c.letter << "\"";
+}
+
 class StageKeyTest : public ::testing::TestWithParam<KeyCase>
 {
 };

@@ -36,6 +36,12 @@ struct FadeOutCase
     int lowerings;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const FadeOutCase& c, std::ostream* os)
+{
+    *os << "setting " << c.setting << " from " << c.start;
+}
+
 class MusicFadeOutTest : public StageFadesTest, public ::testing::WithParamInterface<FadeOutCase>
 {
 };

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "core/actions/ActionInterval.h"
 #include "core/frame/Scheduler.h"
 #include "scene/Scene.h"
@@ -108,6 +110,12 @@ struct BookingCase
     const char* logLine;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const BookingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BookingTest : public StageLayerTest, public ::testing::WithParamInterface<BookingCase>
 {
 };
@@ -142,6 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
         BookingCase{"answer 5 of 4", 5, 1, 5, 5, {0, 0, 0}, false, "is not in the choice list"},
         BookingCase{"answer 0", 5, 1, 5, 0, {0, 0, 0}, false, "is not in the choice list"},
         BookingCase{"an act without questions", 5, 1, 6, 1, {0, 0, 0}, false, ""}));
+
+TEST_F(StageLayerTest, PointsNearTheIntegerLimitsStayAtThem)
+{
+    SaveDataManager::setAct(0, 5);
+    // Medjed's answer gives 2, Horus's books -1.
+    SaveDataManager::setAlternativePoint(0, 2, INT_MAX - 1);
+    SaveDataManager::setAlternativePoint(0, 1, INT_MIN);
+    answer(5, 1, 1);
+    answer(5, 1, 3);
+    EXPECT_EQ(points(), (std::vector<int>{INT_MIN, INT_MAX, 0}));
+}
 
 TEST_F(StageLayerTest, AnswerEventsWithoutAPayloadAreIgnored)
 {

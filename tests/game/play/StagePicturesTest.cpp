@@ -196,6 +196,12 @@ struct CurtainTimes
     bool coveredAfter;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const CurtainTimes& c, std::ostream* os)
+{
+    *os << (c.skip ? "skip on" : "skip off");
+}
+
 class StillCurtainTest : public StagePicturesTest, public ::testing::WithParamInterface<CurtainTimes>
 {
 };

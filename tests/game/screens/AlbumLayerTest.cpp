@@ -308,6 +308,36 @@ TEST_F(AlbumLayerTest, PairsShowTheirSecondStillOnTheFirstTap)
     }
 }
 
+TEST_F(AlbumLayerTest, NothingUnderAStillAnswersWhileItGrowsOrFades)
+{
+    unlock({{1, 6}, {1, 7}});
+    AlbumLayer* album = openAlbum();
+    bridge.bridge().clearCalls();
+    tap("1/7/16");
+    advance(0.5f);
+    tap("1/7/9"); // the right arrow
+    EXPECT_EQ(album->getPage(), 1);
+    tap("1/7/10"); // the back button
+    ASSERT_NE(find<AlbumLayer>("1"), nullptr) << "the album stays open";
+    EXPECT_EQ(calls(), std::vector<std::string>{"setScene(99)"});
+
+    // The pair goes on to its own second still.
+    advance(0.5f);
+    tapCentre();
+    EXPECT_EQ(stillShown(), Still(1, 7));
+    advance(1.0f);
+    tapCentre();
+
+    // While the still fades the arrow still does nothing; then the album answers again.
+    advance(0.25f);
+    tap("1/7/9");
+    EXPECT_EQ(album->getPage(), 1);
+    advance(0.5f);
+    ASSERT_TRUE(stillMenus().empty());
+    tap("1/7/9");
+    EXPECT_EQ(album->getPage(), 2);
+}
+
 TEST_F(AlbumLayerTest, TheSecondStillStandsAboveTheFirstWithTheSameTag)
 {
     unlock({{1, 6}, {1, 7}});

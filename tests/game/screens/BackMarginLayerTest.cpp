@@ -20,6 +20,12 @@ struct MarginCase
     bool decorations;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const MarginCase& c, std::ostream* os)
+{
+    *os << c.frameWidth << "x" << c.frameHeight;
+}
+
 class BackMarginLayerTest : public GameScreenFixture, public ::testing::WithParamInterface<MarginCase>
 {
 protected:

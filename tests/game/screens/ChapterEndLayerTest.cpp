@@ -13,6 +13,7 @@
 #include "story/GameScene.h"
 #include "story/SaveDataManager.h"
 #include "story/TimersManager.h"
+#include "support/WrittenStates.h"
 #include "support/game/GameScreenFixture.h"
 #include "support/game/ScreenDoubles.h"
 #include "support/game/ScriptedTestStage.h"
@@ -31,6 +32,12 @@ struct EventCase
     const char* letter;
     const char* event;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << "act " << c.act << ", route " << c.route << ", branch \"" << c.letter << "\"";
+}
 
 class ChapterEventTest : public ::testing::TestWithParam<EventCase>
 {
@@ -144,6 +151,34 @@ TEST_F(ChapterEndLayerTest, WithoutHeartsTheShareOfferTakesTheReviewRequestsPlac
     EXPECT_EQ(dialog(), ChapterEndLayer::kHeartGiven);
     tap("1/10/7/5");
     EXPECT_EQ(dialog(), "") << "no review request on this visit";
+}
+
+// The heart and the spent share reach the file in one write: a kill between two writes would
+// leave the heart with the share still there for a second one.
+TEST_F(ChapterEndLayerTest, ACompletedSharesHeartAndTheSpentShareAreWrittenTogether)
+{
+    useAllHearts();
+    SaveDataManager::setAct(0, 3);
+    showChapterEnd(false);
+    ASSERT_EQ(dialog(), ChapterEndLayer::kShareOffer);
+    std::vector<WrittenStates::State> states;
+    {
+        WrittenStates writes(home.dataFolder());
+        e2d::EventCustom event("SharePoint");
+        e2d::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+        states = writes.states();
+    }
+    ASSERT_FALSE(states.empty());
+    for (const WrittenStates::State& state : states)
+    {
+        const int hearts = state.storedInt("TimersManager_hearts_slots", -1);
+        const int shares = state.storedInt("TimersManager_reward_tweet_slots", -1);
+        EXPECT_TRUE((hearts == 0 && shares == 1) || (hearts == 1 && shares == 0))
+            << "after the write of " << state.written << ": " << hearts << " hearts, " << shares
+            << " shares";
+    }
+    EXPECT_EQ(TimersManager::getInstance()->getSlots(TimersManager::kHearts), 1);
+    EXPECT_FALSE(TimersManager::getInstance()->hasSlot(TimersManager::kRewardTweet));
 }
 
 TEST_F(ChapterEndLayerTest, WithNoHeartAndNoShareLeftTheNextStoryIsRefused)

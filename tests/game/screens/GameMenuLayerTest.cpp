@@ -59,6 +59,14 @@ struct LoadCase
     bool enabled;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    for (const auto& slot : c.acts)
+        *os << "slot " << slot.first << " at act " << slot.second << "; ";
+    *os << (c.enabled ? "enabled" : "disabled");
+}
+
 class LoadButtonTest : public GameMenuLayerTest, public ::testing::WithParamInterface<LoadCase>
 {
 };

@@ -27,6 +27,7 @@
 #include "story/SaveDataManager.h"
 #include "story/TimersManager.h"
 #include "support/FileHelpers.h"
+#include "support/LogLines.h"
 #include "support/game/GameScreenFixture.h"
 #include "support/game/ScreenDoubles.h"
 #include "support/game/ScriptedTestStage.h"
@@ -48,6 +49,12 @@ struct CutCase
     int characters;
     std::string firstThree;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string kBom = "\xEF\xBB\xBF";
 
@@ -222,6 +229,12 @@ struct NameCase
     std::string kept;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class NewGameNameTest : public NewGameLayerTest, public ::testing::WithParamInterface<NameCase>
 {
 };
@@ -299,6 +312,24 @@ TEST_F(NewGameLayerTest, DecideWritesTheNewGameSpendsAHeartAndOpensLoading)
     ASSERT_NE(loading, nullptr);
     EXPECT_EQ(loading->getParent(), screen());
     EXPECT_EQ(loading->getLocalZOrder(), NewGameLayer::kZLoading);
+}
+
+TEST_F(NewGameLayerTest, ANewGameStartsWithAnEmptyBacklogWhateverSlotFivesFileHolds)
+{
+    writeGameInProgress();
+    // Slot 5's file stands for the empty backlog; edited by hand it holds two lines.
+    ASSERT_TRUE(ConversationLogPlist::PlistRoot::replaceFile(5, readFile(home.backlogPath(0))));
+    const std::string slotFive = readFile(home.backlogPath(5));
+    openNameEntry();
+    LogLines log;
+    tapDecide();
+    ASSERT_EQ(SaveDataManager::getAct(0), 1) << "the new game started";
+    std::vector<ConversationLogPlist::LogEntry> entries;
+    ASSERT_TRUE(ConversationLogPlist::copyEntries(0, entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, 0);
+    EXPECT_EQ(log.countContaining("the backlog of slot 5 holds entries"), 1) << log.joined();
+    EXPECT_EQ(readFile(home.backlogPath(5)), slotFive) << "its file is left as it is";
 }
 
 TEST_F(NewGameLayerTest, AfterLoadingOnlyTheNewScenesListenersAreLeft)

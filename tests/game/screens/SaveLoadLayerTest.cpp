@@ -13,6 +13,7 @@
 #include "scene/MenuItemSprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "screens/AlertLayerEx.h"
+#include "screens/ModalSheet.h"
 #include "screens/SaveLoadLayer.h"
 #include "story/ConversationLogPlist.h"
 #include "story/SaveDataManager.h"
@@ -315,7 +316,7 @@ TEST_F(SaveLoadLayerTest, ASaveRefreshesItsRowInPlaceAndTellsTheParent)
     EXPECT_EQ(dialog(layer), nullptr);
     EXPECT_EQ(layer->getParent(), menu) << "the screen stays open";
     EXPECT_EQ(SaveDataManager::getAct(2), 5);
-    EXPECT_EQ(readFile(home.backlogPath(2)), readFile(home.backlogPath(0)));
+    EXPECT_EQ(home.backlogEntries(2), home.backlogEntries(0));
 
     tapNode(row(layer, 2));
     EXPECT_EQ(question(layer), "要覆盖存档吗？");
@@ -362,7 +363,7 @@ TEST_F(SaveLoadLayerTest, LoadingCopiesTheSlotStopsTheOldGameAndFadesIntoANewOne
     writeGame(0, 3, 0, 0, kMarch2016 - 5000);
     writeGame(2, 7, 0, 20, kMarch2016 - 86400);
     const std::string slot2 = records(2);
-    const std::string backlog2 = readFile(home.backlogPath(2));
+    const std::string backlog2 = home.backlogEntries(2);
     std::vector<int> modes;
     TestGameScene* made = nullptr;
     StoryScenes::setGameSceneFactory([&](int mode) {
@@ -380,7 +381,10 @@ TEST_F(SaveLoadLayerTest, LoadingCopiesTheSlotStopsTheOldGameAndFadesIntoANewOne
     EXPECT_EQ(old->loadStops, 1) << "stopped before slot 0 changed";
     EXPECT_TRUE(old->isEnded());
     EXPECT_EQ(records(0), slot2) << "slot 2's date included";
-    EXPECT_EQ(readFile(home.backlogPath(0)), backlog2);
+    EXPECT_EQ(home.backlogEntries(0), backlog2);
+    std::vector<ConversationLogPlist::LogEntry> shown;
+    EXPECT_TRUE(ConversationLogPlist::copyEntries(0, shown));
+    EXPECT_EQ(shown.size(), 3u) << "the loaded backlog is the one shown with the loaded records";
     EXPECT_FALSE(director()->isPaused());
     EXPECT_THAT(modes, ElementsAre(0));
     ASSERT_NE(made, nullptr);
@@ -391,7 +395,7 @@ TEST_F(SaveLoadLayerTest, LoadingCopiesTheSlotStopsTheOldGameAndFadesIntoANewOne
     step(2);
     EXPECT_EQ(director()->getRunningScene(), made);
     EXPECT_EQ(records(0), slot2) << "the old game wrote nothing during the fade";
-    EXPECT_EQ(readFile(home.backlogPath(0)), backlog2);
+    EXPECT_EQ(home.backlogEntries(0), backlog2);
 }
 
 TEST_F(SaveLoadLayerTest, AFailedLoadChangesNoScene)
@@ -414,6 +418,43 @@ TEST_F(SaveLoadLayerTest, AFailedLoadChangesNoScene)
     EXPECT_EQ(director()->getRunningScene(), scene);
     EXPECT_EQ(records(0), slot0);
     EXPECT_EQ(log.countContaining("SaveLoadLayer: slot 2 was not loaded"), 1) << log.joined();
+}
+
+// The copy comes before the old game stops: a load that cannot be written (a full disk, a
+// read-only folder) leaves the game in progress playing, and says so in a dialog.
+TEST_F(SaveLoadLayerTest, AFailedLoadLeavesTheGameInProgressPlayingAndSaysSo)
+{
+    writeGame(0, 3, 0, 0, kMarch2016 - 5000);
+    writeGame(2, 7, 0, 20, kMarch2016);
+    int made = 0;
+    StoryScenes::setGameSceneFactory([&](int mode) {
+        ++made;
+        return TestGameScene::create(mode);
+    });
+    TestGameScene* game = runGameScene();
+    const std::string slot0 = records(0);
+    const std::string backlog0 = readFile(home.backlogPath(0));
+    SaveLoadLayer* layer = open(false, game);
+    for (const e2d::AtomicWriteStep failing : {e2d::AtomicWriteStep::Create, e2d::AtomicWriteStep::Rename})
+    {
+        SCOPED_TRACE(static_cast<int>(failing));
+        tapNode(row(layer, 2));
+        e2d::setAtomicWriteFailureForTesting(failing);
+        answerYes(layer);
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        EXPECT_EQ(game->loadStops, 0) << "the game in progress was not stopped";
+        EXPECT_FALSE(game->isEnded());
+        step();
+        EXPECT_EQ(question(layer), SaveLoadLayer::kLoadFailed);
+        answerYes(layer); // its one button
+        step();
+        EXPECT_EQ(dialog(layer), nullptr);
+    }
+    step(60);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(director()->getRunningScene(), game);
+    EXPECT_EQ(records(0), slot0);
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog0);
 }
 
 TEST_F(SaveLoadLayerTest, ALoadWithoutAGameSceneFactoryStaysPut)
@@ -462,13 +503,13 @@ TEST_F(SaveLoadLayerTest, ClosingReportsTheParentsScreen)
 
 TEST_F(SaveLoadLayerTest, TheLoadingSheetIsAddedAndTheCacheForgetsItsSheetsAfterwards)
 {
-    loadSheet(SaveLoadLayer::kLoadingSheet, {{"loading_dot.png", 8, 8, e2d::Color4B::WHITE}});
+    loadSheet(ModalSheet::kName, {{"loading_dot.png", 8, 8, e2d::Color4B::WHITE}});
     e2d::SpriteFrameCache* frames = e2d::SpriteFrameCache::getInstance();
     SaveLoadLayer* layer = open(true);
-    EXPECT_TRUE(frames->isSpriteFramesWithFileLoaded(SaveLoadLayer::kLoadingSheet));
+    EXPECT_TRUE(frames->isSpriteFramesWithFileLoaded(ModalSheet::kName));
     layer->removeFromParent();
     step();
-    EXPECT_FALSE(frames->isSpriteFramesWithFileLoaded(SaveLoadLayer::kLoadingSheet));
+    EXPECT_FALSE(frames->isSpriteFramesWithFileLoaded(ModalSheet::kName));
     EXPECT_NE(frames->getSpriteFrameByName("loading_dot.png"), nullptr) << "no frame goes";
     EXPECT_NE(frames->getSpriteFrameByName("main_talk_window.png"), nullptr);
 }

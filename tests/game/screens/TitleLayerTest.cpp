@@ -52,6 +52,12 @@ struct NoticeCase
     bool shown;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const NoticeCase& c, std::ostream* os)
+{
+    *os << c.clears << " good endings, " << (c.poppedUp ? "popped up before" : "not popped up");
+}
+
 class TitleNoticeTest : public TitleLayerTest, public ::testing::WithParamInterface<NoticeCase>
 {
 };

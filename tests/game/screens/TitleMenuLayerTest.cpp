@@ -145,6 +145,12 @@ struct EnableCase
     bool loadOn;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const EnableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TitleMenuEnableTest : public TitleMenuLayerTest, public ::testing::WithParamInterface<EnableCase>
 {
 };
@@ -238,6 +244,12 @@ struct HeartCase
     const char* text;
     int buttons;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const HeartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TitleMenuHeartTest : public TitleMenuLayerTest, public ::testing::WithParamInterface<HeartCase>
 {
@@ -345,6 +357,12 @@ struct ScreenCase
     const char* opened;
     bool reportsCommon;
 };
+
+/** Its row in test names and messages. */
+void PrintTo(const ScreenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TitleMenuScreenTest : public TitleMenuLayerTest, public ::testing::WithParamInterface<ScreenCase>
 {

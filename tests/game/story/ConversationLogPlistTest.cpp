@@ -12,6 +12,7 @@
 #include "core/io/AtomicFile.h"
 #include "core/io/Plist.h"
 #include "story/ConversationLogPlist.h"
+#include "story/SaveDataManager.h"
 #include "support/FileHelpers.h"
 #include "support/LogLines.h"
 
@@ -284,6 +285,75 @@ TEST_F(ConversationLogPlistTest, FilesOfAnotherShapeAreSetAsideAndReplaced)
         EXPECT_EQ(asideWithOldBytes, 1);
         drainPool();
     }
+}
+
+// A backlog belongs to the records of its slot while both carry the same stamp (no stamp on
+// both: the files of older versions). One of another stamp, left by a kill between the two
+// writes of a save or a load, gives way to an empty one of the slot's stamp, with one line.
+TEST_F(ConversationLogPlistTest, ABacklogOfAnotherStampGivesWayToAnEmptyOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::string fileStamp; // "" for none
+        std::string recordStamp;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"neither has one", "", "", true},
+        {"the same", "5a", "5a", true},
+        {"another", "5a", "6b", false},
+        {"the file has none", "", "6b", false},
+        {"the records have none", "5a", "", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameDataHome fresh;
+        PlistRoot* old = PlistRoot::open(1);
+        ASSERT_NE(old, nullptr);
+        PlistRoot::appendMessage(old->getLogArray(), 1, 10, 0, "荷鲁斯", "一");
+        const std::string text = old->getText(c.fileStamp);
+        old->release();
+        ASSERT_TRUE(PlistRoot::replaceFile(1, text));
+        SaveDataManager::setConversationLogStamp(1, c.recordStamp);
+
+        LogLines lines;
+        std::vector<ConversationLogPlist::LogEntry> shown;
+        ASSERT_TRUE(ConversationLogPlist::copyEntries(1, shown));
+        EXPECT_EQ(shown.size(), c.kept ? 2u : 1u);
+        EXPECT_EQ(shown.back().kind, c.kept ? 1 : 0);
+        EXPECT_EQ(lines.countContaining("belongs to another state of the slot"), c.kept ? 0 : 1)
+            << lines.joined();
+        if (!c.kept)
+        {
+            EXPECT_EQ(readFile(fresh.backlogPath(1)), PlistRoot::newFileText(c.recordStamp));
+        }
+        // What is logged next keeps the slot's stamp.
+        ASSERT_TRUE(ConversationLogPlist::copyEntries(1, shown));
+        EXPECT_EQ(lines.countContaining("belongs to another state"), c.kept ? 0 : 1) << "said once";
+        drainPool();
+    }
+}
+
+TEST_F(ConversationLogPlistTest, StampsDifferAndTextsCarryTheirs)
+{
+    const std::string a = PlistRoot::newStamp();
+    const std::string b = PlistRoot::newStamp();
+    EXPECT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    const ValueMap withStamp = e2d::plist::readMap(PlistRoot::newFileText(a).data(),
+                                                   PlistRoot::newFileText(a).size());
+    EXPECT_EQ(withStamp.at("STAMP").asString(), a);
+    const std::string plain = PlistRoot::newFileText();
+    EXPECT_EQ(e2d::plist::readMap(plain.data(), plain.size()).count("STAMP"), 0u);
+
+    PlistRoot* log = PlistRoot::open(3);
+    ASSERT_NE(log, nullptr);
+    const std::string stamped = log->getText(b);
+    EXPECT_EQ(e2d::plist::readMap(stamped.data(), stamped.size()).at("STAMP").asString(), b);
+    EXPECT_EQ(log->getText(""), log->getText()) << "no stamp: the key is left out";
+    log->release();
 }
 
 TEST_F(ConversationLogPlistTest, AFolderInTheFilesPlaceIsSetAsideToo)

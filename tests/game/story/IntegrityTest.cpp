@@ -16,6 +16,7 @@
 #include "story/SaveSlots.h"
 #include "support/FileHelpers.h"
 #include "support/LogLines.h"
+#include "support/WrittenStates.h"
 
 namespace e2d {
 /** Test names and messages show the step by name. */
@@ -80,6 +81,16 @@ void writeBacklogGeneration(int slot, int g)
     LogArrayData::setMessageText(entry, std::to_string(g));
     log->save();
     log->release();
+}
+
+/** The generation of the slot's backlog as the game shows it (the text of its one line), or
+ *  -1 when it shows none. */
+int shownBacklogGeneration(int slot)
+{
+    std::vector<ConversationLogPlist::LogEntry> entries;
+    if (!ConversationLogPlist::copyEntries(slot, entries) || entries.empty() || entries.back().kind != 1)
+        return -1;
+    return std::stoi(entries.back().text);
 }
 
 /** Files set aside as unreadable: a whole write never leaves one. */
@@ -221,6 +232,52 @@ TEST_F(IntegrityTest, SlotRecordCopyIsNeverHalfWritten)
         });
 }
 
+// Between the backlog's write and the records' write of a copy, the target's new backlog
+// stands beside its old records: the game must not show it with them (a load killed there left
+// the old game with the loaded slot's backlog).
+TEST_F(IntegrityTest, WhereverAKillFallsInACopyTheBacklogShownBelongsToTheRecords)
+{
+    for (const int target : {1, 0})
+    {
+        SCOPED_TRACE("into slot " + std::to_string(target));
+        writeGeneration(2, 7);
+        writeBacklogGeneration(2, 7);
+        writeGeneration(target, 3);
+        writeBacklogGeneration(target, 3);
+        ASSERT_TRUE(SaveSlots::copy(2, target)) << "a slot of its own stamp";
+        writeGeneration(2, 8);
+        writeBacklogGeneration(2, 8);
+        drainPool();
+
+        std::vector<WrittenStates::State> states;
+        const WrittenStates::Files before = WrittenStates::filesOf(home.dataFolder());
+        {
+            WrittenStates writes(home.dataFolder());
+            ASSERT_TRUE(SaveSlots::copy(2, target));
+            states = writes.states();
+        }
+        ASSERT_EQ(states.size(), 2u) << "the backlog, then the records";
+        int mismatched = 0;
+        for (const WrittenStates::State& state : states)
+        {
+            SCOPED_TRACE("after the write of " + state.written);
+            WrittenStates::restore(home.dataFolder(), state.files);
+            home.restart();
+            std::string why;
+            const int records = generationOf(target, why);
+            ASSERT_GE(records, 0) << why;
+            const int shown = shownBacklogGeneration(target);
+            EXPECT_TRUE(shown == records || shown == -1)
+                << "records of " << records << " shown with the backlog of " << shown;
+            mismatched += shown == -1 ? 1 : 0;
+            drainPool();
+        }
+        EXPECT_EQ(mismatched, 1) << "only the state between the two writes drops its backlog";
+        WrittenStates::restore(home.dataFolder(), before);
+        home.restart();
+    }
+}
+
 TEST_F(IntegrityTest, SlotCopyLeavesWholeFilesAndNeverABacklogOlderThanTheRecords)
 {
     writeGeneration(2, 1);
@@ -243,8 +300,16 @@ TEST_F(IntegrityTest, SlotCopyLeavesWholeFilesAndNeverABacklogOlderThanTheRecord
                                                   ? backlog.asValueMap().at("LOG").asValueVector()
                                                   : e2d::ValueVectorNull;
             ASSERT_EQ(entries.size(), 1u) << "the backlog file is whole";
-            const int logged = std::stoi(entries[0].asValueMap().at("MESSAGE_TEXT").asString());
-            EXPECT_GE(logged, records) << "the backlog is never older than the records";
+            // An earlier round's look may have left a new, empty backlog in place of one that was
+            // not the records' own.
+            const e2d::ValueMap& entry = entries[0].asValueMap();
+            if (entry.at("KIND").asString() != "0")
+            {
+                const int logged = std::stoi(entry.at("MESSAGE_TEXT").asString());
+                EXPECT_GE(logged, records) << "the backlog is never older than the records";
+            }
+            const int shown = shownBacklogGeneration(1);
+            EXPECT_TRUE(shown == records || shown == -1) << "the backlog shown is the records' own";
             copies += records >= start ? 1 : 0;
             drainPool();
         });
@@ -351,7 +416,8 @@ TEST_F(IntegrityTest, ACopyTakesRecordsAndBacklogWhole)
     EXPECT_EQ(SDM::getPlayerFirstName(3), "名5");
     EXPECT_EQ(SDM::getSaveDataDate(3), kTestEpoch + 60) << "saving from slot 0 dates the slot now";
     EXPECT_EQ(SDM::getConversationID(3), 50);
-    EXPECT_EQ(readFile(home.backlogPath(3)), readFile(home.backlogPath(0)));
+    EXPECT_EQ(home.backlogEntries(3), home.backlogEntries(0));
+    EXPECT_EQ(shownBacklogGeneration(3), 5) << "shown with the slot's records";
 
     // Loading back keeps the slot's date.
     writeGeneration(0, 9);
@@ -369,7 +435,7 @@ TEST_F(IntegrityTest, AnUnreadableSourceBacklogGivesTheTargetANewOne)
     writeFile(home.backlogPath(2), "not a property list");
     LogLines log;
     ASSERT_TRUE(SaveSlots::copy(2, 1));
-    EXPECT_EQ(readFile(home.backlogPath(1)), PlistRoot::newFileText());
+    EXPECT_EQ(readFile(home.backlogPath(1)), PlistRoot::newFileText(SDM::getConversationLogStamp(1)));
     EXPECT_EQ(log.countContaining("set aside"), 1) << log.joined();
     EXPECT_EQ(unreadableFiles(home.dataFolder()), 1) << "the unreadable file is kept";
     std::string why;

@@ -7,6 +7,7 @@
 #include "StoryTestSupport.h"
 #include "core/io/UserDefault.h"
 #include "story/TimersManager.h"
+#include "support/LogLines.h"
 
 using e2d::UserDefault;
 
@@ -219,14 +220,62 @@ TEST_F(TimersManagerTest, UnreadableStoredTextsAndPeriods)
         EXPECT_EQ(timers->getSecondsToFull("hearts"), 0);
     }
 
-    // At the next start, a timer whose start is no number is made again.
-    setText("hearts", "seconds", "soon");
+}
+
+TEST_F(TimersManagerTest, AStartThatIsNoNumberRestartsTheClockWithTheCountKept)
+{
+    TimersManager* timers = TimersManager::getInstance();
+    timers->useSlot("hearts");
+    timers->useSlot("hearts");
+    timers->useSlot("hearts");
+    for (const char* start : {"soon", "", "12ab", "-"})
+    {
+        SCOPED_TRACE(start);
+        // Made anew, the timer would be full: a free refill.
+        setText("hearts", "seconds", start);
+        UserDefault::getInstance()->flush();
+        home.restart();
+        wallClock.advance(10);
+        LogLines log;
+        TimersManager::getInstance();
+        EXPECT_EQ(log.countContaining("TimersManager_hearts_seconds holds no time"), 1)
+            << log.joined();
+        EXPECT_EQ(slots("hearts"), 2);
+        EXPECT_EQ(text("hearts", "seconds"), std::to_string(wallClock.now()));
+        EXPECT_EQ(text("hearts", "elapsed_seconds"), "3600");
+        EXPECT_EQ(TimersManager::getInstance()->getSecondsToNextSlot("hearts"), 3600);
+    }
+    // Full, the clock stays stopped.
+    UserDefault::getInstance()->setIntegerForKey("TimersManager_hearts_slots", 5);
+    setText("hearts", "seconds", "x");
     UserDefault::getInstance()->flush();
     home.restart();
     TimersManager::getInstance();
     EXPECT_EQ(text("hearts", "seconds"), "0");
-    EXPECT_EQ(text("hearts", "elapsed_seconds"), "3600");
     EXPECT_EQ(slots("hearts"), 5);
+}
+
+TEST_F(TimersManagerTest, ACountBelowZeroCountsFromNoneAndRefills)
+{
+    TimersManager* timers = TimersManager::getInstance();
+    UserDefault::getInstance()->setIntegerForKey("TimersManager_hearts_slots", -3);
+    LogLines log;
+    // The clock was stopped (the timer was full before the count was damaged).
+    play("hearts", {
+                       {0, Op::Slots, 0, 0, 0},
+                       {0, Op::Next, 3600, 0, 0},
+                       {3601, Op::Slots, 1, 1, 3600},
+                       {0, Op::Use, true, 0, 3600},
+                   });
+    EXPECT_EQ(log.countContaining("TimersManager_hearts_slots held -3"), 1) << log.joined();
+    // A running clock runs on.
+    UserDefault::getInstance()->setIntegerForKey("TimersManager_hearts_slots", -1);
+    play("hearts", {
+                       {1000, Op::Slots, 0, 0, 3600},
+                       {2600, Op::Slots, 1, 1, 7200},
+                   });
+    EXPECT_EQ(log.countContaining("TimersManager_hearts_slots held -1"), 1) << log.joined();
+    EXPECT_EQ(timers->getSlots("hearts"), 1);
 }
 
 TEST_F(TimersManagerTest, ExtremeStoredValuesNeverOverflow)
@@ -264,10 +313,10 @@ TEST_F(TimersManagerTest, ExtremeStoredValuesNeverOverflow)
     setText("hearts", "elapsed_seconds", "1");
     EXPECT_EQ(timers->getSlots("hearts"), INT_MAX);
 
-    // One slot per second since second 1, counted from the lowest count.
+    // One slot per second since second 1, counted from none (a count below none is damage).
     store->setIntegerForKey("TimersManager_hearts_slots", INT_MIN);
     setText("hearts", "seconds", "1");
-    EXPECT_EQ(timers->getSlots("hearts"), INT_MIN + static_cast<int>(kTestEpoch - 2));
+    EXPECT_EQ(timers->getSlots("hearts"), static_cast<int>(kTestEpoch - 2));
     EXPECT_EQ(text("hearts", "seconds"), std::to_string(kTestEpoch - 1));
 }
 

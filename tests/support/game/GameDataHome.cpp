@@ -1,5 +1,8 @@
 #include "support/game/GameDataHome.h"
 
+#include "core/base/Value.h"
+#include "core/io/AtomicFile.h"
+#include "core/io/Plist.h"
 #include "core/io/UserDefault.h"
 #include "story/SoundManager.h"
 #include "story/TimersManager.h"
@@ -42,6 +45,15 @@ std::string GameDataHome::storePath() const
 std::string GameDataHome::backlogPath(int slot) const
 {
     return dataFolder() + "conversationLog_" + std::to_string(slot) + ".plist";
+}
+
+std::string GameDataHome::backlogEntries(int slot) const
+{
+    std::string bytes;
+    e2d::readRegularFile(backlogPath(slot), bytes);
+    const e2d::ValueMap root = e2d::plist::readMap(bytes.data(), bytes.size());
+    const auto log = root.find("LOG");
+    return log == root.end() ? std::string() : e2d::plist::writeXml(log->second);
 }
 
 void GameDataHome::restart()

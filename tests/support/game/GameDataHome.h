@@ -25,6 +25,9 @@ public:
     std::string storePath() const;
     /** The slot's backlog file. */
     std::string backlogPath(int slot) const;
+    /** The entries of the slot's backlog file as property-list text, whatever stamp the file
+     *  carries (a copy gives its target a stamp of its own); "" when there are none. */
+    std::string backlogEntries(int slot) const;
 
     /** Drops the store (writing what is pending): the next use reads the file again, as a
      *  restart would. The timers' and sound manager's instances are forgotten too. */

@@ -37,6 +37,7 @@ const std::vector<FlatFrame>& storyFrames()
         {"main_frame_4.png", 236, 172, e2d::Color4B(200, 200, 255, 255)},
         {"main_btn_yes.png", 100, 40, e2d::Color4B(0, 255, 0, 255)},
         {"main_btn_no.png", 100, 40, e2d::Color4B(255, 0, 0, 255)},
+        {"main_btn_close.png", 100, 40, e2d::Color4B(0, 0, 255, 255)},
     };
     return frames;
 }

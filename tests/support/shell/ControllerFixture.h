@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "support/HangGuard.h"
 #include "support/LocalHttpServer.h"
 #include "support/shell/RecordingUrlOpener.h"
 #include "support/shell/ShellGLFixture.h"
@@ -41,7 +42,7 @@ protected:
      *  of POPNEW01 and SPL01 have been handled; END01 comes 3 s of virtual time later. */
     RootViewController& makeControllerWithAnswers();
     /** Runs the shell's loop (no frames) until `done`, for answers from worker threads. */
-    bool runUntil(const std::function<bool()>& done, int limitMs = 5000);
+    bool runUntil(const std::function<bool()>& done, int limitMs = kHangGuardMs);
 
     RecordingUrlOpener opener;
 

@@ -16,6 +16,7 @@ void ShellGLFixture::SetUp()
     WallClock::useVirtual(&clock(), ShellTestEnvironment::kEpoch - clock().microseconds() / 1000000);
     _data.reset(new GameDataHome());
     _reset.reset(new ShellStateReset());
+    allowSlowLocalAnswers();
     _scene = e2d::Scene::create();
     director()->runWithScene(_scene);
     stepFrames(2);

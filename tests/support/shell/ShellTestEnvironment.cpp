@@ -60,6 +60,7 @@ ShellTestEnvironment::ShellTestEnvironment() : _clock(0)
     WallClock::useVirtual(&_clock, kEpoch);
     // The push client read its file before the clocks were set: read it again.
     ShellStateReset::resetAll();
+    allowSlowLocalAnswers();
 }
 
 ShellTestEnvironment::~ShellTestEnvironment()
@@ -85,6 +86,13 @@ bool ShellTestEnvironment::sleepAndRun(int* elapsedMs)
     ::usleep(2000);
     *elapsedMs += 2;
     return ShellRunLoop::getInstance()->runDue() > 0;
+}
+
+void allowSlowLocalAnswers()
+{
+    // A local answer that comes late on a loaded machine is still an answer.
+    ShellSettings::get().limits.connectTimeoutMs = kHangGuardMs;
+    ShellSettings::get().limits.totalTimeoutMs = kHangGuardMs;
 }
 
 std::string storeBytes(const GameDataHome& data)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/frame/Clock.h"
+#include "support/HangGuard.h"
 #include "support/game/GameDataHome.h"
 
 namespace e2d_test {
@@ -28,7 +29,9 @@ public:
 
 /**
  * The environment of a shell test without drawing: saved data in a temporary folder, a virtual
- * engine clock that is also the game's calendar clock (starting at `kEpoch`), and a fresh shell.
+ * engine clock that is also the game's calendar clock (starting at `kEpoch`), and a fresh shell
+ * whose remote requests (to a local server) have the hang guard for their time limits: a test
+ * that wants a time-out sets a short limit against a server that never answers.
  */
 class ShellTestEnvironment
 {
@@ -46,10 +49,10 @@ public:
     void advanceSeconds(double seconds);
     /** Runs the run loop's due tasks; answers how many ran. */
     int runDue();
-    /** Runs turns until `done` or the wall-time limit; answers whether `done` came. For answers
-     *  that arrive from other threads. */
+    /** Runs turns until `done` or the wall-time limit (by default the hang guard); answers
+     *  whether `done` came. For answers that arrive from other threads. */
     template <typename Done>
-    bool runUntil(Done done, int limitMs = 5000);
+    bool runUntil(Done done, int limitMs = kHangGuardMs);
 
 private:
     static bool sleepAndRun(int* elapsedMs);
@@ -71,6 +74,10 @@ bool ShellTestEnvironment::runUntil(Done done, int limitMs)
     }
     return true;
 }
+
+/** Gives the shell's remote requests the hang guard for their time limits (they go to a local
+ *  server in tests). */
+void allowSlowLocalAnswers();
 
 /** The store's file as bytes (empty when missing). */
 std::string storeBytes(const GameDataHome& data);

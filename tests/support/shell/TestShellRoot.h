@@ -28,6 +28,7 @@ public:
 
     void setIconAdFlag(bool flag) { _iconAd = flag; }
     const std::vector<std::string>& calls() const { return _calls; }
+    void clearCalls() { _calls.clear(); }
     /** Sheets presented and not dismissed, oldest first. */
     const std::vector<OverlayView*>& sheets() const { return _sheets; }
 

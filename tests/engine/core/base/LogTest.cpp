@@ -140,4 +140,55 @@ TEST(LogTest, OffersEachFinishedLineToTheObserver)
     EXPECT_EQ(offered, std::vector<std::string>{"first 1\n"});
 }
 
+TEST(LogTest, ControlCharactersAreWrittenEscapedSoThatOneCallIsOneLine)
+{
+    struct Case
+    {
+        std::string text;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"answer: ok\ne2d: forged line", "answer: ok\\ne2d: forged line"},
+        {"\x1B[2J\x1B]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
+        {"a\r\tb\x7F", "a\\r\\tb\\x7F"},
+        {"csi \xC2\x9B" "31m", "csi \\xC2\\x9B31m"},
+        // What is not a control stays as it is: text, a backslash, U+00A0, U+0085's neighbours.
+        {"中文 😀 a\\nb \xC2\xA0 \xC2\x7F", "中文 😀 a\\nb \xC2\xA0 \xC2\\x7F"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.printed);
+        std::vector<std::string> offered;
+        e2d::setLogLineObserver([&](const char* line) { offered.push_back(line); });
+        StdoutCapture capture;
+        e2d::log("%s", c.text.c_str());
+        const std::string out = capture.stop();
+        e2d::setLogLineObserver(nullptr);
+        EXPECT_EQ(out, "e2d: " + c.printed + "\n");
+        EXPECT_EQ(offered, std::vector<std::string>{c.printed + "\n"});
+    }
+
+    // A NUL in the formatted text is a control too.
+    StdoutCapture capture;
+    e2d::log("a%cb", 0);
+    EXPECT_EQ(capture.stop(), "e2d: a\\x00b\n");
+}
+
+TEST(LogTest, EscapesAreCutWholeAt16380Characters)
+{
+    // 8190 line feeds fill the line exactly; one character more drops the last escape whole.
+    for (size_t before : {0u, 1u})
+    {
+        SCOPED_TRACE(before);
+        const std::string text = std::string(before, 'x') + std::string(9000, '\n');
+        StdoutCapture capture;
+        e2d::log("%s", text.c_str());
+        const std::string out = capture.stop();
+        std::string expected = "e2d: " + std::string(before, 'x');
+        for (size_t i = 0; i < (16380 - before) / 2; ++i)
+            expected += "\\n";
+        EXPECT_EQ(out, expected + "\n");
+    }
+}
+
 } // namespace

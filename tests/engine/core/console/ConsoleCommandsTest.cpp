@@ -106,9 +106,10 @@ TEST_F(ConsoleCommandsTest, DirectiveAndTouchHelpTexts)
     const std::string touch = "available touch directives:\n"
                               "\ttap x y: simulate touch tap at (x,y)\n"
                               "\tswipe x1 y1 x2 y2: simulate touch swipe from (x1,y1) to "
-                              "(x2,y2).\n";
+                              "(x2,y2).\n"
+                              "\tx and y are window pixels from the window's top left corner, "
+                              "not the points or pixels that resolution prints.\n";
     ASSERT_EQ(director.size(), 329u);
-    ASSERT_EQ(touch.size(), 132u);
     for (const char* line : {"director help", "director -h"})
         EXPECT_EQ(ask(line), director + prompt()) << line;
     for (const char* line : {"touch help", "touch -h"})
@@ -327,6 +328,66 @@ TEST_F(ConsoleCommandsTest, SceneGraphReportWalksTheRunningScene)
                                       child->getDescription() + "\n- " +
                                       sibling->getDescription() + "\nTotal Nodes: 4\n" +
                                       prompt());
+
+    // What the director draws over the scene follows it.
+    e2d::Node* overlay = e2d::Node::create();
+    e2d::Node* button = e2d::Node::create();
+    overlay->setTag(30);
+    button->setTag(31);
+    overlay->addChild(button);
+    director->setNotificationNode(overlay);
+    EXPECT_EQ(ask("scenegraph"), prompt());
+    runScheduler();
+    EXPECT_EQ(readPrompted(peer), "\n " + scene->getDescription() + "\n- " +
+                                      parent->getDescription() + "\n-- " +
+                                      child->getDescription() + "\n- " +
+                                      sibling->getDescription() + "\n " +
+                                      overlay->getDescription() + "\n- " +
+                                      button->getDescription() + "\nTotal Nodes: 6\n" +
+                                      prompt());
+    director->setNotificationNode(nullptr);
+}
+
+TEST_F(ConsoleCommandsTest, APausedOrStoppedDirectorStillAnswersAtItsNextPass)
+{
+    using DisplayLink = e2d::DisplayLinkDirector;
+    e2d::Scene* scene = e2d::Scene::create();
+    director->runWithScene(scene);
+    startAndSkip();
+    frame();
+    ASSERT_EQ(director->getRunningScene(), scene);
+    e2d::Console* own = director->getConsole();
+    ASSERT_NE(own, nullptr);
+    const int client = connect(own);
+    ASSERT_EQ(readPrompted(client), prompt());
+    const struct
+    {
+        const char* name;
+        void (*halt)(DisplayLink*);
+        void (*go)(DisplayLink*);
+    } cases[] = {
+        {"running", [](DisplayLink*) {}, [](DisplayLink*) {}},
+        {"paused", [](DisplayLink* d) { d->pause(); }, [](DisplayLink* d) { d->resume(); }},
+        {"stopped", [](DisplayLink* d) { d->stopAnimation(); },
+         [](DisplayLink* d) { d->startAnimation(); }},
+    };
+    DisplayLink* link = static_cast<DisplayLink*>(director);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.halt(link);
+        EXPECT_EQ(ask("scenegraph", client), prompt());
+        EXPECT_EQ(readQuietly(client), "") << "nothing before the pass";
+        frame();
+        EXPECT_EQ(readPrompted(client),
+                  "\n " + scene->getDescription() + "\nTotal Nodes: 1\n" + prompt());
+        EXPECT_EQ(own->getQueuedWork(), 0u);
+        // Once run, the piece is gone: the scheduler's own turn answers nothing more.
+        runScheduler();
+        EXPECT_EQ(readQuietly(client), "");
+        c.go(link);
+        frame();
+    }
 }
 
 TEST_F(ConsoleCommandsTest, FileUtilsReportAndFlush)

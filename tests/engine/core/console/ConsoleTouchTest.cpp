@@ -75,6 +75,21 @@ TEST_P(ConsoleTouchTest, TapBeginsAndEndsOneTouchAtThePoint)
     }
 }
 
+TEST_P(ConsoleTouchTest, ATapReachesItsListenerWhileTheDirectorIsPaused)
+{
+    const int client = connect(director->getConsole());
+    ASSERT_EQ(e2d_test::readPrompted(client), prompt());
+    director->pause();
+    EXPECT_EQ(ask("touch tap 10 20", client), prompt());
+    frame();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].phase, 'B');
+    EXPECT_EQ(seen[1].phase, 'E');
+    runScheduler();
+    EXPECT_EQ(seen.size(), 2u) << "a tap is delivered once";
+    director->resume();
+}
+
 TEST_P(ConsoleTouchTest, SwipeBeginsMovesNineTimesAndEnds)
 {
     EXPECT_EQ(ask("touch swipe 0 0 10 5"), prompt());

@@ -28,8 +28,18 @@ TEST_F(ClockTest, SystemClockIsMonotonicInMicroseconds)
     std::int64_t second = 0;
     ASSERT_TRUE(Clock::now(&second));
     EXPECT_GE(second - first, 3000);
-    // A microsecond count, not nanoseconds or milliseconds: 3 ms is nowhere near a second.
-    EXPECT_LT(second - first, 1000000);
+    // Microseconds of the monotonic clock, not nanoseconds or milliseconds: bracketed by the
+    // standard steady clock read just before and after, however long the reads take.
+    using std::chrono::microseconds;
+    using std::chrono::steady_clock;
+    const auto before = std::chrono::duration_cast<microseconds>(
+        steady_clock::now().time_since_epoch()).count();
+    std::int64_t between = 0;
+    ASSERT_TRUE(Clock::now(&between));
+    const auto after = std::chrono::duration_cast<microseconds>(
+        steady_clock::now().time_since_epoch()).count();
+    EXPECT_GE(between, before);
+    EXPECT_LE(between, after + 1);
 
     ClockTime split;
     ASSERT_TRUE(Clock::now(&split));

@@ -334,6 +334,12 @@ struct TransitionCase
     CallLog expected;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const TransitionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DirectorTransitionTest : public DirectorFixture,
                                public ::testing::WithParamInterface<TransitionCase>
 {

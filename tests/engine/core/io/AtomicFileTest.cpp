@@ -1,5 +1,6 @@
 #include "core/io/AtomicFile.h"
 
+#include "support/HangGuard.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +265,8 @@ TEST(AtomicFile, KilledWriterAlwaysLeavesOneWholeVersion)
         ASSERT_GE(child, 0);
         if (child == 0)
         {
-            alarm(10); // never outlive a parent that failed to kill
+            // Never outlive a parent that failed to kill.
+            alarm(static_cast<unsigned>(e2d_test::kHangGuardSeconds));
             for (unsigned i = 0;; ++i)
                 writeFileAtomically(target, i % 2 ? first : second);
         }
@@ -328,7 +330,7 @@ TEST(AtomicFile, KillBetweenSyncAndRenameKeepsTheOldFileAndTheWholeNewTemporary)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
-        alarm(10);
+        alarm(static_cast<unsigned>(e2d_test::kHangGuardSeconds));
         e2d::setAtomicWriteObserverForTesting(killAtRename);
         writeFileAtomically(target, newBytes);
         _exit(0);
@@ -343,6 +345,31 @@ TEST(AtomicFile, KillBetweenSyncAndRenameKeepsTheOldFileAndTheWholeNewTemporary)
     const std::string temporary = entries[0] == "store.plist" ? entries[1] : entries[0];
     EXPECT_EQ(temporary.rfind(".store.plist.tmp-", 0), 0u) << temporary;
     EXPECT_EQ(readFile(dir.file(temporary)), newBytes) << "synced whole before the kill";
+
+    // What the kill left is known as a leftover, and goes.
+    EXPECT_TRUE(e2d::isAtomicTemporaryName(temporary)) << temporary;
+    EXPECT_EQ(e2d::removeLeftoverTemporaries(dir.path()), 1);
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"store.plist"});
+    EXPECT_EQ(readFile(target), std::string("old bytes"));
+}
+
+TEST(AtomicFile, TheNamesOfTemporaryFiles)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {".a.tmp-abcdef", true},
+        {".UserDefaults.plist.tmp-Q9z0Ab", true},
+        {".conversationLog_12.plist.tmp-000000", true},
+        {"a.tmp-abcdef", false},
+        {".tmp-abcdef", false},
+        {".a.tmp-abcde", false},
+        {".a.tmp-abcdefg", false},
+        {".a.tmp-abc_ef", false},
+        {".a.tmp-abcde\xc3", false},
+        {".a.tmpXabcdef", false},
+        {"", false},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(e2d::isAtomicTemporaryName(name), expected) << name;
 }
 
 TEST(AtomicFile, ReadingAWholeRegularFile)

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <expat.h>
+
 #include "support/LocaleGuard.h"
+#include "support/LogLines.h"
 
 using e2d::Value;
 using e2d::ValueMap;
@@ -645,10 +648,73 @@ PLIST_TEST(TextsAndKeysSurviveARoundTrip)
         map[text] = Value(text);
         map["vector"] = Value(ValueVector{Value(text)});
         const std::string xml = plist::writeXml(Value(map));
-        EXPECT_EQ(dump(readText(xml)), dump(Value(map))) << xml;
+        // What XML cannot hold comes back as U+FFFD; every other character exactly.
+        const std::string stored = plist::storedText(text);
+        ValueMap expected;
+        expected[stored] = Value(stored);
+        expected["vector"] = Value(ValueVector{Value(stored)});
+        EXPECT_EQ(dump(readText(xml)), dump(Value(expected))) << xml;
         // The writer's text is plain XML that any parser takes: no raw CR or control characters.
         EXPECT_EQ(xml.find('\r'), std::string::npos);
         EXPECT_EQ(xml.find('\x01'), std::string::npos);
+    }
+}
+
+/** Whether a standard XML reader (expat) takes the whole text. */
+bool anyXmlReaderTakes(const std::string& xml)
+{
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    const bool taken = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1)
+                       == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return taken;
+}
+
+PLIST_TEST(CharactersXmlCannotHoldAreWrittenAsReplacementsWithOneLogLine)
+{
+    struct Case
+    {
+        std::string text;
+        std::string stored;
+        int replaced;
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"\x1B[2Jforged\x07", fffd + "[2Jforged" + fffd, 2},
+        {"a\x01\x08\x0B\x0C\x1F" "b", "a" + fffd + fffd + fffd + fffd + fffd + "b", 5},
+        {"\xEF\xBF\xBE|\xEF\xBF\xBF", fffd + "|" + fffd, 2},
+        {"\x0B", fffd, 1},
+        {" \x0B ", " " + fffd + " ", 1},
+        // What XML holds stays exactly as it was.
+        {"tab\tline\ncr\r del\x7F c1\xC2\x85 \xEF\xBF\xBD\xEF\xBF\xBC 中文😀 \\", "", 0},
+        {" \t\r\n", "", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(dump(Value(c.text)));
+        const std::string stored = c.replaced > 0 ? c.stored : c.text;
+        EXPECT_EQ(plist::storedText(c.text), stored);
+        ValueMap map;
+        map["key" + c.text] = Value(c.text);
+        map["list"] = Value(ValueVector{Value(c.text), Value(c.text)});
+        e2d_test::LogLines log;
+        const std::string xml = plist::writeXml(Value(map));
+        EXPECT_TRUE(anyXmlReaderTakes(xml)) << xml;
+        ValueMap expected;
+        expected["key" + stored] = Value(stored);
+        expected["list"] = Value(ValueVector{Value(stored), Value(stored)});
+        EXPECT_EQ(dump(readText(xml)), dump(Value(expected))) << xml;
+        if (c.replaced > 0)
+        {
+            ASSERT_EQ(log.lines().size(), 1u) << log.joined();
+            EXPECT_NE(log.lines()[0].find(std::to_string(4 * c.replaced) + " characters"),
+                      std::string::npos)
+                << log.joined();
+        }
+        else
+        {
+            EXPECT_TRUE(log.lines().empty()) << log.joined();
+        }
     }
 }
 
@@ -767,11 +833,12 @@ TEST(PlistStoredText, IsWhatAWrittenFileGivesBack)
 {
     const std::string texts[] = {"plain", "名前😀", std::string("cut\0here", 9), "a\xFF" "b",
                                  "\xC3", "\xED\xA0\x80", "\xF4\x90\x80\x80", " \t\r\n",
-                                 "<&>\"'", "\x01\x1F", ""};
+                                 "<&>\"'", "\x01\x1F", "a\xEF\xBF\xBE\xEF\xBF\xBF" "b", ""};
     const std::string expected[] = {"plain", "名前😀", "cut", "a\xEF\xBF\xBD" "b", "\xEF\xBF\xBD",
                                     "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
                                     "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
-                                    " \t\r\n", "<&>\"'", "\x01\x1F", ""};
+                                    " \t\r\n", "<&>\"'", "\xEF\xBF\xBD\xEF\xBF\xBD",
+                                    "a\xEF\xBF\xBD\xEF\xBF\xBD" "b", ""};
     for (size_t i = 0; i < std::size(texts); ++i)
     {
         SCOPED_TRACE(i);

@@ -152,18 +152,29 @@ protected:
         return it == map.end() ? "absent" : describe(it->second);
     }
 
-    std::vector<std::string> asideFiles()
+    /** The files of the folder set aside from `name`, with their folder. */
+    static std::vector<std::string> filesSetAside(const std::string& dir, const std::string& name)
     {
         std::vector<std::string> names;
-        const std::string dir = e2d::xdg::dataDirectory();
+        const std::string prefix = name + ".unreadable-";
         if (DIR* d = ::opendir(dir.c_str()))
         {
             while (dirent* e = ::readdir(d))
-                if (std::strncmp(e->d_name, "UserDefaults.plist.unreadable-", 30) == 0)
+                if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
                     names.push_back(dir + e->d_name);
             ::closedir(d);
         }
         return names;
+    }
+
+    std::vector<std::string> legacyAsideFiles()
+    {
+        return filesSetAside(e2d::xdg::cacheDirectory(), "UserDefault.xml");
+    }
+
+    std::vector<std::string> asideFiles()
+    {
+        return filesSetAside(e2d::xdg::dataDirectory(), "UserDefaults.plist");
     }
 
     e2d_test::TempDir dataHome;
@@ -493,6 +504,84 @@ TEST_F(UserDefaultTest, FailedWriteKeepsTheChangesForTheNextFlush)
     EXPECT_EQ(storedOnDisk("a"), "INTEGER:2");
 }
 
+// On a full disk every flush tries again (the game flushes every frame): the log hears when
+// writing starts to fail and when it works again, not every try.
+TEST_F(UserDefaultTest, AWriteThatKeepsFailingIsLoggedWhenItStartsAndWhenItEnds)
+{
+    store()->setIntegerForKey("a", 1);
+    store()->flush();
+    const std::string failing =
+        "UserDefault: could not write " + storePath() + "; the changes stay for the next flush\n";
+    const std::string again = "UserDefault: " + storePath() + " is written again\n";
+
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Write);
+    CaptureStderr();
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        store()->setIntegerForKey("a", 2 + frame);
+        store()->flush();
+    }
+    EXPECT_EQ(GetCapturedStderr(), failing);
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+
+    CaptureStderr();
+    store()->flush();
+    store()->setIntegerForKey("a", 500);
+    store()->flush();
+    EXPECT_EQ(GetCapturedStderr(), again);
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:500");
+
+    // A new run of failures is said again, once.
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Rename);
+    CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        store()->setIntegerForKey("a", frame);
+        store()->flush();
+    }
+    EXPECT_EQ(GetCapturedStderr(), failing);
+}
+
+// A kill inside a write leaves its temporary file (".<name>.tmp-" and six letters or digits)
+// in the data folder. The store removes those when it starts, and nothing else.
+TEST_F(UserDefaultTest, LeftoverTemporaryFilesAreRemovedWhenTheStoreStarts)
+{
+    const std::string dir = e2d::xdg::dataDirectory();
+    const std::vector<std::string> leftovers = {".UserDefaults.plist.tmp-a1B2c3",
+                                                ".conversationLog_0.plist.tmp-ZZZZZZ", ".x.tmp-000000"};
+    const std::vector<std::string> kept = {
+        "UserDefaults.plist.tmp-a1B2c3",   // not hidden
+        ".UserDefaults.plist.tmp-a1B2c",   // five
+        ".UserDefaults.plist.tmp-a1B2c34", // seven
+        ".UserDefaults.plist.tmp-a1B2c!",  // not a letter or digit
+        ".tmp-abcdef",                     // no name
+        ".UserDefaults.plist.TMP-abcdef",  // another word
+        "notes.txt",
+    };
+    for (const std::string& name : leftovers)
+        writeFile(dir + name, "half a write");
+    for (const std::string& name : kept)
+        writeFile(dir + name, "mine");
+    ASSERT_EQ(::mkdir((dir + ".folder.tmp-abcdef").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir + "sub").c_str(), 0700), 0);
+    writeFile(dir + "sub/.UserDefaults.plist.tmp-abcdef", "in a subfolder");
+    ASSERT_EQ(::symlink((dir + "notes.txt").c_str(), (dir + ".link.tmp-abcdef").c_str()), 0);
+
+    CaptureStderr();
+    store()->getIntegerForKey("k", 0);
+    const std::string err = GetCapturedStderr();
+
+    for (const std::string& name : leftovers)
+        EXPECT_FALSE(exists(dir + name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_EQ(readFile(dir + name), "mine") << name;
+    EXPECT_TRUE(exists(dir + ".folder.tmp-abcdef"));
+    EXPECT_TRUE(exists(dir + "sub/.UserDefaults.plist.tmp-abcdef"));
+    EXPECT_TRUE(exists(dir + ".link.tmp-abcdef"));
+    EXPECT_EQ(readFile(dir + "notes.txt"), "mine") << "not through the link";
+    EXPECT_EQ(err, "UserDefault: removed 3 temporary file(s) of interrupted writes from " + dir + "\n");
+}
+
 // ---- Batches ----
 
 TEST_F(UserDefaultTest, NestedBatchesWriteOnceAtTheOuterCommit)
@@ -790,7 +879,8 @@ TEST_F(UserDefaultTest, UnreadableStoreThatCannotBeSetAsideIsNeverOverwritten)
                                "); starting empty, the file will not be overwritten\n";
     const std::string notWritten =
         "UserDefault: changes not written: " + storePath() + " is unreadable and was kept\n";
-    EXPECT_EQ(err, cannot + notWritten + notWritten);
+    // The flush and the destroy both try; the log hears it once.
+    EXPECT_EQ(err, cannot + notWritten);
 }
 
 // ---- Null keys ----
@@ -851,9 +941,9 @@ TEST_F(UserDefaultTest, LegacyFileMigratesKeyByKey)
         std::function<std::string(UserDefault*)> op;
         std::string result;
         std::optional<Names> remaining;            // nullopt: the legacy file is gone
-        bool legacyUnchanged;
+        bool setAside;                             // the file was moved aside, bytes kept
         std::string stored;                        // key "k" in the store file afterwards
-        std::string err;
+        std::string err;                           // before the set-aside line, if any
     };
     const auto none = [](UserDefault*) {};
     const auto getInt = [](int d) {
@@ -900,42 +990,89 @@ TEST_F(UserDefaultTest, LegacyFileMigratesKeyByKey)
              return std::to_string(k) + "," + std::to_string(ud->getIntegerForKey("other", 0));
          },
          "7,0", std::nullopt, false, "INTEGER:7", ""},
-        {"empty file stays and logs each time", "", none,
+        {"empty file is set aside and said once", "", none,
          [](UserDefault* ud) {
              const int before = ud->getIntegerForKey("k", 1);
              ud->setIntegerForKey("k", 2);
              ud->flush();
              return std::to_string(before) + "," + std::to_string(ud->getIntegerForKey("k", 0));
          },
-         "1,2", Names{}, true, "INTEGER:2",
-         "can not read xml file\ncan not read xml file\ncan not read xml file\n"},
-        {"comment only", "<!-- nothing -->", none, getInt(1), "1", Names{}, true, "absent",
+         "1,2", std::nullopt, true, "INTEGER:2", "can not read xml file\n"},
+        {"comment only", "<!-- nothing -->", none, getInt(1), "1", std::nullopt, true, "absent",
          "read root node error\n"},
-        {"malformed", "<r><k>1</r>", none, getInt(1), "1", Names{}, true, "absent", "read root node error\n"},
+        {"malformed, read many times", "<r><k>1</r>", none,
+         [](UserDefault* ud) {
+             int sum = 0;
+             for (int i = 0; i < 50; ++i)
+                 sum += ud->getIntegerForKey("k", 1) + ud->getIntegerForKey("other", 1);
+             return std::to_string(sum);
+         },
+         "100", std::nullopt, true, "absent", "read root node error\n"},
     };
 
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         c.preset(store());
+        // The legacy file is there when the store starts, as it is left from an older version.
+        UserDefault::destroyInstance();
         if (c.legacy)
             writeFile(legacyPath(), c.legacy);
 
         CaptureStderr();
         EXPECT_EQ(c.op(store()), c.result);
-        EXPECT_EQ(GetCapturedStderr(), c.err);
+        const std::string err = GetCapturedStderr();
 
         EXPECT_EQ(legacyElements(legacyPath()), c.remaining);
-        if (c.legacyUnchanged)
+        const std::vector<std::string> aside = legacyAsideFiles();
+        if (c.setAside)
         {
-            EXPECT_EQ(readFile(legacyPath()), c.legacy);
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(readFile(aside[0]), c.legacy) << "the bytes are kept";
+            EXPECT_EQ(err, c.err + "UserDefault: " + legacyPath() + " set aside as " + aside[0] + "\n");
+        }
+        else
+        {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(err, c.err);
         }
         EXPECT_EQ(storedOnDisk("k"), c.stored) << "a migrated value is flushed at once";
 
         UserDefault::destroyInstance();
         ::unlink(storePath().c_str());
         ::unlink(legacyPath().c_str());
+        for (const std::string& path : aside)
+            ::unlink(path.c_str());
     }
+}
+
+// The legacy file is read once: a change to it afterwards is not seen by this store, and
+// however many reads follow, it is not read again (a large file parsed on every read cost most
+// of a frame).
+TEST_F(UserDefaultTest, TheLegacyFileIsReadOnce)
+{
+    writeFile(legacyPath(), "<r><a>1</a><b>2</b></r>");
+    EXPECT_EQ(store()->getIntegerForKey("a", 0), 1);
+    writeFile(legacyPath(), "<r><b>20</b><c>30</c></r>");
+    EXPECT_EQ(store()->getIntegerForKey("c", 0), 0) << "not in the file as it was read";
+    EXPECT_EQ(store()->getIntegerForKey("b", 0), 2);
+    EXPECT_EQ(legacyElements(legacyPath()), Names{}) << "written from what was read";
+    for (int frame = 0; frame < 100; ++frame)
+        EXPECT_EQ(store()->getIntegerForKey("b", 0), 2);
+    EXPECT_EQ(legacyElements(legacyPath()), std::nullopt) << "emptied, it goes at the next look";
+
+    // The next store reads the file again.
+    writeFile(legacyPath(), "<r><c>30</c></r>");
+    EXPECT_EQ(reload()->getIntegerForKey("c", 0), 30);
+}
+
+TEST_F(UserDefaultTest, ALaterElementOfTheSameNameMovesOverAfterTheFirst)
+{
+    writeFile(legacyPath(), "<r><k>1</k><a>5</a><k>2</k></r>");
+    EXPECT_EQ(store()->getIntegerForKey("k", 0), 1);
+    EXPECT_EQ(store()->getIntegerForKey("k", 0), 2) << "the legacy value wins, as it always has";
+    EXPECT_EQ(store()->getIntegerForKey("k", 0), 2);
+    EXPECT_EQ(legacyElements(legacyPath()), Names{"a"});
 }
 
 TEST_F(UserDefaultTest, FailedLegacySaveKeepsTheOldFile)

@@ -147,6 +147,32 @@ TEST(MathUtilTest, SaturatedIntTruncatesAndSaturatesEveryValue)
     }
 }
 
+TEST(MathUtilTest, SaturatedAddHoldsAtTheEndsOfTheRange)
+{
+    const struct
+    {
+        int a;
+        int b;
+        int sum;
+    } cases[] = {
+        {2, 3, 5},
+        {-2, -3, -5},
+        {INT_MAX - 1, 1, INT_MAX},
+        {INT_MAX, 1, INT_MAX},
+        {INT_MAX - 1, 2, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MAX},
+        {INT_MIN + 1, -1, INT_MIN},
+        {INT_MIN, -1, INT_MIN},
+        {INT_MIN, INT_MIN, INT_MIN},
+        {INT_MAX, INT_MIN, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.a << " + " << c.b);
+        EXPECT_EQ(e2d::saturatedAdd(c.a, c.b), c.sum);
+    }
+}
+
 TEST(MathUtilTest, Clampf)
 {
     EXPECT_EQ(e2d::clampf(5.0f, 0.0f, 1.0f), 1.0f);
