@@ -423,11 +423,11 @@ void Renderer::writeBatchedQuads(V3F_C4B_T2F_Quad* target) const
         const auto count = static_cast<std::size_t>(batched.quadCount);
         if (command->isWorldSpace())
         {
-            // One quad (a sprite's) is copied inline.
+            // One quad (a sprite's) is copied inline, without the loop.
             if (count == 1)
                 std::memcpy(target, source, sizeof(V3F_C4B_T2F_Quad));
             else
-                std::memcpy(target, source, count * sizeof(V3F_C4B_T2F_Quad));
+                copyQuads(target, source, count);
         }
         else
         {
@@ -601,10 +601,11 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
            std::fabs(centreY) - wshh < screenHalfHeight;
 }
 
-Size Renderer::getWinSize()
+const Size* Renderer::s_winSize = &Size::ZERO;
+
+void Renderer::setWinSizeSource(const Size* winSize)
 {
-    const Director* director = Director::peekInstance();
-    return director != nullptr ? director->getWinSize() : Size::ZERO;
+    s_winSize = winSize != nullptr ? winSize : &Size::ZERO;
 }
 
 bool Renderer::checkVisibility(const V3F_C4B_T2F_Quad& worldQuad) const

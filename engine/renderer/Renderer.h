@@ -138,8 +138,11 @@ public:
     /** Whether a box of `size` under `transform` overlaps the director's window (strictly). */
     bool checkVisibility(const Mat4& transform, const Size& size);
     /** The director's window size in points (zero without a director), as the visibility
-     *  tests take it. */
-    static Size getWinSize();
+     *  tests take it. Inline: every moving sprite asks for it. */
+    static const Size& getWinSize() { return *s_winSize; }
+    /** Where getWinSize reads: the director's own size while there is a director, else null
+     *  (zero). */
+    static void setWinSizeSource(const Size* winSize);
     /** Whether the box around a quad in world space overlaps the director's window (strictly). */
     bool checkVisibility(const V3F_C4B_T2F_Quad& worldQuad) const;
     /** Whether the box from left to right and bottom to top, in world space, overlaps a window
@@ -156,6 +159,8 @@ public:
     bool usesVAO() const { return _quadVAO != 0; }
 
 private:
+    static const Size* s_winSize;
+
     /** Part of a quad command in the shared array: a whole command, or one run of a command too
      *  large for the array. */
     struct BatchedQuads

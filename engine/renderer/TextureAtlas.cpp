@@ -310,7 +310,8 @@ void TextureAtlas::uploadQuadsUpTo(ssize_t quadCount)
         void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
         if (mapped != nullptr)
         {
-            std::memcpy(mapped, _quads, static_cast<std::size_t>(quadCount * kQuadBytes));
+            copyQuads(static_cast<V3F_C4B_T2F_Quad*>(mapped), _quads,
+                      static_cast<std::size_t>(quadCount));
             // GL_FALSE: the store was lost while mapped and must be loaded again.
             if (glUnmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE)
             {

@@ -749,7 +749,7 @@ __attribute__((always_inline)) inline void Sprite::placeWorldQuad(const Renderer
 
     // Mat4::transformPoint's sums without the terms of the matrix's zeros. A standalone quad is
     // the rectangle (x1, y1)-(x2, y2) at z = 0 (setQuadPositions), so the products repeat.
-    const Size window = Renderer::getWinSize();
+    const Size window = Renderer::getWinSize(); // a copy: the stores below may alias it
     const float* m = mv.m;
     const float x1 = _quad.bl.vertices.x;
     const float y1 = _quad.bl.vertices.y;
