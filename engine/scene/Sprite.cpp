@@ -762,18 +762,15 @@ __attribute__((always_inline)) inline void Sprite::placeWorldQuad(const Renderer
     const float tlX = (ax1 + cy2) + m[12], tlY = (bx1 + dy2) + m[13];
     const float trX = (ax2 + cy2) + m[12], trY = (bx2 + dy2) + m[13];
     const float z = m[10] * 0.0f + m[14];
-    _worldQuad.bl.vertices.x = blX;
-    _worldQuad.bl.vertices.y = blY;
-    _worldQuad.bl.vertices.z = z;
-    _worldQuad.br.vertices.x = brX;
-    _worldQuad.br.vertices.y = brY;
-    _worldQuad.br.vertices.z = z;
-    _worldQuad.tl.vertices.x = tlX;
-    _worldQuad.tl.vertices.y = tlY;
-    _worldQuad.tl.vertices.z = z;
-    _worldQuad.tr.vertices.x = trX;
-    _worldQuad.tr.vertices.y = trY;
-    _worldQuad.tr.vertices.z = z;
+    const auto place = [z](Vec3& corner, float x, float y) {
+        corner.x = x;
+        corner.y = y;
+        corner.z = z;
+    };
+    place(_worldQuad.bl.vertices, blX, blY);
+    place(_worldQuad.br.vertices, brX, brY);
+    place(_worldQuad.tl.vertices, tlX, tlY);
+    place(_worldQuad.tr.vertices, trX, trY);
     _insideBounds = Renderer::isBoxOnScreen(
         std::min(std::min(blX, brX), std::min(tlX, trX)),
         std::max(std::max(blX, brX), std::max(tlX, trX)),

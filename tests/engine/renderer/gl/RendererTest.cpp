@@ -580,16 +580,8 @@ TEST_F(RendererTest, WorldSpaceQuadsAreCopiedAsTheyAreAndBatchWithTransformedOne
     for (bool vao : {true, false})
     {
         SCOPED_TRACE(vao ? "VAO path" : "plain path");
-        std::unique_ptr<e2d_test::ScopedNoVAOSupport> noVAO;
-        std::unique_ptr<Renderer> plain;
-        Renderer* target = renderer();
-        if (!vao)
-        {
-            noVAO = std::make_unique<e2d_test::ScopedNoVAOSupport>();
-            plain = std::make_unique<Renderer>();
-            plain->initGLView();
-            target = plain.get();
-        }
+        const e2d_test::RendererOnPath onPath(vao, renderer());
+        Renderer* target = onPath.get();
         clearScreen();
         // The same matrix on both: the node-space quad is moved by it, the world-space one not.
         const Mat4 moved = translation(100, 0);
