@@ -96,6 +96,7 @@ Director* Director::getInstance()
     if (s_sharedDirector == nullptr)
     {
         s_sharedDirector = new DisplayLinkDirector();
+        Renderer::setWinSizeSource(&s_sharedDirector->getWinSize());
         // Stored first: what init creates (scheduler, dispatcher, ...) may ask for the director.
         s_sharedDirector->init();
     }
@@ -220,7 +221,10 @@ Director::~Director()
     if (Touch::getLocationConverter() == &convertTouchLocation)
         Touch::setLocationConverter(nullptr);
     if (s_sharedDirector == this)
+    {
         s_sharedDirector = nullptr;
+        Renderer::setWinSizeSource(nullptr);
+    }
 }
 
 void Director::setDefaultValues()
