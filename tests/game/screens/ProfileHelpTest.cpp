@@ -163,6 +163,13 @@ TEST_F(HelpLayerTest, FromTheInGameMenuItReportsTheMenusLayout)
     EXPECT_EQ(calls(), (std::vector<std::string>{"setScene(3)", "setScene(4)"}));
 }
 
+/** The help picture's own width in points, as the pack made it. */
+float pictureWidth(HelpLayer* help)
+{
+    e2d::Node* picture = help->getChildByTag(HelpLayer::kTagPicture);
+    return picture ? picture->getContentSize().width : 0.0f;
+}
+
 /** The help picture's drawn width: the columns of a row that change when it is shown. */
 float pictureExtent(GameWorld& world, HelpLayer* help)
 {
@@ -195,7 +202,8 @@ TEST_F(HelpLayerTest, OnAWindowOfTheDesignWidthThePictureKeepsItsSize)
     HelpLayer* help = open(HelpLayer::create());
     ASSERT_NE(help, nullptr);
     EXPECT_FLOAT_EQ(world().designSize().width, 320.0f);
-    EXPECT_NEAR(pictureExtent(world(), help), 320.0f, 1.0f);
+    ASSERT_GT(pictureWidth(help), 0.0f);
+    EXPECT_NEAR(pictureExtent(world(), help), pictureWidth(help), 1.0f);
 }
 
 class WideHelpLayerTest : public HelpLayerTest
@@ -211,7 +219,8 @@ TEST_F(WideHelpLayerTest, OnAWiderWindowThePictureIsDrawnSmaller)
     ASSERT_NE(help, nullptr);
     const float visible = world().designSize().width;
     ASSERT_NEAR(visible, 426.0f, 1.0f);
-    EXPECT_NEAR(pictureExtent(world(), help), 320.0f * 320.0f / visible, 2.0f);
+    ASSERT_GT(pictureWidth(help), 0.0f);
+    EXPECT_NEAR(pictureExtent(world(), help), pictureWidth(help) * 320.0f / visible, 2.0f);
     // The backdrop is scaled by both factors of the window against 320 × 480: it covers it.
     e2d::Node* backdrop = find<e2d::Node>("1/2")->getChildren().at(0);
     EXPECT_NEAR(backdrop->getScaleX(), visible / 320.0f, 1e-4f);
