@@ -1,7 +1,8 @@
 // Sprites through the whole director pass, headless at 16 × 16 pixels so that filling costs
 // nothing (LP_NUM_THREADS=2 unless set): N sprites of one texture inside the view, standalone,
 // in batch nodes of at most 16,384, or standalone over two textures alternating in runs of 64;
-// static, or moved (setPosition on each) before every frame; with real draws, and with
+// static, moved (setPosition on each) or moved and turned (setPosition and setRotation on each)
+// before every frame; with real draws, and with
 // glDrawElements answered by nothing to show the engine's own cost. Counters: time per sprite,
 // draw calls, bytes uploaded and heap allocations per frame.
 // Also: the action manager's step over 10,000 sprites each repeating an 8-frame Animate, and
@@ -49,6 +50,7 @@ enum Motion : int
 {
     kStatic = 0,
     kMoving = 1,
+    kRotating = 2,
 };
 
 using e2d_bench::kDriverDraws;
@@ -122,14 +124,19 @@ public:
                          static_cast<float>(1 + (i * 7 + frame) % 14));
     }
 
-    void frame(bool moving)
+    void frame(int motion)
     {
         ++_frame;
-        if (moving)
+        if (motion != kStatic)
         {
             const int count = static_cast<int>(_sprites.size());
             for (int i = 0; i < count; ++i)
-                _sprites[static_cast<size_t>(i)]->setPosition(place(i, _frame));
+            {
+                e2d::Sprite* sprite = _sprites[static_cast<size_t>(i)];
+                sprite->setPosition(place(i, _frame));
+                if (motion == kRotating)
+                    sprite->setRotation(static_cast<float>((i * 13 + _frame * 7) % 360));
+            }
         }
         _world.clock().advance(kFrameMicroseconds);
         e2d::Director::getInstance()->mainLoop();
@@ -153,9 +160,10 @@ void BM_SpriteFrame(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const int layout = static_cast<int>(state.range(1));
-    const bool moving = state.range(2) == kMoving;
+    const int motion = static_cast<int>(state.range(2));
     const bool rendererOnly = state.range(3) == kRendererOnly;
-    state.SetLabel(std::string(layoutName(layout)) + (moving ? ", moving" : ", static") +
+    static const char* const motions[] = {", static", ", moving", ", moving and turning"};
+    state.SetLabel(std::string(layoutName(layout)) + motions[motion] +
                    (rendererOnly ? ", without the draws" : ""));
 
     SpriteWorld world(count, layout);
@@ -166,13 +174,13 @@ void BM_SpriteFrame(benchmark::State& state)
     }
     e2d_bench::GLHooks hooks(rendererOnly);
     for (int i = 0; i < 3; ++i)
-        world.frame(moving);
+        world.frame(motion);
 
     e2d::Renderer* renderer = e2d::Director::getInstance()->getRenderer();
     e2d_bench::GLHooks::resetUploadedBytes();
     const std::uint64_t before = e2d_bench::allocationCount();
     for (auto _ : state)
-        world.frame(moving);
+        world.frame(motion);
     const std::uint64_t allocations = e2d_bench::allocationCount() - before;
 
     state.counters["allocs_per_frame"] =
@@ -191,7 +199,7 @@ void BM_SpriteFrame(benchmark::State& state)
 BENCHMARK(BM_SpriteFrame)
     ->ArgsProduct({{1000, 10000, 50000},
                    {kStandalone, kBatched, kTwoTextures},
-                   {kStatic, kMoving},
+                   {kStatic, kMoving, kRotating},
                    {kRendererOnly, kDriverDraws}})
     ->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Shared check of the property-list fuzz targets: whatever a reader produced must hold only valid
-// UTF-8 texts, and writing it out and reading that back must give the same value and the same text.
+// UTF-8 texts, and writing it out and reading that back must give the same value (texts as XML can
+// hold them) and the same text.
 #include "foundation/base/ConvertUTF.h"
 #include "foundation/io/Plist.h"
 
@@ -93,13 +94,60 @@ inline bool same(const e2d::Value& a, const e2d::Value& b)
     }
 }
 
+/** The text as the XML writer puts it: characters XML 1.0 cannot hold (C0 controls other than
+ *  tab, LF and CR; U+FFFE; U+FFFF) become U+FFFD, everything else stays. */
+inline std::string xmlSafe(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            out += "\xEF\xBF\xBD";
+        else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                 (static_cast<unsigned char>(text[i + 2]) == 0xBE ||
+                  static_cast<unsigned char>(text[i + 2]) == 0xBF))
+        {
+            out += "\xEF\xBF\xBD";
+            i += 2;
+        }
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+/** The value as an XML write and read gives it back: every text and key made `xmlSafe`. */
+inline e2d::Value xmlSafe(const e2d::Value& value)
+{
+    switch (value.getType())
+    {
+    case e2d::Value::Type::STRING:
+        return e2d::Value(xmlSafe(value.asString()));
+    case e2d::Value::Type::VECTOR: {
+        e2d::ValueVector items;
+        for (const e2d::Value& item : value.asValueVector())
+            items.push_back(xmlSafe(item));
+        return e2d::Value(items);
+    }
+    case e2d::Value::Type::MAP: {
+        e2d::ValueMap entries;
+        for (const auto& entry : value.asValueMap())
+            entries[xmlSafe(entry.first)] = xmlSafe(entry.second);
+        return e2d::Value(entries);
+    }
+    default:
+        return value;
+    }
+}
+
 inline void checkReadValue(const e2d::Value& value)
 {
     if (!textsAreValid(value))
         std::abort();
     const std::string written = e2d::plist::writeXml(value);
     const e2d::Value again = e2d::plist::read(written.data(), written.size());
-    if (!same(value, again) || e2d::plist::writeXml(again) != written)
+    if (!same(xmlSafe(value), again) || e2d::plist::writeXml(again) != written)
         std::abort();
 }
 

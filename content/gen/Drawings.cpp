@@ -1,5 +1,7 @@
 #include "Drawings.h"
 
+#include <algorithm>
+
 #include "PictureColours.h"
 #include "PictureProbe.h"
 
@@ -26,19 +28,33 @@ struct Scale
     }
 };
 
-void labelPlate(Canvas& canvas, const Colour& colour, const std::string& label, TextPainter& text)
+/** The label on a plate of the opposite of its ink, so that it always reads: small in the top
+ *  left corner of a background or still (clear of the message window, the characters and the
+ *  hearts panel), or large across the middle of the share picture. */
+void labelPlate(Canvas& canvas, const Colour& colour, const std::string& label, TextPainter& text, bool large)
 {
-    const content::PixelRect band = content::labelBandOf(canvas.width(), canvas.height());
     const Colour ink = inkFor(colour);
-    const Colour plate = inkFor(ink); // the opposite of the ink, so the label always reads
-    canvas.fillRoundRect(band.x, band.y, band.width, band.height, band.height / 6, rgba(plate, 150));
-    text.drawCentred(canvas, label, band.x + band.width / 2, band.y + band.height / 2,
-                     band.height * 3 / 5, band.width * 9 / 10, band.height * 9 / 10, rgba(ink));
+    const Colour plate = inkFor(ink);
+    if (large)
+    {
+        const content::PixelRect band{canvas.width() / 16, canvas.height() * 2 / 5, canvas.width() * 7 / 8,
+                                      canvas.height() / 5};
+        canvas.fillRoundRect(band.x, band.y, band.width, band.height, band.height / 6, rgba(plate, 150));
+        text.drawCentred(canvas, label, band.x + band.width / 2, band.y + band.height / 2, band.height * 3 / 5,
+                         band.width * 9 / 10, band.height * 9 / 10, rgba(ink));
+        return;
+    }
+    const content::PixelRect band = content::labelBandOf(canvas.width(), canvas.height());
+    const int size = band.height * 3 / 5;
+    const int width = std::min(band.width, text.measure(label, size) + band.height * 2 / 3);
+    canvas.fillRoundRect(band.x, band.y, width, band.height, band.height / 3, rgba(plate, 150));
+    text.drawCentred(canvas, label, band.x + width / 2, band.y + band.height / 2, size, width, band.height, rgba(ink));
 }
 
 } // namespace
 
-void drawBackground(Canvas& canvas, const Colour& colour, const std::string& label, TextPainter& text)
+void drawBackground(Canvas& canvas, const Colour& colour, const std::string& label, TextPainter& text,
+                    bool largeLabel)
 {
     const int w = canvas.width();
     const int h = canvas.height();
@@ -57,7 +73,7 @@ void drawBackground(Canvas& canvas, const Colour& colour, const std::string& lab
         canvas.fillRect(bx, horizon - bh, bw, bh, rgba(scaled(colour, 8 - i % 3, 10)));
         canvas.strokeRect(bx, horizon - bh, bw, bh, 3, rgba(scaled(colour, 5, 10)));
     }
-    labelPlate(canvas, colour, label, text);
+    labelPlate(canvas, colour, label, text, largeLabel);
 }
 
 void drawStill(Canvas& canvas, const Colour& colour, const std::string& label, TextPainter& text)
@@ -70,7 +86,7 @@ void drawStill(Canvas& canvas, const Colour& colour, const std::string& label, T
     canvas.fillRect(probe.x - 8, probe.y - 8, probe.width + 16, probe.height + 16, rgba(inkFor(colour)));
     canvas.fillRect(probe.x, probe.y, probe.width, probe.height, rgba(colour));
     canvas.strokeRect(0, 0, w, h, w / 64, rgba(inkFor(colour)));
-    labelPlate(canvas, colour, label, text);
+    labelPlate(canvas, colour, label, text, false);
 }
 
 void drawFigure(Canvas& canvas, const std::string& figure, const Colour& body)
@@ -110,7 +126,7 @@ void drawFigure(Canvas& canvas, const std::string& figure, const Colour& body)
 }
 
 void drawCharacter(Canvas& canvas, const std::string& figure, const Colour& body, const Colour& badge,
-                   int expression, const std::string& label, TextPainter& text)
+                   int expression)
 {
     const Scale s{canvas.width(), canvas.height()};
     drawFigure(canvas, figure, body);
@@ -139,7 +155,6 @@ void drawCharacter(Canvas& canvas, const std::string& figure, const Colour& body
     const content::PixelRect probe = content::probeOf("character", canvas.width(), canvas.height());
     canvas.fillRoundRect(probe.x - 6, probe.y - 6, probe.width + 12, probe.height + 12, 8, ink);
     canvas.fillRect(probe.x, probe.y, probe.width, probe.height, rgba(badge));
-    text.drawCentred(canvas, label, canvas.width() / 2, s.y(800), s.y(54), s.x(300), s.y(90), ink);
 }
 
 void drawOverlay(Canvas& canvas, int mark, const Colour& colour)

@@ -57,7 +57,7 @@ bool drawPicture(const StageInput& in, const content::PictureSpec& p, TextPainte
         Canvas canvas(p.width, p.height);
         if (p.kind == "character")
             drawCharacter(canvas, who->figure, content::PictureColours::hashed("figure " + who->figure),
-                          colour, picture, p.label, text);
+                          colour, picture);
         else
             drawOverlay(canvas, picture, colour);
         return out.writePng(path, canvas);
@@ -76,9 +76,9 @@ bool drawPicture(const StageInput& in, const content::PictureSpec& p, TextPainte
         canvas.fillPolygon({b, a - t, b + t, a, a, b + t, a - t, b}, ink);
         return out.writePng(path, canvas);
     }
-    // The share picture: a JPEG like a background, with the game's name.
+    // The share picture: a JPEG like a background, with the game's name across it.
     Canvas canvas(p.width, p.height);
-    drawBackground(canvas, colour, p.label, text);
+    drawBackground(canvas, colour, p.label, text, true);
     std::vector<std::uint8_t> rgb;
     rgb.reserve(size_t(p.width) * size_t(p.height) * 3);
     for (int y = 0; y < p.height; ++y)

@@ -2,7 +2,7 @@
 // sheet in a fixed order, with a list in the sprite-sheet format 2.
 #include <algorithm>
 
-#include "Drawings.h"
+#include "FrameLooks.h"
 #include "PackLayout.h"
 #include "Stages.h"
 #include "foundation/base/Value.h"
@@ -81,139 +81,6 @@ bool pack(std::vector<Placed>& items, int* sheetWidth, int* sheetHeight)
     return height - kPadding <= kSheetLimit;
 }
 
-const content::PictureSpec* pictureNamed(const content::PackManifests& m, const std::string& file)
-{
-    for (const content::PictureSpec& p : m.pictures)
-    {
-        if (p.file == file)
-            return &p;
-    }
-    return nullptr;
-}
-
-void drawCaption(Canvas& c, const std::string& caption, const Colour& plate, TextPainter& text, Rgba ink)
-{
-    if (!caption.empty())
-        text.drawCentred(c, caption, c.width() / 2, c.height() / 2, c.height() * 3 / 5,
-                         c.width() * 17 / 20, c.height() * 9 / 10, ink);
-    (void)plate;
-}
-
-/** The frame's picture at its pixel size. */
-Canvas drawFrame(const StageInput& in, const content::FrameSpec& f, TextPainter& text)
-{
-    const int w = f.width * 2;
-    const int h = f.height * 2;
-    Canvas c(w, h);
-    const Colour colour = content::PictureColours::hashed(f.name);
-    const Colour dark = scaled(colour, 6, 10);
-    const Rgba ink = rgba(inkFor(colour));
-    const int border = std::max(2, std::min(w, h) / 24);
-    const std::string& kind = f.kind;
-    if (kind == "back")
-        drawBackground(c, colour, f.caption, text);
-    else if (kind == "button" || kind == "plate")
-    {
-        c.fillRoundRect(0, 0, w, h, h / 4, rgba(dark));
-        c.fillRoundRect(border, border, w - 2 * border, h - 2 * border, h / 4, rgba(colour));
-        drawCaption(c, f.caption, colour, text, ink);
-    }
-    else if (kind == "toggle-on")
-    {
-        c.fillRoundRect(0, 0, w, h, h / 4, ink);
-        c.fillRoundRect(border, border, w - 2 * border, h - 2 * border, h / 4, rgba(colour));
-        drawCaption(c, f.caption, colour, text, ink);
-    }
-    else if (kind == "toggle-off")
-    {
-        const Colour grey{96, 96, 96};
-        c.fillRoundRect(0, 0, w, h, h / 4, rgba(Colour{64, 64, 64}));
-        c.fillRoundRect(border, border, w - 2 * border, h - 2 * border, h / 4, rgba(grey));
-        drawCaption(c, f.caption, grey, text, rgba(Colour{176, 176, 176}));
-    }
-    else if (kind == "arrow-left")
-        c.fillPolygon({w - 1, 0, w - 1, h, 0, h / 2}, rgba(colour));
-    else if (kind == "arrow-right")
-        c.fillPolygon({0, 0, w, h / 2, 0, h}, rgba(colour));
-    else if (kind == "arrow-down")
-        c.fillPolygon({0, 0, w, 0, w / 2, h}, rgba(colour));
-    else if (kind == "panel" || kind == "window" || kind == "textbox")
-    {
-        const Colour face = kind == "panel" ? colour : Colour{250, 250, 244};
-        c.fillRect(0, 0, w, h, rgba(dark, 240));
-        c.fillRect(border, border, w - 2 * border, h - 2 * border, rgba(face, kind == "panel" ? 230 : 240));
-        if (kind == "panel")
-        {
-            // Its name small in a corner, so a screen shot tells which panel is where.
-            text.drawAt(c, f.name, border * 2, border * 2, std::max(10, std::min(24, h / 8)), rgba(inkFor(face)));
-            if (!f.caption.empty())
-                text.drawCentred(c, f.caption, w / 2, h / 2, std::min(h / 5, 64), w * 8 / 10, h / 3,
-                                 rgba(inkFor(face)));
-        }
-    }
-    else if (kind == "title")
-    {
-        c.fillRoundRect(0, 0, w, h, h / 3, rgba(Colour{250, 246, 236}, 220));
-        drawCaption(c, f.caption, Colour{250, 246, 236}, text, rgba(Colour{40, 32, 24}));
-    }
-    else if (kind == "lock")
-    {
-        c.fillRect(0, 0, w, h, rgba(Colour{90, 90, 96}));
-        c.strokeRect(0, 0, w, h, border, rgba(Colour{60, 60, 64}));
-        c.fillEllipse(w / 2, h * 2 / 5, w / 6, h / 8, rgba(Colour{200, 200, 200}));
-        c.fillEllipse(w / 2, h * 2 / 5, w / 10, h / 12, rgba(Colour{90, 90, 96}));
-        c.fillRect(w / 4, h * 2 / 5, w / 2, h / 3, rgba(Colour{200, 200, 200}));
-    }
-    else if (kind == "logo")
-    {
-        c.fillRoundRect(0, 0, w, h, h / 5, rgba(colour, 235));
-        c.fillRoundRect(border * 2, border * 2, w - 4 * border, h - 4 * border, h / 6, rgba(dark, 235));
-        drawCaption(c, f.caption, dark, text, rgba(inkFor(dark)));
-    }
-    else if (kind == "icon")
-    {
-        c.fillEllipse(w / 2, h / 2, w / 2 - 1, h / 2 - 1, rgba(dark));
-        c.fillEllipse(w / 2, h / 2, w / 2 - 1 - border, h / 2 - 1 - border, rgba(colour));
-        drawCaption(c, f.caption, colour, text, ink);
-    }
-    else if (kind == "gauge-empty" || kind == "gauge-full")
-    {
-        const Colour face = kind == "gauge-full" ? colour : Colour{48, 48, 56};
-        c.fillRoundRect(0, 0, w, h, h / 2, rgba(Colour{24, 24, 28}));
-        c.fillRoundRect(border, border, w - 2 * border, h - 2 * border, h / 2, rgba(face));
-    }
-    else if (kind == "mascot")
-    {
-        // A cloaked figure with one eye turned to its right and a foot on that side: a mirrored
-        // stencil shows at once.
-        drawFigure(c, "cloak", colour);
-        c.fillEllipse(w * 3 / 5, h / 4, w / 8, h / 12, rgba(Colour{255, 255, 255}));
-        c.fillEllipse(w * 3 / 5 + w / 20, h / 4, w / 20, h / 20, rgba(Colour{0, 0, 0}));
-        c.fillRect(w * 3 / 5, h - h / 10, w * 2 / 5, h / 10, rgba(dark));
-    }
-    else if (kind == "light")
-    {
-        const int index = f.name.back() - '0';
-        c.glow(w / 2, h / 2, std::min(w, h) * (2 + index) / 10, rgba(Colour{255, 250, 200}));
-    }
-    else if (kind == "scrollbar" || kind == "slider")
-    {
-        const Colour face = kind == "slider" ? Colour{230, 230, 230} : Colour{80, 80, 90};
-        c.fillRoundRect(0, 0, w, h, w / 2, rgba(face));
-    }
-    else if (kind == "thumbnail")
-    {
-        const content::PictureSpec* still = pictureNamed(in.manifests, f.caption);
-        Canvas picture(still->width, still->height);
-        drawStill(picture, in.colours.colourOf(still->file), still->label, text);
-        const int factor = std::max(1, still->width / w);
-        const int top = std::max(0, (still->height - h * factor) / 2);
-        c.copyFrom(picture.shrink(0, top, w, h, factor), 0, 0);
-        c.strokeRect(0, 0, w, h, border, rgba(Colour{255, 255, 255}));
-    }
-    return c;
-}
-
 std::string rectText(int x, int y, int w, int h)
 {
     return "{{" + std::to_string(x) + "," + std::to_string(y) + "},{" + std::to_string(w) + "," +
@@ -246,8 +113,10 @@ bool writeSheets(const StageInput& in, PackWriter& out)
         }
         std::vector<Canvas> drawn(items.size(), Canvas(1, 1));
         parallelFor(int(items.size()), int(painters.size()), [&](int i, int worker) {
-            drawn[size_t(i)] = drawFrame(in, *items[size_t(i)].frame, *painters[size_t(worker)]);
+            drawn[size_t(i)] = drawFrame(in, *items[size_t(i)].frame, *painters[size_t(worker)], out);
         });
+        if (out.failed())
+            return false;
         Canvas picture(width, height);
         e2d::ValueMap frames;
         for (size_t i = 0; i < items.size(); ++i)

@@ -130,16 +130,7 @@ void TextPainter::drawLine(Canvas& canvas, const std::vector<char32_t>& line, in
 void TextPainter::drawCentred(Canvas& canvas, const std::string& text, int cx, int cy, int size,
                               int maxWidth, int maxHeight, Rgba colour)
 {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (true)
-    {
-        const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
+    const std::vector<std::string> lines = splitLines(text);
     for (; size > 6; --size)
     {
         int widest = 0;
@@ -161,6 +152,45 @@ void TextPainter::drawCentred(Canvas& canvas, const std::string& text, int cx, i
         drawLine(canvas, decodeUtf8(line), cx - width / 2, baseline, colour);
         baseline += lineHeight;
     }
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true)
+    {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + 1;
+    }
+}
+
+int TextPainter::drawRun(Canvas& canvas, const std::vector<char32_t>& run, int x, int baseline, int size,
+                         Rgba colour)
+{
+    setSize(size);
+    drawLine(canvas, run, x, baseline, colour);
+    long width = 0;
+    for (char32_t code : run)
+        width += advance(code, size);
+    return x + int(width >> 6);
+}
+
+long TextPainter::advance(char32_t code, int size)
+{
+    setSize(size);
+    if (FT_Load_Char(_face, FT_ULong(code), FT_LOAD_DEFAULT) != 0)
+        return 0;
+    return long(_face->glyph->advance.x);
+}
+
+int TextPainter::ascender(int size)
+{
+    setSize(size);
+    return int(_face->size->metrics.ascender >> 6);
 }
 
 void TextPainter::drawAt(Canvas& canvas, const std::string& line, int x, int y, int size, Rgba colour)

@@ -13,6 +13,9 @@ namespace contentgen {
 
 using content::decodeUtf8;
 
+/** The text's lines, split at '\n' (one empty line for an empty text). */
+std::vector<std::string> splitLines(const std::string& text);
+
 /** Finds the file of a font family through fontconfig; empty when no installed file has exactly
  *  that family (fontconfig would otherwise answer with a stand-in). */
 std::string findFontFile(const std::string& family, int* faceIndex);
@@ -39,6 +42,12 @@ public:
                      int maxWidth, int maxHeight, Rgba colour);
     /** Draws one line with its top-left corner near (x, y). */
     void drawAt(Canvas& canvas, const std::string& line, int x, int y, int size, Rgba colour);
+    /** Draws the characters from `x` on the baseline at `size` pixels; the pen's end. */
+    int drawRun(Canvas& canvas, const std::vector<char32_t>& run, int x, int baseline, int size, Rgba colour);
+    /** The advance of one character at `size` pixels, in 1/64 pixels. */
+    long advance(char32_t code, int size);
+    /** The font's ascender at `size` pixels. */
+    int ascender(int size);
 
     bool hasGlyph(char32_t code) const;
     FT_Face face() const { return _face; }

@@ -15,13 +15,16 @@ const std::vector<std::string> kStored = {"integer", "string"};
 const std::vector<std::string> kFrameKinds = {
     "back",   "button", "toggle-on", "toggle-off", "arrow-left", "arrow-right", "arrow-down",
     "panel",  "window", "plate",     "thumbnail",  "lock",       "logo",        "icon",
-    "gauge-empty", "gauge-full", "mascot", "light", "scrollbar", "slider", "title", "textbox"};
+    "gauge-empty", "gauge-full", "mascot", "light", "scrollbar", "slider", "title", "textbox",
+    "shade", "margin", "ornament", "choice", "row", "darkpanel", "sharepanel", "counter", "timer",
+    "heart", "profile", "help", "scene"};
 const std::vector<std::string> kPictureKinds = {"background", "still",  "character", "overlay",
                                                 "blank",      "share", "close"};
 const std::vector<std::string> kSoundKinds = {"effect", "loop", "music"};
 const std::vector<std::string> kFontKinds = {"copy", "link", "bitmap"};
 const std::vector<std::string> kEmitters = {"snow", "heart"};
 const std::vector<std::string> kEndings = {"good-end", "bad-end"};
+const std::vector<std::string> kHelpStyles = {"heading", "section", "text"};
 
 bool loadTable(const std::string& folder, const std::string& name, Manifest* table,
                std::string* error)
@@ -134,7 +137,7 @@ const std::vector<std::string>& manifestNames()
 {
     static const std::vector<std::string> names = {
         "story", "characters", "choices", "frames", "pictures", "sounds",
-        "fonts", "particles",  "texts",   "plans",  "shell"};
+        "fonts", "particles",  "texts",   "plans",  "shell", "help", "screens"};
     return names;
 }
 
@@ -276,6 +279,8 @@ bool PackManifests::load(const std::string& folder, std::string* error)
             row.fail("the frame '" + f.name + "' is listed twice in " + f.sheet);
         if (row.ok() && f.kind == "thumbnail" && !pictureNames.count(f.caption))
             row.fail("the thumbnail's still '" + f.caption + "' is not in pictures");
+        if (row.ok() && f.kind == "profile" && !character(f.caption.substr(0, f.caption.find('\n'))))
+            row.fail("a profile's caption starts with a name of characters, not '" + f.caption + "'");
         if (!row.ok())
             return false;
         frames.push_back(f);
@@ -378,6 +383,43 @@ bool PackManifests::load(const std::string& folder, std::string* error)
             return false;
         shell.push_back(k);
     }
+
+    if (!loadTable(folder, "help", &table, error))
+        return false;
+    for (const Manifest::Row& line : table.rows())
+    {
+        RowReader row(table, line, error);
+        HelpLine h;
+        h.style = kHelpStyles[size_t(row.choice("style", kHelpStyles))];
+        h.text = row.name("text");
+        if (!row.ok())
+            return false;
+        help.push_back(h);
+    }
+
+    // Last: what the screens place must have a size in the tables read above.
+    if (!loadTable(folder, "screens", &table, error))
+        return false;
+    for (const Manifest::Row& line : table.rows())
+    {
+        RowReader row(table, line, error);
+        ScreenPicture p;
+        p.screen = row.name("screen");
+        p.picture = row.name("picture");
+        if (row.ok())
+        {
+            const std::string suffix = ".png";
+            const bool isFrame = p.picture.size() > suffix.size() &&
+                                 p.picture.compare(p.picture.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                                 frame(p.picture.substr(0, p.picture.size() - suffix.size()));
+            if (!isFrame && !pictureNames.count(p.picture))
+                row.fail("the " + p.screen + " screen places " + p.picture +
+                         ", which has no size: no row of frames.txt or pictures.txt names it");
+        }
+        if (!row.ok())
+            return false;
+        screens.push_back(p);
+    }
     return true;
 }
 
@@ -421,6 +463,16 @@ std::vector<std::string> PackManifests::sheets() const
             result.push_back(f.sheet);
     }
     return result;
+}
+
+const FrameSpec* PackManifests::frame(const std::string& name) const
+{
+    for (const FrameSpec& f : frames)
+    {
+        if (f.name == name)
+            return &f;
+    }
+    return nullptr;
 }
 
 const Character* PackManifests::character(const std::string& name) const

@@ -132,6 +132,20 @@ struct Plan
     std::string end;
 };
 
+/** One line of the help page: its style ("heading", "section" or "text") and its words. */
+struct HelpLine
+{
+    std::string style;
+    std::string text;
+};
+
+/** A picture a screen places: a frame of the sheets or a picture file, as the screen names it. */
+struct ScreenPicture
+{
+    std::string screen;
+    std::string picture;
+};
+
 struct ShellKey
 {
     std::string key;
@@ -152,9 +166,12 @@ struct PackManifests
     std::vector<ScreenText> texts;
     std::vector<Plan> plans;
     std::vector<ShellKey> shell;
+    std::vector<HelpLine> help;
+    std::vector<ScreenPicture> screens;
 
-    /** Reads the eleven tables of `folder`. False with "file:line: reason" on the first fault:
-     *  an unreadable table, a malformed row, a duplicate item or a reference to an unknown one. */
+    /** Reads the tables of `folder`. False with "file:line: reason" on the first fault: an
+     *  unreadable table, a malformed row, a duplicate item, a reference to an unknown one, or a
+     *  picture a screen places that has no size. */
     bool load(const std::string& folder, std::string* error);
 
     /** The scenario files in manifest order, each once. */
@@ -164,9 +181,11 @@ struct PackManifests
     /** The sheets in manifest order, each once. */
     std::vector<std::string> sheets() const;
     const Character* character(const std::string& name) const;
+    /** The frame of that name (without ".png"), or null. */
+    const FrameSpec* frame(const std::string& name) const;
 };
 
-/** The eleven table names, without ".txt". */
+/** The table names, without ".txt". */
 const std::vector<std::string>& manifestNames();
 
 } // namespace content

@@ -17,7 +17,7 @@ PixelRect probeOf(const std::string& kind, int width, int height)
 
 PixelRect labelBandOf(int width, int height)
 {
-    return PixelRect{width / 16, height * 2 / 5, width * 7 / 8, height / 5};
+    return PixelRect{width / 40, height / 80, width / 4, height / 28};
 }
 
 } // namespace content

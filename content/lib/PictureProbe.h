@@ -20,7 +20,8 @@ struct PixelRect
  */
 PixelRect probeOf(const std::string& kind, int width, int height);
 
-/** Where the label of a background or still is written (the middle band). */
+/** Where the caption of a background or still is written: small, in the top left corner, above
+ *  the probe and clear of the message window, the characters and the hearts panel. */
 PixelRect labelBandOf(int width, int height);
 
 } // namespace content

@@ -42,6 +42,7 @@ CDSoundEngine::CDSoundEngine()
 
 CDSoundEngine::~CDSoundEngine()
 {
+    stopBackgroundLoads();
     waitForAsynchronousLoads();
 
     if (_context)
@@ -542,6 +543,82 @@ void CDSoundEngine::waitForAsynchronousLoads()
             loader.thread.join();
     }
     _loaders.clear();
+}
+
+void CDSoundEngine::loadBufferInBackground(int soundId, const std::string& filePath)
+{
+    std::lock_guard<std::mutex> lock(_backgroundMutex);
+    _backgroundResults.erase(soundId);
+    _backgroundQueue.push_back(BackgroundLoad{soundId, filePath});
+    if (!_backgroundThread.joinable())
+    {
+        try
+        {
+            _backgroundThread = std::thread([this] { runBackgroundLoads(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread: the requests wait for their first use, which loads them.
+            e2d::log("audio: no thread for background loads; effects load when first played");
+            return;
+        }
+    }
+    _backgroundChanged.notify_all();
+}
+
+void CDSoundEngine::runBackgroundLoads()
+{
+    std::unique_lock<std::mutex> lock(_backgroundMutex);
+    for (;;)
+    {
+        _backgroundChanged.wait(lock,
+                                [this] { return _backgroundQuit || !_backgroundQueue.empty(); });
+        if (_backgroundQuit)
+            return;
+        const BackgroundLoad load = _backgroundQueue.front();
+        _backgroundQueue.pop_front();
+        _backgroundRunning = load.soundId;
+        lock.unlock();
+        const bool loaded = loadBuffer(load.soundId, load.filePath);
+        lock.lock();
+        _backgroundRunning = -1;
+        _backgroundResults[load.soundId] = loaded;
+        _backgroundChanged.notify_all();
+    }
+}
+
+bool CDSoundEngine::finishBackgroundLoad(int soundId)
+{
+    std::unique_lock<std::mutex> lock(_backgroundMutex);
+    for (auto it = _backgroundQueue.begin(); it != _backgroundQueue.end(); ++it)
+    {
+        if (it->soundId != soundId)
+            continue;
+        // Not started: loading it here is sooner than waiting for the ones before it.
+        const BackgroundLoad load = *it;
+        _backgroundQueue.erase(it);
+        lock.unlock();
+        return loadBuffer(load.soundId, load.filePath);
+    }
+    _backgroundChanged.wait(lock, [this, soundId] { return _backgroundRunning != soundId; });
+    const auto result = _backgroundResults.find(soundId);
+    if (result == _backgroundResults.end())
+        return true;
+    const bool loaded = result->second;
+    _backgroundResults.erase(result);
+    return loaded;
+}
+
+void CDSoundEngine::stopBackgroundLoads()
+{
+    {
+        std::lock_guard<std::mutex> lock(_backgroundMutex);
+        _backgroundQuit = true;
+        _backgroundQueue.clear();
+    }
+    _backgroundChanged.notify_all();
+    if (_backgroundThread.joinable())
+        _backgroundThread.join();
 }
 
 // ---- gain, mute, enable -------------------------------------------------------------------

@@ -4,11 +4,14 @@
 #include <AL/alc.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "audio/CDAudioInterruptProtocol.h"
@@ -90,6 +93,12 @@ public:
     void loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest*>& loadRequests);
     /** Joins every asynchronous load in progress (the destructor does too). */
     void waitForAsynchronousLoads();
+    /** Queues `loadBuffer` of the file into the buffer for the background loader, one thread
+     *  that loads its requests in order while the frame thread goes on. */
+    void loadBufferInBackground(int soundId, const std::string& filePath);
+    /** Ends the buffer's background load, when it has one: one not started yet is loaded here
+     *  and now, one running is waited for. False when that load failed; true otherwise. */
+    bool finishBackgroundLoad(int soundId);
     /** Stops and detaches every source playing the buffer, then gives it a fresh OpenAL name.
      *  Takes the load lock, so it never races a worker's load into the same record. */
     bool unloadBuffer(int soundId);
@@ -218,6 +227,23 @@ private:
     };
     std::mutex _loaderMutex;
     std::vector<Loader> _loaders;
+
+    // The background loader: requests in order, the one running, and the results not yet
+    // asked for, all under one lock.
+    void runBackgroundLoads();
+    void stopBackgroundLoads();
+    struct BackgroundLoad
+    {
+        int soundId;
+        std::string filePath;
+    };
+    std::mutex _backgroundMutex;
+    std::condition_variable _backgroundChanged;
+    std::deque<BackgroundLoad> _backgroundQueue;
+    int _backgroundRunning = -1;
+    std::unordered_map<int, bool> _backgroundResults;
+    bool _backgroundQuit = false;
+    std::thread _backgroundThread;
 };
 
 } // namespace audio

@@ -97,6 +97,7 @@ Director* Director::getInstance()
     {
         s_sharedDirector = new DisplayLinkDirector();
         PlatformDirector::setInstance(s_sharedDirector);
+        Renderer::setWinSizeSource(&s_sharedDirector->getWinSize());
         // Stored first: what init creates (scheduler, dispatcher, ...) may ask for the director.
         s_sharedDirector->init();
     }
@@ -246,6 +247,7 @@ Director::~Director()
     {
         s_sharedDirector = nullptr;
         PlatformDirector::setInstance(nullptr);
+        Renderer::setWinSizeSource(nullptr);
     }
 }
 

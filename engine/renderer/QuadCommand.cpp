@@ -22,15 +22,19 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
     _globalOrder = globalOrder;
     _quads = quads;
     _quadCount = quadCount;
+    _worldModelView = nullptr;
     _mv = mv;
-
     if (_textureID != textureID || _blendType != blendType || _glProgramState != glProgramState)
-    {
-        _textureID = textureID;
-        _blendType = blendType;
-        _glProgramState = glProgramState;
-        generateMaterialID();
-    }
+        setMaterial(textureID, glProgramState, blendType);
+}
+
+void QuadCommand::setMaterial(GLuint textureID, GLProgramState* glProgramState,
+                              const BlendFunc& blendType)
+{
+    _textureID = textureID;
+    _blendType = blendType;
+    _glProgramState = glProgramState;
+    generateMaterialID();
 }
 
 void QuadCommand::generateMaterialID()
@@ -53,7 +57,7 @@ void QuadCommand::useMaterial() const
         return;
     GLStateCache::bindTexture2D(_textureID);
     GLStateCache::blendFunc(_blendType.src, _blendType.dst);
-    _glProgramState->apply(_mv);
+    _glProgramState->apply(getModelView());
 }
 
 } // namespace e2d

@@ -15,10 +15,11 @@ namespace e2d {
 class GLProgramState;
 
 /**
- * A run of textured quads in node space with one material (texture, program state, blend). The
- * renderer transforms them into its shared vertex array and draws neighbours of equal material
- * id with one call; material id 0 never joins a neighbour. The quads are not owned and must stay
- * valid until the frame is rendered.
+ * A run of textured quads with one material (texture, program state, blend). The quads are in
+ * node space, and the renderer transforms them by the model-view matrix into its vertex buffer,
+ * or already in world space, and the renderer copies them as they are. Neighbours of equal
+ * material id are drawn with one call; material id 0 never joins a neighbour. The quads are not
+ * owned and must stay valid until the frame is rendered.
  */
 class QuadCommand : public RenderCommand
 {
@@ -32,6 +33,21 @@ public:
               const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, ssize_t quadCount,
               const Mat4& mv);
 
+    /** The same for quads already in world space, which the renderer copies unchanged. The
+     *  matrix, which the program state is still given, is kept by reference: like the quads it
+     *  must stay valid until the frame is rendered (a node's own model-view matrix does). */
+    void initWorldSpace(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
+                        const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, ssize_t quadCount,
+                        const Mat4& mv)
+    {
+        _globalOrder = globalOrder;
+        _quads = quads;
+        _quadCount = quadCount;
+        _worldModelView = &mv;
+        if (_textureID != textureID || _blendType != blendType || _glProgramState != glProgramState)
+            setMaterial(textureID, glProgramState, blendType);
+    }
+
     /** Texture on unit 0, blend function, then the program state with this command's matrix. */
     void useMaterial() const;
 
@@ -41,9 +57,13 @@ public:
     BlendFunc getBlendType() const { return _blendType; }
     V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
     ssize_t getQuadCount() const { return _quadCount; }
-    const Mat4& getModelView() const { return _mv; }
+    const Mat4& getModelView() const { return _worldModelView ? *_worldModelView : _mv; }
+    /** Whether the quads are in world space already. */
+    bool isWorldSpace() const { return _worldModelView != nullptr; }
 
 private:
+    /** Takes a new material and derives its id. */
+    void setMaterial(GLuint textureID, GLProgramState* glProgramState, const BlendFunc& blendType);
     void generateMaterialID();
 
     std::uint32_t _materialID = 0;
@@ -52,6 +72,8 @@ private:
     BlendFunc _blendType = BlendFunc::DISABLE;
     V3F_C4B_T2F_Quad* _quads = nullptr;
     ssize_t _quadCount = 0;
+    // Set for quads in world space: their matrix, referred to rather than copied.
+    const Mat4* _worldModelView = nullptr;
     Mat4 _mv;
 };
 

@@ -55,15 +55,6 @@ __attribute__((always_inline)) inline void prefetchLines(const void* address, st
     __builtin_prefetch(first + bytes - 1);
 }
 
-/** An unsigned key in the order of the float: for orders above 0 their bits already are;
- *  below 0 the bits grow with the magnitude, so they are inverted. */
-std::uint32_t orderKey(float order)
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &order, sizeof bits);
-    return order < 0.0f ? ~bits : bits;
-}
-
 bool byKeyThenArrival(const RenderQueue::Entry& left, const RenderQueue::Entry& right)
 {
     if (left.orderKey != right.orderKey)
@@ -122,47 +113,21 @@ void sortEntries(std::vector<RenderQueue::Entry>& list, std::vector<RenderQueue:
 
 // RenderQueue
 
-void RenderQueue::push_back(RenderCommand* command)
-{
-    const float order = command->getGlobalOrder();
-    if (order < 0.0f)
-        _queueNegZ.push_back(Entry{orderKey(order), _arrivals, command});
-    else if (order > 0.0f)
-        _queuePosZ.push_back(Entry{orderKey(order), _arrivals, command});
-    else
-        _queue0.push_back(command);
-    ++_arrivals;
-}
-
 ssize_t RenderQueue::size() const
 {
-    return static_cast<ssize_t>(_queueNegZ.size() + _queue0.size() + _queuePosZ.size());
+    return static_cast<ssize_t>(_parts[0].size() + _parts[1].size() + _parts[2].size());
 }
 
 void RenderQueue::sort(std::vector<Entry>& scratch)
 {
-    sortEntries(_queueNegZ, scratch);
-    sortEntries(_queuePosZ, scratch);
-}
-
-RenderCommand* RenderQueue::operator[](ssize_t index) const
-{
-    const auto negative = static_cast<ssize_t>(_queueNegZ.size());
-    if (index < negative)
-        return _queueNegZ[static_cast<std::size_t>(index)].command;
-    index -= negative;
-    const auto zero = static_cast<ssize_t>(_queue0.size());
-    if (index < zero)
-        return _queue0[static_cast<std::size_t>(index)];
-    index -= zero;
-    return _queuePosZ[static_cast<std::size_t>(index)].command;
+    sortEntries(_parts[0], scratch);
+    sortEntries(_parts[2], scratch);
 }
 
 void RenderQueue::clear()
 {
-    _queueNegZ.clear();
-    _queue0.clear();
-    _queuePosZ.clear();
+    for (std::vector<Entry>& list : _parts)
+        list.clear();
     _arrivals = 0;
 }
 
@@ -270,14 +235,9 @@ void Renderer::initGLView()
     _glViewAssigned = true;
 }
 
-void Renderer::addCommand(RenderCommand* command)
+void Renderer::refuseNullCommand()
 {
-    if (command == nullptr)
-    {
-        log("Renderer::addCommand: a null command is refused");
-        return;
-    }
-    _renderGroups[static_cast<std::size_t>(_commandGroupStack.back())].push_back(command);
+    log("Renderer::addCommand: a null command is refused");
 }
 
 void Renderer::pushGroup(int renderQueueID)
@@ -349,54 +309,76 @@ void Renderer::visitRenderQueue(int renderQueueID)
     }
     _visiting[queueIndex] = true;
 
-    // Indexed afresh each time: a command may add queues (and move them) while it executes.
-    const ssize_t size = _renderGroups[queueIndex].size();
-    for (ssize_t i = 0; i < size; ++i)
+    // The lengths are taken when the visit starts; the queue is looked up afresh for every
+    // command, since a command may add queues (and move them) while it executes.
+    ssize_t sizes[RenderQueue::PART_COUNT];
+    for (int part = 0; part < RenderQueue::PART_COUNT; ++part)
+        sizes[part] = static_cast<ssize_t>(_renderGroups[queueIndex].part(part).size());
+    for (int part = 0; part < RenderQueue::PART_COUNT; ++part)
     {
-        const RenderQueue& queue = _renderGroups[queueIndex];
-        // The command two distances ahead, and the first quad of the one a distance ahead (its
-        // command was fetched a distance earlier).
-        if (i + 2 * kPrefetchDistance < size)
-            prefetchLines(queue[i + 2 * kPrefetchDistance], sizeof(QuadCommand));
-        if (i + kPrefetchDistance < size)
+        const ssize_t size = sizes[part];
+        // Sorted lists visit commands in an order unrelated to where they live: each is fetched
+        // a distance ahead. The zero list keeps the order in which the tree queued them, which is
+        // near their order in memory. Quads are fetched ahead when they are written out.
+        const bool sorted = part != RenderQueue::ZERO_PART;
+        const RenderQueue::Entry* entries = _renderGroups[queueIndex].part(part).data();
+        for (ssize_t i = 0; i < size; ++i)
         {
-            const RenderCommand* ahead = queue[i + kPrefetchDistance];
-            if (ahead->getType() == RenderCommand::Type::QUAD &&
-                static_cast<const QuadCommand*>(ahead)->getQuads() != nullptr)
-                prefetchLines(static_cast<const QuadCommand*>(ahead)->getQuads(),
-                              sizeof(V3F_C4B_T2F_Quad));
-        }
-        RenderCommand* command = queue[i];
-        switch (command->getType())
-        {
-        case RenderCommand::Type::QUAD:
-            closeMeshRun();
-            processQuadCommand(static_cast<QuadCommand*>(command));
-            break;
-        case RenderCommand::Type::CUSTOM:
-            flush();
-            static_cast<CustomCommand*>(command)->execute();
-            break;
-        case RenderCommand::Type::BATCH:
-            flush();
-            static_cast<BatchCommand*>(command)->execute();
-            break;
-        case RenderCommand::Type::GROUP:
-            flush();
-            visitRenderQueue(static_cast<GroupCommand*>(command)->getRenderQueueID());
-            break;
-        case RenderCommand::Type::MESH:
-            processMeshCommand(static_cast<MeshCommand*>(command));
-            break;
-        default:
-            break;
+            if (sorted && i + kPrefetchDistance < size)
+                prefetchLines(entries[i + kPrefetchDistance].command, sizeof(QuadCommand));
+            RenderCommand* command = entries[i].command;
+            // A sprite's command, which fits, goes straight in; nothing runs that could change
+            // the queues.
+            if (command->getType() == RenderCommand::Type::QUAD &&
+                _lastBatchedMeshCommand == nullptr)
+            {
+                auto* quads = static_cast<QuadCommand*>(command);
+                if (quads->getQuadCount() == 1 && _numQuads < VBO_SIZE &&
+                    quads->getQuads() != nullptr && quads->getGLProgramState() != nullptr)
+                {
+                    _batchedQuadCommands.push_back(
+                        BatchedQuads{quads, quads->getQuads(), 1, sorted});
+                    ++_numQuads;
+                    continue;
+                }
+            }
+            visitCommand(command, sorted);
+            entries = _renderGroups[queueIndex].part(part).data();
         }
     }
 
     _visiting[queueIndex] = false;
 }
 
-void Renderer::processQuadCommand(QuadCommand* command)
+void Renderer::visitCommand(RenderCommand* command, bool sorted)
+{
+    switch (command->getType())
+    {
+    case RenderCommand::Type::QUAD:
+        closeMeshRun();
+        processQuadCommand(static_cast<QuadCommand*>(command), sorted);
+        break;
+    case RenderCommand::Type::CUSTOM:
+        flush();
+        static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::BATCH:
+        flush();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::GROUP:
+        flush();
+        visitRenderQueue(static_cast<GroupCommand*>(command)->getRenderQueueID());
+        break;
+    case RenderCommand::Type::MESH:
+        processMeshCommand(static_cast<MeshCommand*>(command));
+        break;
+    default:
+        break;
+    }
+}
+
+void Renderer::processQuadCommand(QuadCommand* command, bool sorted)
 {
     const ssize_t count = command->getQuadCount();
     if (count <= 0 || command->getQuads() == nullptr || command->getGLProgramState() == nullptr)
@@ -412,38 +394,66 @@ void Renderer::processQuadCommand(QuadCommand* command)
         const ssize_t run = std::min<ssize_t>(VBO_SIZE, count - first);
         if (_numQuads + run > VBO_SIZE)
             drawBatchedQuads();
-        appendQuads(command, first, run);
+        appendQuads(command, first, run, sorted);
     }
 }
 
-void Renderer::appendQuads(QuadCommand* command, ssize_t first, ssize_t count)
+void Renderer::appendQuads(QuadCommand* command, ssize_t first, ssize_t count, bool sorted)
 {
-    _batchedQuadCommands.push_back(BatchedQuads{command, count});
-
-    V3F_C4B_T2F_Quad* target = &_quads[static_cast<std::size_t>(_numQuads)];
-    std::memcpy(target, command->getQuads() + first,
-                static_cast<std::size_t>(count) * sizeof(V3F_C4B_T2F_Quad));
-
-    // Mat4::transformPoint's arithmetic, term for term (so the results are the same), written
-    // out: four calls a quad were most of the cost of the copy.
-    const float* m = command->getModelView().m;
-    const auto transform = [m](Vec3& point) {
-        const float x = point.x;
-        const float y = point.y;
-        const float z = point.z;
-        point.x = m[0] * x + m[4] * y + m[8] * z + m[12] * 1.0f;
-        point.y = m[1] * x + m[5] * y + m[9] * z + m[13] * 1.0f;
-        point.z = m[2] * x + m[6] * y + m[10] * z + m[14] * 1.0f;
-    };
-    for (ssize_t i = 0; i < count; ++i)
-    {
-        V3F_C4B_T2F_Quad& quad = target[i];
-        transform(quad.tl.vertices);
-        transform(quad.bl.vertices);
-        transform(quad.tr.vertices);
-        transform(quad.br.vertices);
-    }
+    // The quads are read once, when the batch is drawn: straight into the vertex buffer.
+    _batchedQuadCommands.push_back(
+        BatchedQuads{command, command->getQuads() + first, count, sorted});
     _numQuads += count;
+}
+
+void Renderer::writeBatchedQuads(V3F_C4B_T2F_Quad* target) const
+{
+    const std::size_t batches = _batchedQuadCommands.size();
+    for (std::size_t b = 0; b < batches; ++b)
+    {
+        if (b + kPrefetchDistance < batches)
+        {
+            const BatchedQuads& ahead = _batchedQuadCommands[b + kPrefetchDistance];
+            if (ahead.fetchAhead)
+                prefetchLines(ahead.quads, sizeof(V3F_C4B_T2F_Quad));
+        }
+        const BatchedQuads& batched = _batchedQuadCommands[b];
+        const QuadCommand* command = batched.command;
+        const V3F_C4B_T2F_Quad* source = batched.quads;
+        const auto count = static_cast<std::size_t>(batched.quadCount);
+        if (command->isWorldSpace())
+        {
+            // One quad (a sprite's) is copied inline, without the loop.
+            if (count == 1)
+                std::memcpy(target, source, sizeof(V3F_C4B_T2F_Quad));
+            else
+                copyQuads(target, source, count);
+        }
+        else
+        {
+            // Mat4::transformPoint's arithmetic, term for term (so the results are the same),
+            // written out. The target may be a write-only mapping: it is written, never read.
+            const float* m = command->getModelView().m;
+            const auto transform = [m](Vec3& point) {
+                const float x = point.x;
+                const float y = point.y;
+                const float z = point.z;
+                point.x = m[0] * x + m[4] * y + m[8] * z + m[12] * 1.0f;
+                point.y = m[1] * x + m[5] * y + m[9] * z + m[13] * 1.0f;
+                point.z = m[2] * x + m[6] * y + m[10] * z + m[14] * 1.0f;
+            };
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                V3F_C4B_T2F_Quad quad = source[i];
+                transform(quad.tl.vertices);
+                transform(quad.bl.vertices);
+                transform(quad.tr.vertices);
+                transform(quad.br.vertices);
+                std::memcpy(&target[i], &quad, sizeof quad);
+            }
+        }
+        target += count;
+    }
 }
 
 void Renderer::processMeshCommand(MeshCommand* command)
@@ -470,17 +480,15 @@ void Renderer::flush()
     closeMeshRun();
 }
 
-void Renderer::closeMeshRun()
+void Renderer::endMeshRun()
 {
-    if (_lastBatchedMeshCommand != nullptr)
-    {
-        _lastBatchedMeshCommand->postBatchDraw();
-        _lastBatchedMeshCommand = nullptr;
-    }
+    _lastBatchedMeshCommand->postBatchDraw();
+    _lastBatchedMeshCommand = nullptr;
 }
 
-void Renderer::uploadQuads(GLsizeiptr bytes)
+void Renderer::uploadQuads()
 {
+    const GLsizeiptr bytes = kQuadBytes * static_cast<GLsizeiptr>(_numQuads);
     if (_quadVAO != 0 && _canMapBuffer)
     {
         // Orphaning first lets the driver hand out fresh storage instead of waiting for the GPU.
@@ -488,7 +496,7 @@ void Renderer::uploadQuads(GLsizeiptr bytes)
         void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
         if (mapped != nullptr)
         {
-            std::memcpy(mapped, _quads.get(), static_cast<std::size_t>(bytes));
+            writeBatchedQuads(static_cast<V3F_C4B_T2F_Quad*>(mapped));
             // GL_FALSE: the store was lost while mapped and must be loaded again.
             if (glUnmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE)
                 return;
@@ -500,6 +508,7 @@ void Renderer::uploadQuads(GLsizeiptr bytes)
             _mapFailureLogged = true;
         }
     }
+    writeBatchedQuads(_quads.get());
     glBufferData(GL_ARRAY_BUFFER, bytes, _quads.get(), GL_DYNAMIC_DRAW);
 }
 
@@ -519,7 +528,7 @@ void Renderer::drawBatchedQuads()
         return;
 
     glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-    uploadQuads(kQuadBytes * static_cast<GLsizeiptr>(_numQuads));
+    uploadQuads();
     if (_quadVAO != 0)
     {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -570,8 +579,7 @@ void Renderer::drawBatchedQuads()
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 {
-    RenderDirector* director = RenderDirector::peekInstance();
-    const Size winSize = director != nullptr ? director->getWinSize() : Size::ZERO;
+    const Size winSize = getWinSize();
     const float screenHalfWidth = winSize.width / 2.0f;
     const float screenHalfHeight = winSize.height / 2.0f;
 
@@ -591,6 +599,26 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size)
 
     return std::fabs(centreX) - wshw < screenHalfWidth &&
            std::fabs(centreY) - wshh < screenHalfHeight;
+}
+
+const Size* Renderer::s_winSize = &Size::ZERO;
+
+void Renderer::setWinSizeSource(const Size* winSize)
+{
+    s_winSize = winSize != nullptr ? winSize : &Size::ZERO;
+}
+
+bool Renderer::checkVisibility(const V3F_C4B_T2F_Quad& worldQuad) const
+{
+    const Size winSize = getWinSize();
+    const Vec3& a = worldQuad.tl.vertices;
+    const Vec3& b = worldQuad.bl.vertices;
+    const Vec3& c = worldQuad.tr.vertices;
+    const Vec3& d = worldQuad.br.vertices;
+    return isBoxOnScreen(std::min(std::min(a.x, b.x), std::min(c.x, d.x)),
+                         std::max(std::max(a.x, b.x), std::max(c.x, d.x)),
+                         std::min(std::min(a.y, b.y), std::min(c.y, d.y)),
+                         std::max(std::max(a.y, b.y), std::max(c.y, d.y)), winSize);
 }
 
 } // namespace e2d

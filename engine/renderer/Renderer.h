@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <sys/types.h>
 #include <vector>
 
 #include "foundation/math/Mat4.h"
+#include "renderer/RenderCommand.h"
 #include "foundation/math/Size.h"
 #include "renderer/V3F_C4B_T2F_Quad.h"
 
@@ -27,36 +29,58 @@ class RenderCommand;
 class RenderQueue
 {
 public:
-    /** A command of a sorted list with its sort key: the global order mapped to an unsigned
-     *  integer of the same order, and the arrival number among the queue's commands. */
+    /** A command of a list with its sort key: the global order mapped to an unsigned integer of
+     *  the same order, and the arrival number among the queue's commands. */
     struct Entry
     {
         std::uint32_t orderKey;
         std::uint32_t arrival;
         RenderCommand* command;
     };
+    /** The lists in reading order; the middle one holds global order 0 and is never sorted. */
+    static constexpr int PART_COUNT = 3;
+    static constexpr int ZERO_PART = 1;
 
-    void push_back(RenderCommand* command);
+    void push_back(RenderCommand* command)
+    {
+        const float order = command->getGlobalOrder();
+        if (order < 0.0f)
+            _parts[0].push_back(Entry{orderKey(order), _arrivals, command});
+        else if (order > 0.0f)
+            _parts[2].push_back(Entry{orderKey(order), _arrivals, command});
+        else
+            _parts[1].push_back(Entry{0, 0, command}); // never sorted: no key
+        ++_arrivals;
+    }
     ssize_t size() const;
     /** Sorts the negative and positive lists by global order; equal orders keep their arrival
      *  order. The zero list is never sorted. `scratch` serves large lists; it only ever grows,
      *  so a steady frame allocates nothing. */
     void sort(std::vector<Entry>& scratch);
-    RenderCommand* operator[](ssize_t index) const;
+    /** The negative (0), zero (1) and positive (2) list. */
+    const std::vector<Entry>& part(int index) const { return _parts[index]; }
     void clear();
 
+    /** An unsigned key in the order of the float: for orders above 0 their bits already are;
+     *  below 0 the bits grow with the magnitude, so they are inverted. */
+    static std::uint32_t orderKey(float order)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &order, sizeof bits);
+        return order < 0.0f ? ~bits : bits;
+    }
+
 private:
-    std::vector<Entry> _queueNegZ;
-    std::vector<RenderCommand*> _queue0;
-    std::vector<Entry> _queuePosZ;
+    std::vector<Entry> _parts[PART_COUNT];
     std::uint32_t _arrivals = 0;
 };
 
 /**
- * Turns the frame's render commands into GL draws. Quad commands are transformed on the CPU into
- * one shared array of VBO_SIZE quads and each run of equal material ids is drawn with one
- * glDrawElements; custom, batch, group and mesh commands end a run. Render queue 0 is drawn
- * first; group commands draw their own queues at their place. The director owns the renderer;
+ * Turns the frame's render commands into GL draws. The quads of quad commands go into one shared
+ * vertex buffer of VBO_SIZE quads (those in node space transformed on the CPU on the way, those in
+ * world space copied) and each run of equal material ids is drawn with one glDrawElements;
+ * custom, batch, group and mesh commands end a run. Render queue 0 is drawn first; group
+ * commands draw their own queues at their place. The director owns the renderer;
  * frame thread only. Nothing is drawn before `initGLView`. A steady frame allocates nothing.
  */
 class Renderer
@@ -81,7 +105,15 @@ public:
     void initGLView();
 
     /** Appends to the render queue on top of the group stack (a null command is refused). */
-    void addCommand(RenderCommand* command);
+    void addCommand(RenderCommand* command)
+    {
+        if (command == nullptr)
+        {
+            refuseNullCommand();
+            return;
+        }
+        _renderGroups[static_cast<std::size_t>(_commandGroupStack.back())].push_back(command);
+    }
     /** Later commands go into `renderQueueID` until the matching popGroup. An id that is not a
      *  render queue is refused (logged): commands keep going where they went, and the matching
      *  popGroup stays balanced. */
@@ -105,6 +137,20 @@ public:
 
     /** Whether a box of `size` under `transform` overlaps the director's window (strictly). */
     bool checkVisibility(const Mat4& transform, const Size& size);
+    /** The director's window size in points (zero without a director), as the visibility
+     *  tests take it. Inline: every moving sprite asks for it. */
+    static const Size& getWinSize() { return *s_winSize; }
+    /** Where getWinSize reads: the director's own size while there is a director, else null
+     *  (zero). */
+    static void setWinSizeSource(const Size* winSize);
+    /** Whether the box around a quad in world space overlaps the director's window (strictly). */
+    bool checkVisibility(const V3F_C4B_T2F_Quad& worldQuad) const;
+    /** Whether the box from left to right and bottom to top, in world space, overlaps a window
+     *  of that size at the origin (strictly: a box that only touches an edge covers no pixel). */
+    static bool isBoxOnScreen(float left, float right, float bottom, float top, const Size& window)
+    {
+        return left < window.width && right > 0.0f && bottom < window.height && top > 0.0f;
+    }
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
     int getRenderQueueCount() const { return static_cast<int>(_renderGroups.size()); }
@@ -113,23 +159,39 @@ public:
     bool usesVAO() const { return _quadVAO != 0; }
 
 private:
+    static const Size* s_winSize;
+
     /** Part of a quad command in the shared array: a whole command, or one run of a command too
      *  large for the array. */
     struct BatchedQuads
     {
         QuadCommand* command;
+        const V3F_C4B_T2F_Quad* quads;
         ssize_t quadCount;
+        // From a sorted list, in no order of memory: the quads are fetched a distance ahead.
+        bool fetchAhead;
     };
 
+    static void refuseNullCommand();
     void visitRenderQueue(int renderQueueID);
-    void processQuadCommand(QuadCommand* command);
+    void visitCommand(RenderCommand* command, bool sorted);
+    void processQuadCommand(QuadCommand* command, bool sorted);
     void processMeshCommand(MeshCommand* command);
-    void appendQuads(QuadCommand* command, ssize_t first, ssize_t count);
+    void appendQuads(QuadCommand* command, ssize_t first, ssize_t count, bool sorted);
     void drawBatchedQuads();
-    void uploadQuads(GLsizeiptr bytes);
+    /** The batched quads, in world space, one after the other from `target`. */
+    void writeBatchedQuads(V3F_C4B_T2F_Quad* target) const;
+    /** Loads the vertex buffer with the batched quads: written straight into a mapping of it
+     *  when the driver offers one, else through the shared array. */
+    void uploadQuads();
     void drawQuadRange(ssize_t start, ssize_t count);
     void flush();
-    void closeMeshRun();
+    void closeMeshRun()
+    {
+        if (_lastBatchedMeshCommand != nullptr)
+            endMeshRun();
+    }
+    void endMeshRun();
     void releaseGLObjects();
 
     std::vector<int> _commandGroupStack;
@@ -143,6 +205,8 @@ private:
     MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::vector<BatchedQuads> _batchedQuadCommands;
 
+    // The shared array: the vertex buffer's first contents, and the quads on their way to it when
+    // the buffer cannot be mapped.
     std::unique_ptr<V3F_C4B_T2F_Quad[]> _quads;
     std::unique_ptr<GLushort[]> _indices;
 

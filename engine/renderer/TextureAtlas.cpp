@@ -189,18 +189,10 @@ void TextureAtlas::setDirty(bool dirty)
     _dirty = dirty;
 }
 
-void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
+void TextureAtlas::refuseUpdate(ssize_t index) const
 {
-    if (quad == nullptr || index < 0 || index >= _capacity)
-    {
-        log("TextureAtlas: updateQuad at %lld ignored (capacity %lld)",
-            static_cast<long long>(index), static_cast<long long>(_capacity));
-        return;
-    }
-    if (index + 1 > _totalQuads)
-        _totalQuads = index + 1;
-    _quads[index] = *quad;
-    _dirty = true;
+    log("TextureAtlas: updateQuad at %lld ignored (capacity %lld)", static_cast<long long>(index),
+        static_cast<long long>(_capacity));
 }
 
 void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
@@ -318,7 +310,8 @@ void TextureAtlas::uploadQuadsUpTo(ssize_t quadCount)
         void* mapped = glMapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
         if (mapped != nullptr)
         {
-            std::memcpy(mapped, _quads, static_cast<std::size_t>(quadCount * kQuadBytes));
+            copyQuads(static_cast<V3F_C4B_T2F_Quad*>(mapped), _quads,
+                      static_cast<std::size_t>(quadCount));
             // GL_FALSE: the store was lost while mapped and must be loaded again.
             if (glUnmapBufferOES(GL_ARRAY_BUFFER) == GL_TRUE)
             {

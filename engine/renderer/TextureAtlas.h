@@ -49,7 +49,19 @@ public:
 
     /** Copies the quad into slot `index` (below the capacity); the quads in use grow to cover
      *  it. */
-    void updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
+    void updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index)
+    {
+        // Inline: batched sprites rewrite their quads here every frame they move.
+        if (quad == nullptr || index < 0 || index >= _capacity)
+        {
+            refuseUpdate(index);
+            return;
+        }
+        if (index + 1 > _totalQuads)
+            _totalQuads = index + 1;
+        _quads[index] = *quad;
+        _dirty = true;
+    }
     /** Moves the quads from `index` (at most the quads in use) up one slot and copies the quad
      *  into the gap; needs a free slot. */
     void insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
@@ -84,6 +96,7 @@ private:
     void mapBuffers();
     /** Makes quads [0, quadCount) current in the vertex buffer. */
     void uploadQuadsUpTo(ssize_t quadCount);
+    void refuseUpdate(ssize_t index) const;
     void freeArrays();
 
     GLushort* _indices = nullptr;

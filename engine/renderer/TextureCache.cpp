@@ -1,7 +1,11 @@
 #include "renderer/TextureCache.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <system_error>
 
 #include "renderer/RenderDirector.h"
 #include "foundation/time/Scheduler.h"
@@ -96,6 +100,124 @@ Texture2D* TextureCache::addImage(const std::string& path)
     }
     image->release();
     return texture;
+}
+
+std::vector<Texture2D*> TextureCache::addImages(const std::vector<std::string>& paths)
+{
+    // One decoding job a file that is not cached yet; sizes on disk order them.
+    struct Job
+    {
+        std::string fullPath;
+        off_t bytes = 0;
+        Image* image = nullptr;
+        bool decoded = false;
+    };
+    std::vector<std::string> fullPaths;
+    std::vector<Job> jobs;
+    for (const std::string& path : paths)
+    {
+        fullPaths.push_back(fullPathOf(path));
+        const std::string& fullPath = fullPaths.back();
+        if (fullPath.empty() || findTexture(fullPath) != nullptr ||
+            std::any_of(jobs.begin(), jobs.end(),
+                        [&fullPath](const Job& job) { return job.fullPath == fullPath; }))
+            continue;
+        Job job;
+        job.fullPath = fullPath;
+        struct stat status;
+        if (::stat(fullPath.c_str(), &status) == 0)
+            job.bytes = status.st_size;
+        jobs.push_back(job);
+    }
+    // The largest first: its decoding is the longest, and the others fit beside it.
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [](const Job& a, const Job& b) { return a.bytes > b.bytes; });
+
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::size_t nextJob = 0;
+    const auto decodeNext = [&jobs, &mutex, &ready, &nextJob]() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (nextJob == jobs.size())
+            return false;
+        Job& job = jobs[nextJob++];
+        lock.unlock();
+        auto* image = new Image();
+        // A full path: the decoding touches no cache of the file layer.
+        if (!image->initWithImageFileThreadSafe(job.fullPath))
+        {
+            image->release();
+            image = nullptr;
+        }
+        lock.lock();
+        job.image = image;
+        job.decoded = true;
+        ready.notify_all();
+        return true;
+    };
+
+    std::vector<std::thread> workers;
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min(processors, jobs.size()) - (jobs.empty() ? 0 : 1);
+    for (std::size_t i = 0; i < helpers; ++i)
+    {
+        try
+        {
+            workers.emplace_back([&decodeNext]() {
+                while (decodeNext())
+                {
+                }
+            });
+        }
+        catch (const std::system_error&)
+        {
+            break; // no more threads: fewer helpers, or this thread alone
+        }
+    }
+
+    // Here: make the texture of every decoded picture, else decode one more, else wait.
+    for (std::size_t made = 0; made < jobs.size();)
+    {
+        Job* decoded = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            const auto waiting = [&jobs]() {
+                return std::find_if(jobs.begin(), jobs.end(),
+                                    [](const Job& job) { return job.decoded; });
+            };
+            auto it = waiting();
+            if (it == jobs.end() && nextJob < jobs.size())
+            {
+                lock.unlock();
+                decodeNext();
+                continue;
+            }
+            ready.wait(lock, [&]() { return (it = waiting()) != jobs.end(); });
+            it->decoded = false; // taken
+            decoded = &*it;
+        }
+        ++made;
+        if (decoded->image == nullptr)
+            continue;
+        if (Texture2D* texture = makeTexture(decoded->image))
+        {
+            std::lock_guard<std::mutex> lock(_resultMutex);
+            _textures[decoded->fullPath] = texture;
+        }
+        decoded->image->release();
+        decoded->image = nullptr;
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    // The pictures are gone, but malloc keeps large freed blocks (the workers' in arenas of their
+    // own) resident for later use: tens of megabytes that nothing will ask for again.
+    if (!jobs.empty())
+        malloc_trim(0);
+
+    std::vector<Texture2D*> textures;
+    for (const std::string& fullPath : fullPaths)
+        textures.push_back(fullPath.empty() ? nullptr : findTexture(fullPath));
+    return textures;
 }
 
 Texture2D* TextureCache::addImage(Image* image, const std::string& key)

@@ -58,6 +58,13 @@ public:
      *  Null when the texture cannot be made. */
     Texture2D* addImage(Image* image, const std::string& key);
 
+    /** The textures of these files, each as addImage(path) gives it (null where that gives
+     *  null), at once: the files not cached yet are read and decoded at the same time, on up to
+     *  one thread a processor (the calling one included, largest file first), while the calling
+     *  thread, which holds the GL context, makes each texture as soon as its picture is ready
+     *  and lets the picture go. */
+    std::vector<Texture2D*> addImages(const std::vector<std::string>& paths);
+
     /** Decodes the file on the loader thread; the callback (may be empty) gets the texture on a
      *  later frame, or at once when the file is already cached. A file that cannot be decoded
      *  or made into a texture calls back with null. */

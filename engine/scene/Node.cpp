@@ -1,6 +1,7 @@
 #include "scene/Node.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <regex>
@@ -66,6 +67,9 @@ Node::Node()
       _anchorPoint(Vec2::ZERO),
       _contentSize(Size::ZERO),
       _contentSizeDirty(false),
+      _modelViewIsPlanar(true),
+      _rotationTrig{NAN, NAN, 1.0f, 0.0f, 1.0f, 0.0f},
+      _transformIsPlanar(true),
       _transformDirty(true),
       _inverseDirty(true),
       _useAdditionalTransform(false),
@@ -87,6 +91,7 @@ Node::Node()
       _ignoreAnchorPointForPosition(false),
       _reorderChildDirty(false),
       _isTransitionFinished(false),
+      _drawReadsModelViewStack(true),
       _scriptType(kScriptTypeNone),
       _displayedOpacity(255),
       _realOpacity(255),
@@ -995,7 +1000,129 @@ void Node::draw()
     draw(SceneDirector::getInstance()->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
 }
 
+__attribute__((always_inline)) inline const Node::RotationTrig& Node::rotationTrig() const
+{
+    RotationTrig& trig = _rotationTrig;
+    // The angles start as NaN, which equals nothing: the first call computes.
+    if (trig.angleX == _rotationZ_X && trig.angleY == _rotationZ_Y)
+        return trig;
+    // One sine and cosine of the negated angle: the cosine is even, and sincosf gives what sinf
+    // and cosf give.
+    sincosf(-(_rotationZ_X * kDegreesToRadians), &trig.sinX, &trig.cosX);
+    if (_rotationZ_Y == _rotationZ_X)
+    {
+        // setRotation turns both axes alike.
+        trig.cosY = trig.cosX;
+        trig.sinY = trig.sinX;
+    }
+    else
+    {
+        sincosf(-(_rotationZ_Y * kDegreesToRadians), &trig.sinY, &trig.cosY);
+    }
+    trig.angleX = _rotationZ_X;
+    trig.angleY = _rotationZ_Y;
+    return trig;
+}
+
+namespace {
+
+/** Vec2::equals with the zero vector, inline. */
+bool isZeroAnchor(const Vec2& anchor)
+{
+    return std::fabs(anchor.x) < FLT_EPSILON && std::fabs(anchor.y) < FLT_EPSILON;
+}
+
+} // namespace
+
+__attribute__((always_inline)) inline void Node::buildPlaneTransform() const
+{
+    float x = _position.x;
+    float y = _position.y;
+    if (_ignoreAnchorPointForPosition)
+    {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+
+    float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
+    if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f)
+    {
+        const RotationTrig& trig = rotationTrig();
+        cx = trig.cosX;
+        sx = trig.sinX;
+        cy = trig.cosY;
+        sy = trig.sinY;
+    }
+
+    const bool needsSkew = (_skewX != 0.0f || _skewY != 0.0f);
+    const bool zeroAnchor = isZeroAnchor(_anchorPointInPoints);
+    const float apx = _anchorPointInPoints.x * _scaleX;
+    const float apy = _anchorPointInPoints.y * _scaleY;
+    if (!needsSkew && !zeroAnchor)
+    {
+        x += -cy * apx + sx * apy;
+        y += -sy * apx - cx * apy;
+    }
+
+    float* m = _transform.m;
+    if (!_transformIsPlanar)
+    {
+        // The other elements keep the identity's values from here on.
+        _transform = Mat4::IDENTITY;
+        _transformIsPlanar = true;
+    }
+    m[0] = cy * _scaleX;
+    m[1] = sy * _scaleX;
+    m[4] = -sx * _scaleY;
+    m[5] = cx * _scaleY;
+    m[10] = _scaleZ;
+    m[12] = x;
+    m[13] = y;
+    m[14] = _positionZ;
+
+    if (needsSkew)
+    {
+        const Mat4 skew(1.0f, std::tan(_skewY * kDegreesToRadians), 0.0f, 0.0f,
+                        std::tan(_skewX * kDegreesToRadians), 1.0f, 0.0f, 0.0f,
+                        0.0f, 0.0f, 1.0f, 0.0f,
+                        0.0f, 0.0f, 0.0f, 1.0f);
+        Mat4::multiplyAffine2D(_transform, skew, &_transform);
+        if (!zeroAnchor)
+        {
+            m[12] += -m[0] * _anchorPointInPoints.x - m[4] * _anchorPointInPoints.y;
+            m[13] += -m[1] * _anchorPointInPoints.x - m[5] * _anchorPointInPoints.y;
+        }
+    }
+    if (_useAdditionalTransform)
+        Mat4::multiplyAffine2D(_transform, _additionalTransform, &_transform);
+}
+
+const Mat4& Node::getNodeToParentTransform() const
+{
+    if (_transformDirty)
+        rebuildTransform();
+    return _transform;
+}
+
+__attribute__((always_inline)) inline void Node::rebuildTransform() const
+{
+    // Without 3D rotations or a 3D extra matrix every step stays in the plane, where the
+    // products reduce to a few terms; both ways give the same values.
+    if (_rotationX == 0.0f && _rotationY == 0.0f &&
+        (!_useAdditionalTransform || _additionalTransform.isAffine2D()))
+        buildPlaneTransform();
+    else
+        buildSpaceTransform();
+    _transformDirty = false;
+}
+
 uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags)
+{
+    return takeParentFlags(parentTransform, parentFlags);
+}
+
+__attribute__((always_inline)) inline uint32_t Node::takeParentFlags(const Mat4& parentTransform,
+                                                                     uint32_t parentFlags)
 {
     uint32_t flags = parentFlags;
     if (_transformUpdated)
@@ -1013,7 +1140,29 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     }
 
     if (flags & FLAGS_DIRTY_MASK)
-        _modelViewTransform = parentTransform * getNodeToParentTransform();
+    {
+        const Mat4& local = getNodeToParentTransform();
+        const bool localIsPlanar = &local == &_transform ? _transformIsPlanar : local.isAffine2D();
+        // The parent's matrix is usually the parent's own, whose kind it knows.
+        const bool parentIsPlanar =
+            _parent != nullptr && &parentTransform == &_parent->_modelViewTransform
+                ? _parent->_modelViewIsPlanar
+                : parentTransform.isAffine2D();
+        if (localIsPlanar && parentIsPlanar)
+        {
+            // Elements that the last plane matrix left at the identity's values stay.
+            if (_modelViewIsPlanar)
+                Mat4::multiplyAffine2DInPlace(parentTransform, local, &_modelViewTransform);
+            else
+                Mat4::multiplyAffine2D(parentTransform, local, &_modelViewTransform);
+            _modelViewIsPlanar = true;
+        }
+        else
+        {
+            _modelViewTransform = parentTransform * local;
+            _modelViewIsPlanar = false;
+        }
+    }
 
     _transformUpdated = false;
     _contentSizeDirty = false;
@@ -1026,7 +1175,14 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     if (!_visible)
         return;
 
-    uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    uint32_t flags = takeParentFlags(parentTransform, parentFlags);
+    if (_children.empty() && !_drawReadsModelViewStack)
+    {
+        // Nothing between here and the renderer reads the stack for this node: its draw only
+        // queues commands, and the renderer runs after the visit has popped every node.
+        draw(renderer, _modelViewTransform, flags);
+        return;
+    }
     pushModelView();
     if (!_children.empty())
         sortAllChildren();
@@ -1279,11 +1435,8 @@ void Node::updateTransform()
         _children.at(i)->updateTransform();
 }
 
-const Mat4& Node::getNodeToParentTransform() const
+void Node::buildSpaceTransform() const
 {
-    if (!_transformDirty)
-        return _transform;
-
     float x = _position.x;
     float y = _position.y;
     float z = _positionZ;
@@ -1296,12 +1449,11 @@ const Mat4& Node::getNodeToParentTransform() const
     float cx = 1.0f, sx = 0.0f, cy = 1.0f, sy = 0.0f;
     if (_rotationZ_X != 0.0f || _rotationZ_Y != 0.0f)
     {
-        float radiansX = _rotationZ_X * kDegreesToRadians;
-        float radiansY = _rotationZ_Y * kDegreesToRadians;
-        cx = std::cos(radiansX);
-        sx = std::sin(-radiansX);
-        cy = std::cos(radiansY);
-        sy = std::sin(-radiansY);
+        const RotationTrig& trig = rotationTrig();
+        cx = trig.cosX;
+        sx = trig.sinX;
+        cy = trig.cosY;
+        sy = trig.sinY;
     }
 
     bool needsSkew = (_skewX != 0.0f || _skewY != 0.0f);
@@ -1332,8 +1484,11 @@ const Mat4& Node::getNodeToParentTransform() const
     m[14] = z;
     m[15] = 1.0f;
 
-    // The 3D rotations turn about the anchor point.
-    if (!_ignoreAnchorPointForPosition)
+    // The 3D rotations turn about the anchor point; without them the way there and back would
+    // only add rounding.
+    const bool turnAboutAnchor =
+        !_ignoreAnchorPointForPosition && (_rotationX != 0.0f || _rotationY != 0.0f);
+    if (turnAboutAnchor)
         _transform.translate(anchorPoint.x, anchorPoint.y, 0.0f);
     if (_rotationY != 0.0f)
     {
@@ -1347,7 +1502,7 @@ const Mat4& Node::getNodeToParentTransform() const
         Mat4::createRotationX(_rotationX * kDegreesToRadians, &rotation);
         _transform.multiply(rotation);
     }
-    if (!_ignoreAnchorPointForPosition)
+    if (turnAboutAnchor)
         _transform.translate(-anchorPoint.x, -anchorPoint.y, 0.0f);
 
     if (needsSkew)
@@ -1366,9 +1521,7 @@ const Mat4& Node::getNodeToParentTransform() const
 
     if (_useAdditionalTransform)
         _transform.multiply(_additionalTransform);
-
-    _transformDirty = false;
-    return _transform;
+    _transformIsPlanar = _transform.isAffine2D();
 }
 
 AffineTransform Node::getNodeToParentAffineTransform() const
@@ -1381,6 +1534,7 @@ AffineTransform Node::getNodeToParentAffineTransform() const
 void Node::setNodeToParentTransform(const Mat4& transform)
 {
     _transform = transform;
+    _transformIsPlanar = transform.isAffine2D();
     _transformDirty = false;
     _transformUpdated = true;
     // The cached inverse belongs to the matrix just replaced.

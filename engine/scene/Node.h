@@ -345,6 +345,8 @@ protected:
     /** The first step of every visit: derives the node's flags and, when they call for it, its
      *  model-view matrix. */
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    /** processParentFlags, inline in Node's own visit. */
+    uint32_t takeParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
 
     /** Puts this node's model-view matrix on the director's stack for what the visit draws;
      *  paired with popModelView. */
@@ -382,6 +384,27 @@ protected:
     /** Sets the inverse-dirty, transform-dirty and transform-updated marks together. */
     void markTransformDirty();
 
+    /** The sines and cosines of the two parts of the Z rotation (sin of the negated angle, as
+     *  the transform uses them), kept with the angles they belong to. */
+    struct RotationTrig
+    {
+        float angleX;
+        float angleY;
+        float cosX;
+        float sinX;
+        float cosY;
+        float sinY;
+    };
+    /** Computed again only when an angle changed: a node that moves without turning reuses
+     *  them. */
+    const RotationTrig& rotationTrig() const;
+    /** The node-to-parent matrix without 3D rotations or a 3D extra matrix, in the plane's
+     *  terms, and with them, by 4 × 4 products. */
+    void buildPlaneTransform() const;
+    void buildSpaceTransform() const;
+    /** The node-to-parent matrix from the fields, the cache's mark cleared. */
+    void rebuildTransform() const;
+
     /** True, with a log line, for a null child or the node itself. */
     bool refuseChild(const Node* child) const;
     /** The next order of arrival, taken by every add and re-order. */
@@ -415,8 +438,13 @@ protected:
     bool _contentSizeDirty;
 
     Mat4 _modelViewTransform;
+    // Whether the last model-view matrix was computed as a plane transform (Mat4::isAffine2D).
+    bool _modelViewIsPlanar;
 
     // The caches are filled by the const getters.
+    mutable RotationTrig _rotationTrig;
+    // Whether _transform is Mat4::isAffine2D: its other elements hold the identity's values.
+    mutable bool _transformIsPlanar;
     mutable Mat4 _transform;
     mutable bool _transformDirty;
     mutable Mat4 _inverse;
@@ -451,6 +479,10 @@ protected:
     bool _ignoreAnchorPointForPosition;
     bool _reorderChildDirty;
     bool _isTransitionFinished;
+    /** Whether the node's draw may read the director's model-view stack while the tree is
+     *  visited (immediate-mode drawing does). A childless node that does not is visited without
+     *  pushing its matrix there; classes whose draw only queues commands clear it. */
+    bool _drawReadsModelViewStack;
 
     // Taken from the script engine installed at construction; none in this game.
     int _scriptType;

@@ -145,8 +145,12 @@ Sprite::Sprite()
       _opacityModifyRGB(false),
       _flippedX(false),
       _flippedY(false),
-      _insideBounds(true)
+      _insideBounds(true),
+      _worldQuad(),
+      _worldQuadStale(true)
 {
+    // A sprite's draw only queues its command.
+    _drawReadsModelViewStack = false;
 }
 
 Sprite::~Sprite()
@@ -191,6 +195,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 
         _quad = V3F_C4B_T2F_Quad();
         _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = Color4B::WHITE;
+        _worldQuadStale = true;
 
         setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(
             GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
@@ -314,6 +319,7 @@ void Sprite::setQuadPositions()
     _quad.br.vertices = Vec3(x2, y1, 0.0f);
     _quad.tl.vertices = Vec3(x1, y2, 0.0f);
     _quad.tr.vertices = Vec3(x2, y2, 0.0f);
+    _worldQuadStale = true;
 }
 
 void Sprite::setVertexRect(const Rect& rect)
@@ -362,6 +368,7 @@ void Sprite::setTextureCoords(const Rect& rectInPoints)
         _quad.tl.texCoords = Tex2F(left, top);
         _quad.tr.texCoords = Tex2F(right, top);
     }
+    _worldQuadStale = true;
 }
 
 void Sprite::updateBlendFunc()
@@ -497,6 +504,7 @@ void Sprite::updateColor()
         color.b = static_cast<GLubyte>(color.b * _displayedOpacity / 255.0f);
     }
     _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = color;
+    _worldQuadStale = true;
 
     if (_batchNode)
     {
@@ -516,10 +524,8 @@ std::string Sprite::getDescription() const
 
 // --- Geometry -----------------------------------------------------------------------------------
 
-void Sprite::markQuadDirty()
+void Sprite::markQuadDirtyNow()
 {
-    if (_recursiveDirty)
-        return;
     _recursiveDirty = true;
     setDirty(true);
     if (!_children.empty())
@@ -722,17 +728,82 @@ void Sprite::setReorderChildDirtyRecursively()
 
 // --- Drawing ------------------------------------------------------------------------------------
 
+__attribute__((always_inline)) inline void Sprite::placeWorldQuad(const Renderer* renderer)
+{
+    if (_worldQuadStale)
+    {
+        // Colours and texture coordinates; the positions are written below.
+        _worldQuad = _quad;
+        _worldQuadStale = false;
+    }
+    const Mat4& mv = _modelViewTransform;
+    if (!_modelViewIsPlanar)
+    {
+        mv.transformPoint(_quad.tl.vertices, &_worldQuad.tl.vertices);
+        mv.transformPoint(_quad.bl.vertices, &_worldQuad.bl.vertices);
+        mv.transformPoint(_quad.tr.vertices, &_worldQuad.tr.vertices);
+        mv.transformPoint(_quad.br.vertices, &_worldQuad.br.vertices);
+        _insideBounds = renderer->checkVisibility(_worldQuad);
+        return;
+    }
+
+    // Mat4::transformPoint's sums without the terms of the matrix's zeros. A standalone quad is
+    // the rectangle (x1, y1)-(x2, y2) at z = 0 (setQuadPositions), so the products repeat.
+    const Size window = Renderer::getWinSize(); // a copy: the stores below may alias it
+    const float* m = mv.m;
+    const float x1 = _quad.bl.vertices.x;
+    const float y1 = _quad.bl.vertices.y;
+    const float x2 = _quad.tr.vertices.x;
+    const float y2 = _quad.tr.vertices.y;
+    const float ax1 = m[0] * x1, ax2 = m[0] * x2, cy1 = m[4] * y1, cy2 = m[4] * y2;
+    const float bx1 = m[1] * x1, bx2 = m[1] * x2, dy1 = m[5] * y1, dy2 = m[5] * y2;
+    const float blX = (ax1 + cy1) + m[12], blY = (bx1 + dy1) + m[13];
+    const float brX = (ax2 + cy1) + m[12], brY = (bx2 + dy1) + m[13];
+    const float tlX = (ax1 + cy2) + m[12], tlY = (bx1 + dy2) + m[13];
+    const float trX = (ax2 + cy2) + m[12], trY = (bx2 + dy2) + m[13];
+    const float z = m[10] * 0.0f + m[14];
+    const auto place = [z](Vec3& corner, float x, float y) {
+        corner.x = x;
+        corner.y = y;
+        corner.z = z;
+    };
+    place(_worldQuad.bl.vertices, blX, blY);
+    place(_worldQuad.br.vertices, brX, brY);
+    place(_worldQuad.tl.vertices, tlX, tlY);
+    place(_worldQuad.tr.vertices, trX, trY);
+    _insideBounds = Renderer::isBoxOnScreen(
+        std::min(std::min(blX, brX), std::min(tlX, trX)),
+        std::max(std::max(blX, brX), std::max(tlX, trX)),
+        std::min(std::min(blY, brY), std::min(tlY, trY)),
+        std::max(std::max(blY, brY), std::max(tlY, trY)), window);
+}
+
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     if (!_texture)
         return;
-    // Visibility is asked again only when the transform changed.
+    if (&transform == &_modelViewTransform)
+    {
+        // The world quad, and whether it is on screen, change only with the model-view matrix
+        // (which the visit recomputed when the flags say so) or the quad.
+        if ((flags & FLAGS_DIRTY_MASK) || _worldQuadStale)
+            placeWorldQuad(renderer);
+        if (!_insideBounds)
+            return;
+        _quadCommand.initWorldSpace(_globalZOrder, _texture->getName(), _glProgramState,
+                                    _blendFunc, &_worldQuad, 1, _modelViewTransform);
+        renderer->addCommand(&_quadCommand);
+        return;
+    }
+    // Drawn under a matrix that is not the visit's: the quad goes in node space and the renderer
+    // transforms it. Visibility is asked again only when the transform changed.
+    _worldQuadStale = true;
     if (flags & FLAGS_TRANSFORM_DIRTY)
         _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds)
         return;
-    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad,
-                      1, transform);
+    _quadCommand.init(_globalZOrder, _texture->getName(), _glProgramState, _blendFunc, &_quad, 1,
+                      transform);
     renderer->addCommand(&_quadCommand);
 }
 
@@ -752,10 +823,13 @@ void Sprite::updateTransform()
         else
         {
             _shouldBeHidden = false;
-            if (parentSprite)
-                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+            const Mat4& local = getNodeToParentTransform();
+            if (!parentSprite)
+                _transformToBatch = local;
+            else if (parentSprite->_transformToBatch.isAffine2D() && local.isAffine2D())
+                Mat4::multiplyAffine2D(parentSprite->_transformToBatch, local, &_transformToBatch);
             else
-                _transformToBatch = getNodeToParentTransform();
+                _transformToBatch = parentSprite->_transformToBatch * local;
 
             const float* m = _transformToBatch.m;
             const float x1 = _offsetPosition.x;
@@ -781,7 +855,8 @@ void Sprite::updateTransform()
         _recursiveDirty = false;
         setDirty(false);
     }
-    Node::updateTransform();
+    if (!_children.empty())
+        Node::updateTransform();
 }
 
 // --- Batch membership ---------------------------------------------------------------------------

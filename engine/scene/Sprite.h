@@ -177,8 +177,16 @@ protected:
     virtual void updateBlendFunc();
     void updateColor() override;
 
+    /** The quad in world space from the model-view matrix, and whether it is on screen. */
+    void placeWorldQuad(const Renderer* renderer);
     /** After a geometric change: the quad and those below it are rewritten at the next draw. */
-    void markQuadDirty();
+    void markQuadDirty()
+    {
+        // Already marked: the first change since the last rewrite marked the subtree.
+        if (!_recursiveDirty)
+            markQuadDirtyNow();
+    }
+    void markQuadDirtyNow();
     /** Fills the quad's corners from the offset position and the rect, in node space. */
     void setQuadPositions();
     /** Adds this sprite (and its subtree) to the batch; false when the batch refuses it. */
@@ -208,6 +216,12 @@ protected:
     bool _flippedX;
     bool _flippedY;
     bool _insideBounds;
+
+    // Standalone, the quad as drawn: in world space, placed again when the model-view matrix
+    // changed and taken whole again when the quad did (stale), and handed to the renderer to copy
+    // as it is.
+    V3F_C4B_T2F_Quad _worldQuad;
+    bool _worldQuadStale;
 
 private:
     Sprite(const Sprite&) = delete;

@@ -149,39 +149,63 @@ bool SpriteFrameCache::init()
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
 {
-    if (_loadedFileNames.count(plist) != 0)
-        return;
+    addSpriteFramesWithFiles({plist});
+}
 
+void SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>& plists)
+{
+    struct Sheet
+    {
+        const std::string* plist;
+        ValueMap root;
+    };
+    std::vector<Sheet> sheets;
+    std::vector<std::string> texturePaths;
     FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files->fullPathForFilename(plist);
-    const ValueMap root = files->getValueMapFromFile(fullPath);
-    if (root.empty())
+    for (const std::string& plist : plists)
     {
-        log("SpriteFrameCache: %s cannot be read; nothing is added", plist.c_str());
-        return;
+        if (_loadedFileNames.count(plist) != 0 ||
+            std::any_of(sheets.begin(), sheets.end(),
+                        [&plist](const Sheet& sheet) { return *sheet.plist == plist; }))
+            continue;
+        const std::string fullPath = files->fullPathForFilename(plist);
+        ValueMap root = files->getValueMapFromFile(fullPath);
+        if (root.empty())
+        {
+            log("SpriteFrameCache: %s cannot be read; nothing is added", plist.c_str());
+            continue;
+        }
+        int format = 0;
+        if (!checkList(root, plist, &format))
+            continue;
+
+        std::string texturePath;
+        const Value* metadata = find(root, "metadata");
+        if (isMap(metadata))
+            texturePath = entry(metadata->asValueMap(), "textureFileName").asString();
+        if (!texturePath.empty())
+            texturePath = files->fullPathFromRelativeFile(texturePath, plist);
+        else
+            texturePath = imageBesideList(plist);
+        sheets.push_back(Sheet{&plist, std::move(root)});
+        texturePaths.push_back(texturePath);
     }
-    int format = 0;
-    if (!checkList(root, plist, &format))
-        return;
 
-    std::string texturePath;
-    const Value* metadata = find(root, "metadata");
-    if (isMap(metadata))
-        texturePath = entry(metadata->asValueMap(), "textureFileName").asString();
-    if (!texturePath.empty())
-        texturePath = files->fullPathFromRelativeFile(texturePath, plist);
-    else
-        texturePath = imageBesideList(plist);
-
-    Texture2D* texture = SceneDirector::getInstance()->getTextureCache()->addImage(texturePath);
-    if (!texture)
+    // The sheets' pictures decode side by side.
+    const std::vector<Texture2D*> textures =
+        SceneDirector::getInstance()->getTextureCache()->addImages(texturePaths);
+    for (size_t i = 0; i < sheets.size(); ++i)
     {
-        log("SpriteFrameCache: the image %s of %s cannot be loaded; nothing is added",
-            texturePath.c_str(), plist.c_str());
-        return;
+        const std::string& plist = *sheets[i].plist;
+        if (!textures[i])
+        {
+            log("SpriteFrameCache: the image %s of %s cannot be loaded; nothing is added",
+                texturePaths[i].c_str(), plist.c_str());
+            continue;
+        }
+        addSpriteFramesWithDictionary(sheets[i].root, textures[i]);
+        _loadedFileNames.insert(plist);
     }
-    addSpriteFramesWithDictionary(root, texture);
-    _loadedFileNames.insert(plist);
 }
 
 void SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary,

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/base/Map.h"
 #include "foundation/base/Ref.h"
@@ -42,6 +43,9 @@ public:
      * call tries again.
      */
     void addSpriteFramesWithFile(const std::string& plist);
+    /** addSpriteFramesWithFile for each list, with their images decoded side by side
+     *  (TextureCache::addImages). */
+    void addSpriteFramesWithFiles(const std::vector<std::string>& plists);
     /** Caches the frames of a list already read, over `texture`, in byte order of their names.
      *  A broken list adds nothing and is logged. */
     void addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture);

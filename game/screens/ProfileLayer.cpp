@@ -1,5 +1,6 @@
 #include "screens/ProfileLayer.h"
 
+#include <algorithm>
 #include <new>
 
 #include "foundation/base/StringFormat.h"
@@ -7,6 +8,7 @@
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
+#include "screens/BackMarginLayer.h"
 #include "screens/CommonHelper.h"
 #include "screens/ScreenMetrics.h"
 #include "screens/VisibleRect.h"
@@ -48,6 +50,16 @@ bool ProfileLayer::init()
         return true;
     menu->setPosition(e2d::Vec2::ZERO);
     const float arrowY = frameBox.getMinY() + kArrowHeight * frameBox.size.height;
+    // The arrows stand at the edges of the picture column, within the window: on a wider
+    // window the side margins, drawn above every screen of the title, cover the window's edges.
+    // Without a column to measure, the window's edges.
+    float leftEdge = std::max(0.0f, BackMarginLayer::columnLeft());
+    float rightEdge = std::min(window.width, BackMarginLayer::columnRight());
+    if (rightEdge <= leftEdge)
+    {
+        leftEdge = 0.0f;
+        rightEdge = window.width;
+    }
     struct Button
     {
         const char* picture;
@@ -70,11 +82,11 @@ bool ProfileLayer::init()
         switch (button.tag)
         {
         case kTagLeft:
-            item->setPosition(width * 0.5f, arrowY);
+            item->setPosition(leftEdge + width * 0.5f, arrowY);
             item->setVisible(false);
             break;
         case kTagRight:
-            item->setPosition(window.width - width * 0.5f, arrowY);
+            item->setPosition(rightEdge - width * 0.5f, arrowY);
             break;
         default:
             // Halfway between the banner's top and the frame's bottom.

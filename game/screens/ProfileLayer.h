@@ -8,9 +8,9 @@
 #include "screens/ModalSheet.h"
 
 /**
- * The profile pages: three pictures shown one at a time inside a frame, arrows at the window's
- * edges (no wrap) and a back button. Every opening starts at page 1; no record is read or
- * written, and no screen id is reported on opening.
+ * The profile pages: three pictures shown one at a time inside a frame, arrows at the edges of
+ * the picture column (no wrap) and a back button. Every opening starts at page 1; no record is
+ * read or written, and no screen id is reported on opening.
  */
 class ProfileLayer : public ModalLayer
 {

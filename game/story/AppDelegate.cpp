@@ -102,9 +102,9 @@ bool AppDelegate::setUpDisplayAndResources()
     e2d::FileUtils::getInstance()->setSearchPaths(
         std::vector<std::string>(searchPaths().begin(), searchPaths().end()));
 
-    e2d::SpriteFrameCache* frames = e2d::SpriteFrameCache::getInstance();
-    for (const char* sheet : spriteSheets())
-        frames->addSpriteFramesWithFile(sheet);
+    // The sheets' pictures decode side by side.
+    e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFiles(
+        std::vector<std::string>(spriteSheets().begin(), spriteSheets().end()));
     return true;
 }
 

@@ -125,18 +125,18 @@ TEST_F(ExecutableTest, AHeadlessRunDrawsTheTitleTheSameEveryTime)
     const Png png = readPng(first);
     ASSERT_EQ(png.width, 480);
     ASSERT_EQ(png.height, 852);
-    // The title screen: its sky, the name's badge and the ground.
+    // The title screen: its night sky (darker towards the top), the name's badge and the sand.
     const struct
     {
         int x;
         int y;
         std::array<std::uint8_t, 4> colour;
     } points[] = {
-        {240, 100, {144, 176, 80, 255}},
-        {20, 300, {144, 176, 80, 255}},
-        {240, 520, {150, 30, 69, 255}},
-        {20, 840, {100, 123, 56, 255}},
-        {460, 840, {100, 123, 56, 255}},
+        {240, 100, {26, 34, 67, 255}},
+        {20, 300, {31, 48, 89, 255}},
+        {240, 520, {38, 42, 82, 255}},
+        {20, 840, {236, 214, 160, 255}},
+        {460, 840, {236, 214, 160, 255}},
     };
     for (const auto& p : points)
     {

@@ -4,6 +4,7 @@
 
 #include "platform/Configuration.h"
 #include "platform/linux/GL.h"
+#include "renderer/Renderer.h"
 
 namespace e2d_test {
 
@@ -47,5 +48,18 @@ ScopedNoVAOSupport::~ScopedNoVAOSupport()
 {
     gatherWith(nullptr);
 }
+
+RendererOnPath::RendererOnPath(bool vao, e2d::Renderer* shared) : _renderer(shared)
+{
+    if (vao)
+        return;
+    _noVAO = std::make_unique<ScopedNoVAOSupport>();
+    _own = std::make_unique<e2d::Renderer>();
+    _own->initGLView();
+    _renderer = _own.get();
+}
+
+// The renderer goes before VAOs are reported again.
+RendererOnPath::~RendererOnPath() = default;
 
 } // namespace e2d_test

@@ -77,41 +77,60 @@ SimpleAudioEngine::~SimpleAudioEngine()
 
 void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath)
 {
-    _audioManager->preloadBackgroundMusic(filePath);
+    // The one music channel keeps only the file preloaded last, and a launch preloads several:
+    // the channel opens it when something first needs it. A play opens its own file anyway.
+    _pendingMusic = filePath;
+    _musicPending = true;
+}
+
+void SimpleAudioEngine::openPendingMusic() const
+{
+    if (!_musicPending)
+        return;
+    _musicPending = false;
+    _audioManager->preloadBackgroundMusic(_pendingMusic);
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath)
 {
-    _audioManager->playBackgroundMusic(filePath, true);
+    playBackgroundMusic(filePath, true);
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath, bool loop)
 {
+    // What a preload left is replaced, or (the same file) played from its start: no need to
+    // open it first.
+    _musicPending = false;
     _audioManager->playBackgroundMusic(filePath, loop);
 }
 
 void SimpleAudioEngine::stopBackgroundMusic()
 {
+    openPendingMusic();
     _audioManager->stopBackgroundMusic();
 }
 
 void SimpleAudioEngine::pauseBackgroundMusic()
 {
+    openPendingMusic();
     _audioManager->pauseBackgroundMusic();
 }
 
 void SimpleAudioEngine::resumeBackgroundMusic()
 {
+    openPendingMusic();
     _audioManager->resumeBackgroundMusic();
 }
 
 void SimpleAudioEngine::rewindBackgroundMusic()
 {
+    openPendingMusic();
     _audioManager->rewindBackgroundMusic();
 }
 
 bool SimpleAudioEngine::isBackgroundMusicPlaying() const
 {
+    openPendingMusic();
     return _audioManager->isBackgroundMusicPlaying();
 }
 
@@ -189,7 +208,8 @@ void SimpleAudioEngine::stopAllEffects()
 
 void SimpleAudioEngine::preloadEffect(const std::string& filePath)
 {
-    _bufferManager->bufferForFile(filePath, true);
+    // Read and decoded in the background: a launch preloads many effects before its first frame.
+    _bufferManager->preloadBufferForFile(filePath);
 }
 
 void SimpleAudioEngine::unloadEffect(const std::string& filePath)

@@ -77,9 +77,15 @@ private:
     SimpleAudioEngine(const SimpleAudioEngine&) = delete;
     SimpleAudioEngine& operator=(const SimpleAudioEngine&) = delete;
 
+    /** Opens the file preloaded last, when it is still waiting. */
+    void openPendingMusic() const;
+
     CDAudioManager* _audioManager;
     CDSoundEngine* _soundEngine;
     CDBufferManager* _bufferManager;
+    // The music file preloaded last, not opened yet.
+    mutable std::string _pendingMusic;
+    mutable bool _musicPending = false;
     bool _mute = false;
     bool _enabled = true;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 #include "foundation/math/Vec3.h"
 #include "foundation/math/Vec4.h"
 
@@ -57,6 +60,59 @@ public:
 
     Mat4 operator*(const Mat4& mat) const;
     Mat4& operator*=(const Mat4& mat);
+
+    /** Whether the matrix is a plane's affine map with its own z scale and offset: the 2 × 2
+     *  part (m0, m1, m4, m5), the translation (m12, m13), the z scale m10 and the z offset m14
+     *  are free, every other element is the identity's (m2, m3, m6, m7, m8, m9, m11 are 0, m15
+     *  is 1). A node without 3D rotations or a 3D extra matrix has such a transform, and so has
+     *  the product of two of them. */
+    bool isAffine2D() const
+    {
+        const auto bits = [this](int i) {
+            std::uint32_t b;
+            std::memcpy(&b, &m[i], sizeof b);
+            return b;
+        };
+        // Or'ed bit patterns without their sign bits are zero exactly when all are 0 or -0.
+        const std::uint32_t zeros = bits(2) | bits(3) | bits(6) | bits(7) | bits(8) | bits(9) |
+                                    bits(11);
+        return (zeros << 1) == 0 && m[15] == 1.0f;
+    }
+    /** dst = m1 × m2 for two matrices that are isAffine2D, at a tenth of the cost: the terms
+     *  the zeros leave out are skipped and the others summed in multiply's order, so that for
+     *  finite elements the values are multiply's (a zero may differ in sign). dst may be m1 or
+     *  m2. */
+    static void multiplyAffine2D(const Mat4& m1, const Mat4& m2, Mat4* dst)
+    {
+        Mat4 product;
+        multiplyAffine2DInPlace(m1, m2, &product);
+        *dst = product;
+    }
+    /** The same, writing only the elements that isAffine2D leaves free: dst's others must hold
+     *  the identity's values already. dst may be m1 or m2. */
+    static void multiplyAffine2DInPlace(const Mat4& m1, const Mat4& m2, Mat4* dst)
+    {
+        const float* a = m1.m;
+        const float* b = m2.m;
+        // multiply's sums without the terms of known zeros: ((a·b + a·b) + 0) + 0 is a·b + a·b.
+        const float r0 = a[0] * b[0] + a[4] * b[1];
+        const float r1 = a[1] * b[0] + a[5] * b[1];
+        const float r4 = a[0] * b[4] + a[4] * b[5];
+        const float r5 = a[1] * b[4] + a[5] * b[5];
+        const float r10 = a[10] * b[10];
+        const float r12 = (a[0] * b[12] + a[4] * b[13]) + a[12];
+        const float r13 = (a[1] * b[12] + a[5] * b[13]) + a[13];
+        const float r14 = a[10] * b[14] + a[14];
+        float* d = dst->m;
+        d[0] = r0;
+        d[1] = r1;
+        d[4] = r4;
+        d[5] = r5;
+        d[10] = r10;
+        d[12] = r12;
+        d[13] = r13;
+        d[14] = r14;
+    }
 
     /** this = this × T, T translating by (x, y, z). */
     void translate(float x, float y, float z);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cfloat>
+#include <cmath>
+
 namespace e2d {
 
 /** A point or a vector in 2D. */
@@ -39,7 +42,10 @@ public:
     Vec2 getNormalized() const;
 
     /** Both coordinates differ by less than FLT_EPSILON. */
-    bool equals(const Vec2& v) const;
+    bool equals(const Vec2& v) const
+    {
+        return std::fabs(x - v.x) < FLT_EPSILON && std::fabs(y - v.y) < FLT_EPSILON;
+    }
 
     /** This point turned counter-clockwise about the pivot by the angle in radians. */
     Vec2 rotateByAngle(const Vec2& pivot, float angle) const;

@@ -39,6 +39,12 @@ std::map<std::string, std::string> contents(const std::string& root)
     return files;
 }
 
+/** The line (from 1) of a manifest's text that holds the byte at `at`. */
+int lineAt(const std::string& text, size_t at)
+{
+    return 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
+}
+
 /** A manifest folder copied from the real one, for a test to spoil. */
 std::string copyManifests(const e2d_test::TempDir& dir)
 {
@@ -103,7 +109,7 @@ TEST(Contentgen, AMalformedRowStopsWithItsFileAndLineAndKeepsThePreviousPack)
         std::string text = e2d_test::readFile(path);
         const size_t at = text.find(c.from);
         ASSERT_NE(at, std::string::npos);
-        const int line = 1 + int(std::count(text.begin(), text.begin() + long(at), '\n'));
+        const int line = lineAt(text, at);
         text.replace(at, std::strlen(c.from), c.to);
         std::ofstream(path, std::ios::trunc) << text;
 
@@ -116,6 +122,55 @@ TEST(Contentgen, AMalformedRowStopsWithItsFileAndLineAndKeepsThePreviousPack)
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         EXPECT_EQ(e2d_test::readFile(out + "/previous"), "kept");
         EXPECT_FALSE(fs::exists(out + ".tmp"));
+    }
+}
+
+TEST(Contentgen, APictureAScreenPlacesWithoutASizeIsRefused)
+{
+    // A picture the screens' table names that no table sizes: a sheet frame that lost its row,
+    // and a picture file that never had one.
+    struct Case
+    {
+        const char* name;
+        const char* dropFrom;
+        const char* droppedRow;
+        const char* addedPlace;
+        const char* placed;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"frame without a row", "frames.txt", "main_gameimage2.plist | main_setting_frame |", "",
+         "settings | main_setting_frame.png\n", ": the settings screen places main_setting_frame.png, which has no size"},
+        {"picture file without a row", "", "", "album | main_still_9_9.png\n", "album | main_still_9_9.png\n",
+         ": the album screen places main_still_9_9.png, which has no size"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        e2d_test::TempDir dir;
+        const std::string manifests = copyManifests(dir);
+        if (*c.dropFrom)
+        {
+            std::string sizes = e2d_test::readFile(manifests + "/" + c.dropFrom);
+            const size_t at = sizes.find(c.droppedRow);
+            ASSERT_NE(at, std::string::npos);
+            sizes.erase(at, sizes.find('\n', at) + 1 - at);
+            std::ofstream(manifests + "/" + c.dropFrom, std::ios::trunc) << sizes;
+        }
+        if (*c.addedPlace)
+            std::ofstream(manifests + "/screens.txt", std::ios::app) << c.addedPlace;
+        const std::string screens = e2d_test::readFile(manifests + "/screens.txt");
+        const size_t named = screens.find(c.placed);
+        ASSERT_NE(named, std::string::npos);
+        const int line = lineAt(screens, named);
+
+        const std::string out = dir.file("pack");
+        const GeneratorRun run = runContentgen({manifests, out});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_NE(run.output.find(manifests + "/screens.txt:" + std::to_string(line) + c.said), std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(out));
     }
 }
 

@@ -1,75 +1,23 @@
-// What the pictures show: the probe colours that name them, labels that can be read, four
+// What the pictures show: the probe colours that name them, captions that can be read, four
 // silhouettes that differ, overlays that are only their mark, and colours far enough apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
 #include "ContentTestSupport.h"
 #include "PackLayout.h"
+#include "Palette.h"
 #include "PictureColours.h"
 #include "PictureProbe.h"
-#include "foundation/base/Value.h"
-#include "foundation/io/FileUtils.h"
-#include "foundation/math/GeometryFromString.h"
 #include "platform/linux/PngWriter.h"
-#include "renderer/Image.h"
 
 namespace content_test {
 
 namespace {
 
 using content::Colour;
-
-/** A decoded picture as RGBA, alpha undone where the decoder premultiplied it. */
-struct Picture
-{
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgba;
-
-    bool load(const std::string& path)
-    {
-        e2d::Image* image = new e2d::Image();
-        const bool ok = image->initWithImageFile(path);
-        if (ok)
-        {
-            width = image->getWidth();
-            height = image->getHeight();
-            const int channels = int(image->getDataLen() / (width * height));
-            rgba.assign(size_t(width) * size_t(height) * 4, 255);
-            for (int i = 0; i < width * height; ++i)
-            {
-                const unsigned char* p = image->getData() + i * channels;
-                unsigned char* q = &rgba[size_t(i) * 4];
-                const int a = channels == 4 ? p[3] : 255;
-                for (int k = 0; k < 3; ++k)
-                    q[k] = a == 0 ? 0 : (a == 255 ? p[k] : (unsigned char)std::min(255, p[k] * 255 / a));
-                q[3] = (unsigned char)a;
-            }
-        }
-        image->release();
-        return ok;
-    }
-    const unsigned char* at(int x, int y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
-};
-
-bool near(const unsigned char* p, const Colour& c, int tolerance)
-{
-    return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance && std::abs(p[2] - c.b) <= tolerance;
-}
-
-/** The share of pixels of the region within `tolerance` of the colour. */
-double share(const Picture& p, int x, int y, int w, int h, const Colour& c, int tolerance = 40)
-{
-    long hits = 0;
-    for (int yy = y; yy < y + h; ++yy)
-    {
-        for (int xx = x; xx < x + w; ++xx)
-            hits += p.at(xx, yy)[3] > 128 && near(p.at(xx, yy), c, tolerance);
-    }
-    return double(hits) / double(w * h);
-}
 
 std::string picturePath(const content::PictureSpec& row)
 {
@@ -114,7 +62,24 @@ TEST(Looks, BackgroundsAndStillsCarryTheirLabelAndStillsTheirStripes)
         ASSERT_TRUE(p.load(picturePath(row)));
         const content::PixelRect band = content::labelBandOf(p.width, p.height);
         const Colour ink = content::inkFor(colours.colourOf(row.file));
-        EXPECT_GT(share(p, band.x, band.y, band.width, band.height, ink, 30), 0.05);
+        // A short caption, small in its corner: letters' strokes across a line of the band.
+        int left = band.x + band.width, right = band.x, top = band.y + band.height, bottom = band.y;
+        for (int y = band.y; y < band.y + band.height; ++y)
+        {
+            for (int x = band.x; x < band.x + band.width; ++x)
+            {
+                if (near(p.at(x, y), ink, 30))
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1);
+                }
+            }
+        }
+        ASSERT_GT(right - left, band.height) << "no line of letters";
+        EXPECT_GT(bottom - top, band.height / 3);
+        EXPECT_GT(share(p, left, top, right - left, bottom - top, ink, 30), 0.1);
         // Stills: light and dark stripes alternate along a row below the label.
         int changes = 0;
         const int y = p.height * 7 / 8;
@@ -129,23 +94,14 @@ TEST(Looks, BackgroundsAndStillsCarryTheirLabelAndStillsTheirStripes)
 
 TEST(Looks, ButtonsCarryTheirCaption)
 {
-    for (const std::string& sheet : manifests().sheets())
+    for (const content::FrameSpec& f : manifests().frames)
     {
-        Picture texture;
-        ASSERT_TRUE(texture.load(packRoot() + "/" + content::layout::sheetTexture(sheet)));
-        const e2d::ValueMap list =
-            e2d::FileUtils::getInstance()->getValueMapFromFile(packRoot() + "/" + content::layout::sheetList(sheet));
-        const e2d::ValueMap& frames = list.at("frames").asValueMap();
-        for (const content::FrameSpec& f : manifests().frames)
-        {
-            if (f.sheet != sheet || f.kind != "button" || f.caption.empty())
-                continue;
-            SCOPED_TRACE(f.name);
-            const e2d::Rect r = e2d::RectFromString(frames.at(f.name + ".png").asValueMap().at("frame").asString());
-            const Colour ink = content::inkFor(content::PictureColours::hashed(f.name));
-            EXPECT_GT(share(texture, int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height), ink, 30),
-                      0.03);
-        }
+        if (f.kind != "button" || f.caption.empty())
+            continue;
+        SCOPED_TRACE(f.name);
+        Picture p;
+        ASSERT_TRUE(loadFrame(f, &p));
+        EXPECT_GT(share(p, 0, 0, p.width, p.height, content::palette::kInk, 30), 0.03);
     }
 }
 

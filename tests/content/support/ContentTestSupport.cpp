@@ -8,11 +8,65 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
+
+#include "PackLayout.h"
+#include "foundation/base/Value.h"
+#include "foundation/io/FileUtils.h"
+#include "foundation/math/GeometryFromString.h"
 
 extern char** environ;
 
 namespace content_test {
+
+content::Colour colourAt(const Picture& picture, int x, int y)
+{
+    const std::uint8_t* p = picture.at(x, y);
+    return content::Colour{p[0], p[1], p[2]};
+}
+
+bool near(const unsigned char* p, const content::Colour& c, int tolerance)
+{
+    return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance && std::abs(p[2] - c.b) <= tolerance;
+}
+
+double share(const Picture& p, int x, int y, int w, int h, const content::Colour& c, int tolerance)
+{
+    long hits = 0;
+    for (int yy = y; yy < y + h; ++yy)
+    {
+        for (int xx = x; xx < x + w; ++xx)
+            hits += p.at(xx, yy)[3] > 128 && near(p.at(xx, yy), c, tolerance);
+    }
+    return double(hits) / double(w * h);
+}
+
+bool loadFrame(const content::FrameSpec& frame, Picture* out)
+{
+    // Each sheet is decoded once for the program.
+    static std::map<std::string, Picture> sheets;
+    auto cached = sheets.find(frame.sheet);
+    if (cached == sheets.end())
+    {
+        Picture decoded;
+        if (!decoded.load(packRoot() + "/" + content::layout::sheetTexture(frame.sheet)))
+            return false;
+        cached = sheets.emplace(frame.sheet, std::move(decoded)).first;
+    }
+    const Picture& sheet = cached->second;
+    const e2d::ValueMap list =
+        e2d::FileUtils::getInstance()->getValueMapFromFile(packRoot() + "/" + content::layout::sheetList(frame.sheet));
+    const auto frames = list.find("frames");
+    if (frames == list.end())
+        return false;
+    const auto entry = frames->second.asValueMap().find(frame.name + ".png");
+    if (entry == frames->second.asValueMap().end())
+        return false;
+    const e2d::Rect r = e2d::RectFromString(entry->second.asValueMap().at("frame").asString());
+    *out = sheet.crop(int(r.origin.x), int(r.origin.y), int(r.size.width), int(r.size.height));
+    return out->width == int(r.size.width) && out->height == int(r.size.height);
+}
 
 std::string packRoot()
 {

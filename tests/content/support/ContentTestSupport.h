@@ -4,8 +4,24 @@
 #include <vector>
 
 #include "PackManifests.h"
+#include "PictureColours.h"
+#include "support/RgbaPicture.h"
 
 namespace content_test {
+
+/** A decoded picture, RGBA rows top-down, colours not premultiplied. */
+using Picture = e2d_test::RgbaPicture;
+
+/** The colour of a pixel, without its alpha. */
+content::Colour colourAt(const Picture& picture, int x, int y);
+
+/** Whether the pixel is within `tolerance` of the colour in every channel. */
+bool near(const unsigned char* pixel, const content::Colour& colour, int tolerance);
+/** The share of the region's opaque pixels (alpha above 128) within `tolerance` of the colour. */
+double share(const Picture& p, int x, int y, int w, int h, const content::Colour& colour, int tolerance = 40);
+
+/** A frame of the built pack's sheets, cut from its sheet's picture; false when it is missing. */
+bool loadFrame(const content::FrameSpec& frame, Picture* out);
 
 /** The pack the build made: $E2D_RESOURCES, else the build's own resources folder. */
 std::string packRoot();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "audio/CDSoundSource.h"
 #include "audio/SimpleAudioEngine.h"
 #include "foundation/io/FileUtils.h"
+#include "support/FileHelpers.h"
 
 using namespace e2d::audio;
 using namespace e2d_test;
@@ -152,6 +154,93 @@ TEST_F(SimpleAudioEngineTest, PreloadThenUnloadFreesTheId)
     EXPECT_EQ(buffers()->bufferForFile(dir.file("missing.wav"), false), -1);
     EXPECT_EQ(facade()->playEffect(a.c_str()) != CDResultMuted, true);
     EXPECT_EQ(buffers()->bufferForFile(a, false), 1);
+}
+
+TEST_F(SimpleAudioEngineTest, APreloadedEffectLoadsInTheBackgroundAndPlaysWhenAsked)
+{
+    const std::string path = writeEffect("SE_Bell.wav", 0.3);
+    facade()->preloadEffect(path.c_str());
+    CDSoundEngine* engine = Platform::sharedEngine()->soundEngine();
+    // Nothing here asks for the buffer: only the background loader can fill it. (A hang guard,
+    // not a measure.)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (engine->bufferState(0) != CD_BS_LOADED && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(engine->bufferState(0), CD_BS_LOADED);
+
+    const unsigned int id = facade()->playEffect(path.c_str());
+    EXPECT_NE(id, CDResultMuted);
+    EXPECT_EQ(buffers()->bufferForFile(path, false), 0) << "the preload's buffer is played";
+    EXPECT_EQ(buffers()->nextBufferId(), 1);
+    EXPECT_GT(effectLevel(), kSilent);
+}
+
+TEST_F(SimpleAudioEngineTest, APreloadThatFailsLaterLeavesNothingBehindOnceItIsAskedFor)
+{
+    // Readable, so the preload takes an id; not a sound, so the background load fails.
+    const std::string broken = dir.file("broken.wav");
+    e2d_test::writeFile(broken, "RIFF but no sound in here");
+    const std::string good = writeEffect("good.wav", 0.2);
+    facade()->preloadEffect(broken.c_str());
+    EXPECT_EQ(buffers()->bufferForFile(broken, false), -1);
+    EXPECT_EQ(facade()->playEffect(broken.c_str()), CDResultMuted);
+    // Its id went back: the next file takes it.
+    facade()->preloadEffect(good.c_str());
+    EXPECT_EQ(buffers()->bufferForFile(good, false), 0);
+    EXPECT_NE(facade()->playEffect(good.c_str()), CDResultMuted);
+    // Released while its load may still run, a preload frees its id all the same.
+    facade()->unloadEffect(good.c_str());
+    EXPECT_EQ(buffers()->bufferForFile(good, false), -1);
+    facade()->preloadEffect(broken.c_str());
+    facade()->unloadEffect(broken.c_str());
+    EXPECT_EQ(buffers()->bufferForFile(broken, false), -1);
+    EXPECT_NE(facade()->playEffect(good.c_str()), CDResultMuted);
+    EXPECT_EQ(buffers()->bufferForFile(good, false), 0) << "the id came back once more";
+}
+
+/** Records the files the music channel opens. */
+class OpenedFiles : public CDLongAudioSourceDelegate
+{
+public:
+    void cdAudioSourceFileDidChange(CDLongAudioSource* source) override
+    {
+        opened.push_back(source->audioSourceFilePath());
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(SimpleAudioEngineTest, PreloadedMusicOpensOnlyWhenTheChannelIsFirstNeeded)
+{
+    const std::string a = writeMusic("a.wav", 1.0);
+    const std::string b = writeMusic("b.wav", 1.0);
+    const std::string c = writeMusic("c.wav", 1.0);
+    OpenedFiles files;
+    music()->setDelegate(&files);
+
+    // Preloads replace each other: only the last is opened, and only when asked about.
+    facade()->preloadBackgroundMusic(a.c_str());
+    facade()->preloadBackgroundMusic(b.c_str());
+    facade()->setBackgroundMusicVolume(0.5f);
+    EXPECT_TRUE(files.opened.empty());
+    EXPECT_FALSE(facade()->isBackgroundMusicPlaying());
+    EXPECT_EQ(files.opened, std::vector<std::string>({b}));
+    EXPECT_EQ(music()->audioSourceFilePath(), b);
+
+    // A play opens its own file; the preload before it is never opened.
+    facade()->preloadBackgroundMusic(a.c_str());
+    facade()->playBackgroundMusic(c.c_str(), true);
+    EXPECT_EQ(files.opened, std::vector<std::string>({b, c}));
+    EXPECT_TRUE(facade()->isBackgroundMusicPlaying());
+    EXPECT_FLOAT_EQ(music()->volume(), 0.5f);
+    EXPECT_GT(loopback->measure(kMusicHz), 0.05);
+
+    // A preload then a rewind plays the preloaded file from its start, as when it was opened at
+    // once.
+    facade()->preloadBackgroundMusic(a.c_str());
+    facade()->rewindBackgroundMusic();
+    EXPECT_EQ(files.opened, std::vector<std::string>({b, c, a}));
+    EXPECT_TRUE(facade()->isBackgroundMusicPlaying());
+    music()->setDelegate(nullptr);
 }
 
 TEST_F(SimpleAudioEngineTest, MusicNamesGoThroughTheSearchPaths)

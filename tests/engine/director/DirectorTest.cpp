@@ -16,6 +16,7 @@
 #include "engine/director/DirectorFixture.h"
 #include "platform/Application.h"
 #include "foundation/io/XdgPaths.h"
+#include "renderer/Renderer.h"
 #include "support/TrackedRef.h"
 
 using e2d::Director;
@@ -496,6 +497,9 @@ TEST_F(DirectorSceneTest, ThePurgeEndsTheSceneAndLeavesNoSingletonBehind)
 
     EXPECT_EQ(log, (CallLog{"A.onExit", "A.cleanup", "A.destroyed", "view.end", "view.destroyed"}));
     EXPECT_EQ(Director::peekInstance(), nullptr);
+    // Nothing points into the destroyed director: without one the window is empty.
+    EXPECT_EQ(e2d::Renderer::getWinSize().width, 0.0f);
+    EXPECT_EQ(e2d::Renderer::getWinSize().height, 0.0f);
     EXPECT_EQ(FileUtilsPeek::current(), nullptr);
     EXPECT_EQ(e2d::Touch::getLocationConverter(), nullptr);
     EXPECT_EQ(e2d::Configuration::getInstance()->getValue("gl.vendor").getType(),
@@ -574,6 +578,8 @@ TEST_F(DirectorProjectionTest, SetOpenGLViewTakesTheWindowSizeAndTheViewport)
     EXPECT_EQ(view->getReferenceCount(), 1u) << "the director holds the view";
     EXPECT_EQ(director->getWinSize().width, 320.0f);
     EXPECT_EQ(director->getWinSize().height, 568.0f);
+    // The renderer's visibility tests read the director's own size, not a copy of it.
+    EXPECT_EQ(&e2d::Renderer::getWinSize(), &director->getWinSize());
     ASSERT_EQ(view->viewports.size(), 1u);
     EXPECT_TRUE(view->viewports[0].equals(e2d::Rect(0, 0, 320, 568)));
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());

@@ -181,21 +181,9 @@ TEST_F(LayerColorTest, ALayerDrawsRightAfterAQuadBatchOnBothPaths)
     for (const bool vao : {true, false})
     {
         SCOPED_TRACE(vao ? "VAO" : "plain");
-        std::unique_ptr<e2d_test::ScopedNoVAOSupport> noVAO;
-        std::unique_ptr<Renderer> plain;
-        Renderer* target = renderer();
-        if (!vao)
-        {
-            noVAO = std::make_unique<e2d_test::ScopedNoVAOSupport>();
-            plain = std::make_unique<Renderer>();
-            plain->initGLView();
-            ASSERT_FALSE(plain->usesVAO());
-            target = plain.get();
-        }
-        else
-        {
-            ASSERT_TRUE(target->usesVAO());
-        }
+        const e2d_test::RendererOnPath onPath(vao, renderer());
+        Renderer* target = onPath.get();
+        ASSERT_EQ(target->usesVAO(), vao);
         clearScreen();
         root->visit(target, Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
         target->render();

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -200,6 +202,35 @@ TEST_F(SpriteFrameCacheTest, TheListLoadedFirstWins)
     ASSERT_NE(shared, nullptr);
     EXPECT_TRUE(shared->getRectInPixels().size.equals(Size(2, 2)));
     EXPECT_EQ(shared->getTexture(), textureCache()->getTextureForKey(resources.file("one.png")));
+}
+
+TEST_F(SpriteFrameCacheTest, ListsLoadedTogetherEndAsIfLoadedOneAfterTheOther)
+{
+    writeOneFrame("one.plist", "shared", 2, 2, "one.png");
+    writeOneFrame("two.plist", "two", 3, 3, "two.png");
+    writeOneFrame("three.plist", "shared", 5, 5, "three.png");
+    writeOneFrame("late.plist", "late", 4, 4, "late.png");
+    ASSERT_EQ(std::remove(resources.file("late.png").c_str()), 0);
+
+    LogLines lines;
+    cache()->addSpriteFramesWithFiles(
+        {"one.plist", "missing.plist", "two.plist", "late.plist", "three.plist", "one.plist"});
+
+    SpriteFrame* shared = cache()->getSpriteFrameByName("shared");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->getRectInPixels().size.equals(Size(2, 2))) << "the earlier list wins";
+    EXPECT_EQ(shared->getTexture(), textureCache()->getTextureForKey(resources.file("one.png")));
+    SpriteFrame* two = cache()->getSpriteFrameByName("two");
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->getTexture(), textureCache()->getTextureForKey(resources.file("two.png")));
+    for (const char* loaded : {"one.plist", "two.plist", "three.plist"})
+        EXPECT_TRUE(cache()->isSpriteFramesWithFileLoaded(loaded)) << loaded;
+    // A missing list and a list without its image add nothing and say so once each.
+    EXPECT_EQ(cache()->getSpriteFrameByName("late"), nullptr);
+    EXPECT_FALSE(cache()->isSpriteFramesWithFileLoaded("late.plist"));
+    EXPECT_FALSE(cache()->isSpriteFramesWithFileLoaded("missing.plist"));
+    EXPECT_EQ(lines.countContaining("SpriteFrameCache"), 2) << lines.joined();
+    EXPECT_EQ(textureCache()->getTextureCount(), 3u);
 }
 
 TEST_F(SpriteFrameCacheTest, AliasesResolveAndTheLaterListsAliasWins)

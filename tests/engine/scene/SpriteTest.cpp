@@ -327,6 +327,49 @@ TEST_F(SpriteTest, ASpriteOutsideTheWindowQueuesNothing)
     EXPECT_EQ(drawCalls(), 1);
 }
 
+TEST_F(SpriteTest, ASpriteThatStaysWhereItIsStillShowsWhatChangedOnItAndAbove)
+{
+    Scene* scene = Scene::create();
+    Node* holder = Node::create();
+    scene->addChild(holder);
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->setPosition(40, 40);
+    holder->addChild(sprite);
+    show(scene);
+    EXPECT_TRUE(glPixelIs(48, 48, e2d_test::kWhite));
+
+    // Each change without a move: the picture follows at the next frame.
+    sprite->setColor(Color3B(255, 0, 0));
+    stepFrames(1);
+    EXPECT_TRUE(glPixelIs(48, 48, e2d_test::kRed)) << "colour";
+    sprite->setTextureRect(Rect(0, 0, 4, 4));
+    stepFrames(1);
+    EXPECT_TRUE(glPixelIs(42, 42, e2d_test::kRed)) << "rect";
+    EXPECT_TRUE(glPixelIs(48, 48, e2d_test::kBlack)) << "rect";
+    sprite->setOpacity(0);
+    stepFrames(1);
+    EXPECT_TRUE(glPixelIs(42, 42, e2d_test::kBlack)) << "opacity";
+    sprite->setOpacity(255);
+
+    // An ancestor's move takes the sprite along.
+    holder->setPosition(100, 0);
+    stepFrames(1);
+    EXPECT_TRUE(glPixelIs(142, 42, e2d_test::kRed)) << "ancestor";
+    EXPECT_TRUE(glPixelIs(42, 42, e2d_test::kBlack)) << "ancestor";
+
+    // Hidden and shown again after its parent moved while it was hidden.
+    sprite->setVisible(false);
+    stepFrames(1);
+    holder->setPosition(200, 0);
+    stepFrames(1);
+    EXPECT_TRUE(glPixelIs(142, 42, e2d_test::kBlack)) << "hidden";
+    sprite->setVisible(true);
+    stepFrames(1);
+    EXPECT_TRUE(glPixelIs(242, 42, e2d_test::kRed)) << "shown";
+    EXPECT_EQ(drawCalls(), 1);
+}
+
 TEST_F(SpriteTest, NodesKeepTheirProgramStateCounted)
 {
     GLProgram* textured =

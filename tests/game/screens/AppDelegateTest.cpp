@@ -232,8 +232,13 @@ TEST_F(AppLaunchAudioTest, ThePreloadsDecodeTheSoundsInTableOrder)
         EXPECT_EQ(path, pack.root() + "/sounds/" + name);
         EXPECT_EQ(buffers->bufferForFile(path, false), id++) << name << " decoded, in order";
     }
-    EXPECT_EQ(Platform::sharedEngine()->audioManager()->backgroundMusic()->audioSourceFilePath(),
-              pack.root() + "/sounds/SE_Matsuri.mp3")
+    // Music is opened when the channel is first needed, not in front of the first frame; then it
+    // is the music preloaded last.
+    e2d::audio::CDLongAudioSource* music =
+        Platform::sharedEngine()->audioManager()->backgroundMusic();
+    EXPECT_EQ(music->audioSourceFilePath(), "") << "nothing opened by the launch";
+    EXPECT_FALSE(Platform::sharedEngine()->isBackgroundMusicPlaying());
+    EXPECT_EQ(music->audioSourceFilePath(), pack.root() + "/sounds/SE_Matsuri.mp3")
         << "the last music preloaded";
 }
 

@@ -11,6 +11,7 @@
 #include "screens/GameMenuLayer.h"
 #include "screens/HelpLayer.h"
 #include "screens/ProfileLayer.h"
+#include "screens/ScreenMetrics.h"
 #include "OptionScreenSupport.h"
 
 namespace {
@@ -54,19 +55,35 @@ TEST_F(ProfileLayerTest, ArrowsTurnThePagesWithoutWrapping)
     }
 }
 
-TEST_F(ProfileLayerTest, TheArrowsTouchTheWindowEdgesAndBackClosesWithTheCommonLayout)
+struct ArrowFrame
+{
+    int width, height;
+};
+
+/** The profile on a window of the frame size: 320 points wide, or wider than the column. */
+class ProfileArrowsTest : public ProfileLayerTest, public ::testing::WithParamInterface<ArrowFrame>
+{
+protected:
+    ProfileArrowsTest() { useFrame(GetParam().width, GetParam().height); }
+};
+
+TEST_P(ProfileArrowsTest, TheArrowsTouchTheColumnEdgesAndBackClosesWithTheCommonLayout)
 {
     ProfileLayer* profile = open(ProfileLayer::create());
     ASSERT_NE(profile, nullptr);
+    profile->nextTouched(nullptr);
+    step(2);
+    // On a wider window the margins lie over the window's edges: the arrows stay on the column.
+    const float margin = (world().designSize().width - 320.0f) * 0.5f;
     const e2d::Rect left = find<e2d::Node>("1/9/10")->getBoundingBox();
     const e2d::Rect right = find<e2d::Node>("1/9/11")->getBoundingBox();
-    EXPECT_FLOAT_EQ(left.getMinX(), 0.0f);
-    EXPECT_FLOAT_EQ(right.getMaxX(), world().designSize().width);
+    EXPECT_FLOAT_EQ(left.getMinX(), margin);
+    EXPECT_FLOAT_EQ(right.getMaxX(), world().designSize().width - margin);
     const e2d::Rect frame = find<e2d::Node>("1/4")->getBoundingBox();
     EXPECT_NEAR(left.getMidY(), frame.getMinY() + 0.4245283f * frame.size.height, 0.01f);
-    EXPECT_NEAR(find<e2d::Node>("1/9/12")->getPositionY(), (frame.getMinY() + 50.0f) * 0.5f, 0.01f);
+    EXPECT_NEAR(find<e2d::Node>("1/9/12")->getPositionY(),
+                (frame.getMinY() + ScreenMetrics::getBannerHeight()) * 0.5f, 0.01f);
 
-    profile->nextTouched(nullptr);
     profile->nextTouched(nullptr);
     tap("1/9/12");
     EXPECT_EQ(calls(), std::vector<std::string>{"setScene(0)"});
@@ -81,6 +98,12 @@ TEST_F(ProfileLayerTest, TheArrowsTouchTheWindowEdgesAndBackClosesWithTheCommonL
     step(2);
     EXPECT_TRUE(shows(find<e2d::Node>("1/8"), "main_profile_1.png")) << "the setter draws nothing";
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, ProfileArrowsTest,
+                         ::testing::Values(ArrowFrame{640, 1136}, ArrowFrame{768, 1024}),
+                         [](const ::testing::TestParamInfo<ArrowFrame>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 class HelpLayerTest : public OptionScreenTest
 {
@@ -140,6 +163,13 @@ TEST_F(HelpLayerTest, FromTheInGameMenuItReportsTheMenusLayout)
     EXPECT_EQ(calls(), (std::vector<std::string>{"setScene(3)", "setScene(4)"}));
 }
 
+/** The help picture's own width in points, as the pack made it. */
+float pictureWidth(HelpLayer* help)
+{
+    e2d::Node* picture = help->getChildByTag(HelpLayer::kTagPicture);
+    return picture ? picture->getContentSize().width : 0.0f;
+}
+
 /** The help picture's drawn width: the columns of a row that change when it is shown. */
 float pictureExtent(GameWorld& world, HelpLayer* help)
 {
@@ -172,7 +202,8 @@ TEST_F(HelpLayerTest, OnAWindowOfTheDesignWidthThePictureKeepsItsSize)
     HelpLayer* help = open(HelpLayer::create());
     ASSERT_NE(help, nullptr);
     EXPECT_FLOAT_EQ(world().designSize().width, 320.0f);
-    EXPECT_NEAR(pictureExtent(world(), help), 320.0f, 1.0f);
+    ASSERT_GT(pictureWidth(help), 0.0f);
+    EXPECT_NEAR(pictureExtent(world(), help), pictureWidth(help), 1.0f);
 }
 
 class WideHelpLayerTest : public HelpLayerTest
@@ -188,7 +219,8 @@ TEST_F(WideHelpLayerTest, OnAWiderWindowThePictureIsDrawnSmaller)
     ASSERT_NE(help, nullptr);
     const float visible = world().designSize().width;
     ASSERT_NEAR(visible, 426.0f, 1.0f);
-    EXPECT_NEAR(pictureExtent(world(), help), 320.0f * 320.0f / visible, 2.0f);
+    ASSERT_GT(pictureWidth(help), 0.0f);
+    EXPECT_NEAR(pictureExtent(world(), help), pictureWidth(help) * 320.0f / visible, 2.0f);
     // The backdrop is scaled by both factors of the window against 320 × 480: it covers it.
     e2d::Node* backdrop = find<e2d::Node>("1/2")->getChildren().at(0);
     EXPECT_NEAR(backdrop->getScaleX(), visible / 320.0f, 1e-4f);

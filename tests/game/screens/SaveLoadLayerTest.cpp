@@ -92,6 +92,17 @@ void writeGame(int slot, int act, int branch, int pointsBase, std::int64_t date)
 class SaveLoadLayerTest : public StoryScreenFixture
 {
 protected:
+    void SetUp() override
+    {
+        StoryScreenFixture::SetUp();
+        // The slots the tests load stand at act 7: a load asks first whether its act can be
+        // played, so the pack holds a scenario for it.
+        using e2d::Value;
+        const Value line(e2d::ValueMap{{"MESSAGE", Value("七")}});
+        const e2d::ValueMap conversations{{"10", Value(e2d::ValueVector{line})}};
+        pack.writePlist("plist/act7.plist", Value(e2d::ValueMap{{"CONVERSATION", Value(conversations)}}));
+    }
+
     void TearDown() override
     {
         SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::None);

@@ -62,8 +62,7 @@ std::string FixturePack::writeFile(const std::string& relativePath, const std::s
 
 std::string FixturePack::writeSheet(const std::string& sheet, const std::vector<FlatFrame>& frames)
 {
-    SheetWriter writer;
-    writer.setTrimming(false);
+    std::vector<SheetPicture> pictures;
     for (const FlatFrame& frame : frames)
     {
         SheetPicture picture;
@@ -71,8 +70,17 @@ std::string FixturePack::writeSheet(const std::string& sheet, const std::vector<
         picture.width = frame.width;
         picture.height = frame.height;
         picture.rgba = flatPixels(frame);
-        writer.add(picture);
+        pictures.push_back(picture);
     }
+    return writeSheet(sheet, pictures);
+}
+
+std::string FixturePack::writeSheet(const std::string& sheet, const std::vector<SheetPicture>& pictures)
+{
+    SheetWriter writer;
+    writer.setTrimming(false);
+    for (const SheetPicture& picture : pictures)
+        writer.add(picture);
     const std::string list = _dir.file(content::layout::sheetList(sheet));
     EXPECT_TRUE(writer.write(list, _dir.file(content::layout::sheetTexture(sheet)), 2,
                              content::layout::sheetTextureName(sheet)))

@@ -5,6 +5,7 @@
 
 #include "foundation/base/Value.h"
 #include "foundation/math/Color.h"
+#include "support/SheetWriter.h"
 #include "support/TempDir.h"
 
 namespace e2d_test {
@@ -47,6 +48,8 @@ public:
      *  Returns the list's path; fails the test when a file cannot be written. Loading it (into
      *  the sprite-frame cache, by the bare name) needs a GL context. */
     std::string writeSheet(const std::string& sheet, const std::vector<FlatFrame>& frames);
+    /** The same with pictures of any content. */
+    std::string writeSheet(const std::string& sheet, const std::vector<SheetPicture>& pictures);
 
     /** Writes a PNG of one colour at the path inside the root; returns the full path. */
     std::string writePicture(const std::string& relativePath, const FlatFrame& picture);

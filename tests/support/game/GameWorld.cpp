@@ -382,10 +382,15 @@ e2d::Rect GameWorld::worldBox(e2d::Node* node)
     if (!node)
         return e2d::Rect();
     const e2d::Size size = node->getContentSize();
-    const e2d::Vec2 corners[] = {node->convertToWorldSpace(e2d::Vec2(0, 0)),
-                                 node->convertToWorldSpace(e2d::Vec2(size.width, 0)),
-                                 node->convertToWorldSpace(e2d::Vec2(0, size.height)),
-                                 node->convertToWorldSpace(e2d::Vec2(size.width, size.height))};
+    return worldRect(node, e2d::Rect(0, 0, size.width, size.height));
+}
+
+e2d::Rect GameWorld::worldRect(const e2d::Node* node, const e2d::Rect& local)
+{
+    const e2d::Vec2 corners[] = {node->convertToWorldSpace(e2d::Vec2(local.getMinX(), local.getMinY())),
+                                 node->convertToWorldSpace(e2d::Vec2(local.getMaxX(), local.getMinY())),
+                                 node->convertToWorldSpace(e2d::Vec2(local.getMinX(), local.getMaxY())),
+                                 node->convertToWorldSpace(e2d::Vec2(local.getMaxX(), local.getMaxY()))};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const e2d::Vec2& corner : corners)
     {

@@ -113,6 +113,8 @@ public:
     /** The node's box on the window in design points (its content's corners in world space),
      *  not clipped to the window. */
     static e2d::Rect worldBox(e2d::Node* node);
+    /** A rectangle of the node's own space as a box on the window in design points. */
+    static e2d::Rect worldRect(const e2d::Node* node, const e2d::Rect& local);
     void down(float x, float y, std::intptr_t id = 1);
     void move(float x, float y, std::intptr_t id = 1);
     void up(float x, float y, std::intptr_t id = 1);

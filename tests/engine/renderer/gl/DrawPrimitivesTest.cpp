@@ -149,16 +149,8 @@ TEST_F(DrawPrimitivesTest, RectangleDrawnRightAfterARendererFlushIsCorrect)
     for (const bool vao : {true, false})
     {
         SCOPED_TRACE(vao ? "VAO path" : "plain path");
-        std::unique_ptr<e2d_test::ScopedNoVAOSupport> noVAO;
-        std::unique_ptr<Renderer> own;
-        Renderer* target = renderer();
-        if (!vao)
-        {
-            noVAO = std::make_unique<e2d_test::ScopedNoVAOSupport>();
-            own = std::make_unique<Renderer>();
-            own->initGLView();
-            target = own.get();
-        }
+        const e2d_test::RendererOnPath onPath(vao, renderer());
+        Renderer* target = onPath.get();
         clearScreen();
         QuadCommand quads;
         quads.init(0.0f, white, sprite, BlendFunc::DISABLE, &quad, 1, Mat4::IDENTITY);

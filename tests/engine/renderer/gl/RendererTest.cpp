@@ -71,6 +71,21 @@ protected:
         return &command;
     }
 
+    /** The same for quads already in world space; `mv` is only handed to the program. */
+    QuadCommand* worldQuadCommand(std::vector<V3F_C4B_T2F_Quad> quads, GLuint texture,
+                                  const Mat4& mv)
+    {
+        _quadStore.push_back(std::move(quads));
+        _matrixStore.push_back(mv);
+        _quadCommands.emplace_back();
+        QuadCommand& command = _quadCommands.back();
+        command.initWorldSpace(0.0f, texture, _sprite, BlendFunc::DISABLE,
+                               _quadStore.back().data(),
+                               static_cast<ssize_t>(_quadStore.back().size()),
+                               _matrixStore.back());
+        return &command;
+    }
+
     /** A custom command that appends `label` to `trace`. */
     CustomCommand* tracer(std::vector<std::string>* trace, std::string label, float order = 0.0f)
     {
@@ -85,6 +100,7 @@ protected:
     GLuint _four = 0;
     GLProgramState* _sprite = nullptr;
     std::deque<std::vector<V3F_C4B_T2F_Quad>> _quadStore;
+    std::deque<Mat4> _matrixStore;
     std::deque<QuadCommand> _quadCommands;
     std::deque<CustomCommand> _customCommands;
 };
@@ -559,6 +575,34 @@ TEST_F(RendererTest, MappedUploadReachesTheBuffer)
     EXPECT_TRUE(glPixelIs(28, 12, kWhite));
 }
 
+TEST_F(RendererTest, WorldSpaceQuadsAreCopiedAsTheyAreAndBatchWithTransformedOnes)
+{
+    for (bool vao : {true, false})
+    {
+        SCOPED_TRACE(vao ? "VAO path" : "plain path");
+        const e2d_test::RendererOnPath onPath(vao, renderer());
+        Renderer* target = onPath.get();
+        clearScreen();
+        // The same matrix on both: the node-space quad is moved by it, the world-space one not.
+        const Mat4 moved = translation(100, 0);
+        QuadCommand* world = worldQuadCommand({rectQuad(10, 10, 20, 20)}, _four, moved);
+        QuadCommand* node = quadCommand({rectQuad(10, 10, 20, 20)}, _four, moved);
+        EXPECT_TRUE(world->isWorldSpace());
+        EXPECT_FALSE(node->isWorldSpace());
+        EXPECT_EQ(&world->getModelView(), &_matrixStore.back()) << "referred to, not copied";
+        EXPECT_EQ(world->getMaterialID(), node->getMaterialID());
+        target->addCommand(world);
+        target->addCommand(node);
+        target->render();
+        EXPECT_EQ(target->getDrawnBatches(), 1) << "one material, one draw";
+        EXPECT_TRUE(glPixelIs(12, 28, kRed));
+        EXPECT_TRUE(glPixelIs(28, 12, kWhite));
+        EXPECT_TRUE(glPixelIs(112, 28, kRed));
+        EXPECT_TRUE(glPixelIs(128, 12, kWhite));
+        EXPECT_TRUE(glPixelIs(60, 20, kClear));
+    }
+}
+
 // Visibility
 
 TEST_F(RendererTest, CheckVisibilityComparesStrictly)
@@ -601,6 +645,11 @@ TEST_F(RendererTest, CheckVisibilityComparesStrictly)
         Mat4 transform = translation(c.x, c.y);
         transform.multiply(c.local);
         EXPECT_EQ(renderer()->checkVisibility(transform, Size(20, 10)), c.visible);
+        // The same box as a quad in world space, as sprites ask.
+        V3F_C4B_T2F_Quad quad = rectQuad(0, 0, 20, 10);
+        for (V3F_C4B_T2F* vertex : {&quad.tl, &quad.bl, &quad.tr, &quad.br})
+            transform.transformPoint(&vertex->vertices);
+        EXPECT_EQ(renderer()->checkVisibility(quad), c.visible) << "as a world quad";
     }
 }
 

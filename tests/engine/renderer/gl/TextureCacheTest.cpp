@@ -174,6 +174,46 @@ TEST_F(TextureCacheTest, ATextureThatCannotBeMadeIsNeitherReturnedNorKept)
     EXPECT_EQ(_cache->getTextureForKey("memory"), nullptr);
 }
 
+TEST_F(TextureCacheTest, FilesLoadedTogetherGiveWhatLoadingOneAtATimeGives)
+{
+    // Of different sizes, so that the decodings end in another order than they start.
+    writeImage("big.png", 512, 256);
+    writeImage("small.png", 8, 4);
+    writeImage("mid.png", 64, 64);
+    e2d_test::writeFile(_dir.file("junk.png"), "not an image");
+    Texture2D* cached = _cache->addImage("mid.png");
+    ASSERT_NE(cached, nullptr);
+
+    const std::vector<Texture2D*> textures = _cache->addImages(
+        {"small.png", "missing.png", "big.png", "junk.png", "mid.png", _dir.file("small.png"), ""});
+    ASSERT_EQ(textures.size(), 7u);
+    for (size_t failed : {1u, 3u, 6u})
+        EXPECT_EQ(textures[failed], nullptr) << failed;
+    EXPECT_EQ(textures[4], cached) << "a cached file is not made again";
+    EXPECT_EQ(textures[0], textures[5]) << "two names of one file are one texture";
+    ASSERT_NE(textures[0], nullptr);
+    ASSERT_NE(textures[2], nullptr);
+    EXPECT_EQ(_cache->getTextureCount(), 3u);
+
+    // The same textures, held by the map alone, as one file at a time makes them.
+    Held<TextureCache> plain(new TextureCache());
+    for (const char* name : {"small.png", "big.png"})
+    {
+        SCOPED_TRACE(name);
+        Texture2D* together = _cache->getTextureForKey(name);
+        Texture2D* alone = plain->addImage(name);
+        ASSERT_NE(together, nullptr);
+        ASSERT_NE(alone, nullptr);
+        EXPECT_EQ(together->getReferenceCount(), 1u);
+        EXPECT_EQ(together->getPixelsWide(), alone->getPixelsWide());
+        EXPECT_EQ(together->getPixelsHigh(), alone->getPixelsHigh());
+        EXPECT_EQ(together->getPixelFormat(), alone->getPixelFormat());
+        EXPECT_EQ(together->hasPremultipliedAlpha(), alone->hasPremultipliedAlpha());
+        EXPECT_EQ(readTexture(together), readTexture(alone));
+    }
+    plain->waitForQuit();
+}
+
 // The report
 
 TEST_F(TextureCacheTest, TheReportGivesEachTextureItsSize)

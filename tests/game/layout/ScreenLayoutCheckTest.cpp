@@ -1,0 +1,380 @@
+// The layout check on small screens of flat pictures: each rule fires where a player would see
+// the fault, stays quiet where the screen reads, and names what a bad manifest row did.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PackLayout.h"
+#include "PictureProbe.h"
+#include "foundation/math/Color.h"
+#include "ui/controls/ScrollView.h"
+#include "scene/LayerColor.h"
+#include "scene/Menu.h"
+#include "scene/MenuItemSprite.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteFrameCache.h"
+#include "screens/ModalLayer.h"
+#include "support/TestFonts.h"
+#include "support/game/ScreenFixture.h"
+#include "support/game/ScreenLayout.h"
+#include "text/Label.h"
+
+namespace {
+
+using namespace e2d_test;
+
+const char* const kSheet = "layout_test.plist";
+
+content::FrameSpec row(const std::string& name, int width, int height, const std::string& kind,
+                       const std::string& caption = std::string())
+{
+    content::FrameSpec f;
+    f.sheet = kSheet;
+    f.name = name;
+    f.width = width;
+    f.height = height;
+    f.kind = kind;
+    f.caption = caption;
+    return f;
+}
+
+/** The frames of the test sheet, as a manifest would give them. */
+const std::vector<content::FrameSpec>& rows()
+{
+    static const std::vector<content::FrameSpec> frames = {
+        row("lt_panel", 200, 100, "panel"),
+        row("lt_word", 60, 20, "title", "字"),
+        row("lt_button", 80, 30, "button", "按"),
+        row("lt_clear", 200, 100, "panel"),
+        row("lt_back", 320, 568, "back", "背景"),
+    };
+    return frames;
+}
+
+/** The middle of a 320 × 568 background's caption, on the window, when the picture's lower left
+ *  corner stands at the origin (a pixel a point). */
+e2d::Vec2 captionMiddle()
+{
+    const content::PixelRect band = content::labelBandOf(320, 568);
+    return e2d::Vec2(band.x + band.width * 0.5f, 568.0f - (band.y + band.height * 0.5f));
+}
+
+/** The pictures that are files of their own: a background with its caption. */
+std::vector<content::PictureSpec> pictureRows()
+{
+    content::PictureSpec scene;
+    scene.file = "lt_scene.png";
+    scene.kind = "background";
+    scene.width = 320;
+    scene.height = 568;
+    scene.label = "背景";
+    return {scene};
+}
+
+class ScreenLayoutCheckTest : public ScreenFixture
+{
+public:
+    // Public: the cases of a table build their screens through them.
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(pack.copyFonts());
+        loadSheet(kSheet, {{"lt_panel.png", 200, 100, e2d::Color4B(40, 40, 160, 255)},
+                           {"lt_word.png", 60, 20, e2d::Color4B(250, 240, 220, 255)},
+                           {"lt_button.png", 80, 30, e2d::Color4B(40, 160, 40, 255)},
+                           {"lt_clear.png", 200, 100, e2d::Color4B(0, 0, 0, 0)},
+                           {"lt_back.png", 320, 568, e2d::Color4B(90, 90, 90, 255)}});
+        if (HasFatalFailure())
+            return;
+        pack.writePicture("images/lt_scene.png", {"lt_scene.png", 320, 568, e2d::Color4B(90, 90, 120, 255)});
+        pictures.reset(new PackPictures(pack.root(), rows(), pictureRows(),
+                                        pack.root() + "/" + content::layout::font("M+1P+IPAG.ttf")));
+    }
+
+    e2d::Sprite* sprite(const std::string& frame, float x, float y, e2d::Node* parent = nullptr)
+    {
+        e2d::Sprite* s = e2d::Sprite::createWithSpriteFrameName(frame + ".png");
+        s->setAnchorPoint(e2d::Vec2(0, 0));
+        s->setPosition(x, y);
+        (parent ? parent : scene)->addChild(s);
+        return s;
+    }
+
+    e2d::Label* label(const std::string& text, float x, float y, e2d::Node* parent = nullptr,
+                      float size = 16)
+    {
+        e2d::Label* l = e2d::Label::createWithTTF(text, "M+1P+IPAG.ttf", size);
+        l->setAnchorPoint(e2d::Vec2(0, 0));
+        l->setPosition(x, y);
+        (parent ? parent : scene)->addChild(l);
+        return l;
+    }
+
+    e2d::MenuItemSprite* button(e2d::Menu* menu, float x, float y, const std::string& frame = "lt_button")
+    {
+        auto* item = e2d::MenuItemSprite::create(e2d::Sprite::createWithSpriteFrameName(frame + ".png"),
+                                                 e2d::Sprite::createWithSpriteFrameName(frame + ".png"), nullptr);
+        item->setAnchorPoint(e2d::Vec2(0, 0));
+        item->setPosition(x, y);
+        menu->addChild(item);
+        return item;
+    }
+
+    /** The running scene, where the cases put their nodes. */
+    e2d::Scene* screen() { return scene; }
+
+    e2d::Menu* menu(e2d::Node* parent = nullptr)
+    {
+        e2d::Menu* m = e2d::Menu::create(nullptr);
+        m->setPosition(0, 0);
+        (parent ? parent : scene)->addChild(m);
+        return m;
+    }
+
+    std::vector<LayoutFault> check()
+    {
+        step();
+        ScreenLayoutCheck layout(*pictures);
+        return layout.check("test screen");
+    }
+
+    static std::vector<std::string> rulesOf(const std::vector<LayoutFault>& faults)
+    {
+        std::vector<std::string> rules;
+        for (const LayoutFault& f : faults)
+            rules.push_back(f.rule);
+        return rules;
+    }
+
+    std::unique_ptr<PackPictures> pictures;
+};
+
+using Rules = std::vector<std::string>;
+
+TEST_F(ScreenLayoutCheckTest, EachRuleFiresOnItsFaultAndOnlyThere)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScreenLayoutCheckTest&)> build;
+        Rules rules;
+    };
+    const std::vector<Case> cases = {
+        {"words inside the window", [](ScreenLayoutCheckTest& t) { t.sprite("lt_word", 10, 10); }, {}},
+        {"words half off the right edge", [](ScreenLayoutCheckTest& t) { t.sprite("lt_word", 290, 10); },
+         {"off the window"}},
+        {"a text below the window", [](ScreenLayoutCheckTest& t) { t.label("在下面", 10, -12); },
+         {"off the window"}},
+        {"a panel drawn over words", [](ScreenLayoutCheckTest& t) {
+             t.sprite("lt_word", 50, 50);
+             t.sprite("lt_panel", 20, 20);
+         },
+         {"covered"}},
+        {"a panel under words, their plate", [](ScreenLayoutCheckTest& t) {
+             t.sprite("lt_panel", 20, 20);
+             t.sprite("lt_word", 50, 50);
+             t.label("文字", 60, 90);
+         },
+         {}},
+        {"a transparent picture over a text covers nothing", [](ScreenLayoutCheckTest& t) {
+             t.label("文字", 60, 90);
+             t.sprite("lt_clear", 20, 20);
+         },
+         {}},
+        {"two texts on each other", [](ScreenLayoutCheckTest& t) {
+             t.label("文字", 60, 90);
+             t.label("文字", 70, 95);
+         },
+         {"labels overlap"}},
+        {"two texts side by side", [](ScreenLayoutCheckTest& t) {
+             t.label("文字", 60, 90);
+             t.label("文字", 120, 90);
+         },
+         {}},
+        {"a faded text is not read", [](ScreenLayoutCheckTest& t) {
+             t.label("文字", 60, 90)->setOpacity(0);
+             t.label("文字", 70, 95);
+         },
+         {}},
+        {"two buttons on each other", [](ScreenLayoutCheckTest& t) {
+             e2d::Menu* m = t.menu();
+             t.button(m, 100, 100);
+             t.button(m, 150, 110);
+         },
+         // Their words overlap too.
+         {"labels overlap", "buttons overlap"}},
+        {"two buttons that touch, a backdrop and an invisible one", [](ScreenLayoutCheckTest& t) {
+             e2d::Menu* m = t.menu();
+             e2d::MenuItemSprite* backdrop = t.button(m, 0, 0, "lt_panel");
+             backdrop->setScale(1.6f, 5.7f);
+             t.button(m, 100, 200);
+             t.button(m, 180, 200);
+             // A tap catcher over them that draws nothing.
+             e2d::MenuItemSprite* invisible = t.button(m, 120, 190);
+             invisible->setOpacity(0);
+         },
+         {}},
+        {"a picture drawn over a button without words", [](ScreenLayoutCheckTest& t) {
+             t.button(t.menu(), 20, 300, "lt_panel");
+             t.sprite("lt_panel", 100, 320);
+         },
+         {"covered"}},
+        {"a picture over a background's caption", [](ScreenLayoutCheckTest& t) {
+             t.screen()->addChild(e2d::Sprite::create("lt_scene.png"));
+             t.screen()->getChildren().back()->setAnchorPoint(e2d::Vec2(0, 0));
+             t.sprite("lt_panel", captionMiddle().x - 100, captionMiddle().y - 50);
+         },
+         {"covered"}},
+        {"a picture over a sheet background's caption", [](ScreenLayoutCheckTest& t) {
+             t.sprite("lt_back", 0, 0);
+             t.sprite("lt_panel", captionMiddle().x - 100, captionMiddle().y - 50);
+         },
+         {"covered"}},
+        {"a background's caption wholly off the window is not seen, cut it is", [](ScreenLayoutCheckTest& t) {
+             t.sprite("lt_back", 340, 0);
+             t.sprite("lt_back", -captionMiddle().x, 0);
+         },
+         {"off the window"}},
+        {"a background's caption clear of pictures", [](ScreenLayoutCheckTest& t) {
+             t.screen()->addChild(e2d::Sprite::create("lt_scene.png"));
+             t.screen()->getChildren().back()->setAnchorPoint(e2d::Vec2(0, 0));
+             t.sprite("lt_panel", 60, 20);
+         },
+         {}},
+        {"a button without words half off the window", [](ScreenLayoutCheckTest& t) {
+             t.button(t.menu(), 250, 300, "lt_panel");
+         },
+         {"off the window"}},
+        {"a button of words off the window is told of once, as a label", [](ScreenLayoutCheckTest& t) {
+             t.button(t.menu(), -40, 300);
+         },
+         {"off the window"}},
+        {"the screen under a modal layer is not its own", [](ScreenLayoutCheckTest& t) {
+             t.sprite("lt_word", 290, 10);
+             auto* top = new ModalLayer();
+             top->init();
+             top->autorelease();
+             t.screen()->addChild(top);
+             t.sprite("lt_panel", 20, 20, top);
+             t.label("文字", 60, 90, top);
+         },
+         {}},
+        {"a dim layer over the window hides what lies under it", [](ScreenLayoutCheckTest& t) {
+             t.sprite("lt_word", 290, 10);
+             t.screen()->addChild(e2d::LayerColor::create(e2d::Color4B(0, 0, 0, 200)));
+             t.label("文字", 60, 90);
+         },
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        c.build(*this);
+        const std::vector<LayoutFault> faults = check();
+        EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
+    }
+}
+
+TEST_F(ScreenLayoutCheckTest, AFaultNamesTheScreenTheFrameSizeThePicturesAndTheRectangles)
+{
+    // As a manifest row of a row frame too tall for its screen would draw it.
+    sprite("lt_word", 110, 300);
+    sprite("lt_panel", 60, 250);
+    const std::vector<LayoutFault> faults = check();
+    ASSERT_EQ(faults.size(), 1u) << ScreenLayoutCheck::describe(faults);
+    const std::string& m = faults[0].message;
+    EXPECT_NE(m.find("test screen @320x568"), std::string::npos) << m;
+    EXPECT_NE(m.find("picture lt_word.png [60×20 title \"字\"]"), std::string::npos) << m;
+    EXPECT_NE(m.find("(110.0, 300.0, 60.0 × 20.0)"), std::string::npos) << m;
+    EXPECT_NE(m.find("picture lt_panel.png [200×100 panel]"), std::string::npos) << m;
+    EXPECT_NE(m.find("(60.0, 250.0, 200.0 × 100.0)"), std::string::npos) << m;
+    ASSERT_EQ(faults[0].rects.size(), 2u);
+    EXPECT_TRUE(faults[0].rects[0].equals(e2d::Rect(110, 300, 60, 20)))
+        << faults[0].rects[0].origin.x << ", " << faults[0].rects[0].origin.y;
+}
+
+TEST_F(ScreenLayoutCheckTest, AFrameTheScreensTableLeavesOutIsNamed)
+{
+    // The table names the panel and the button; the word plate was forgotten, so contentgen
+    // would not have refused it without a size.
+    content::ScreenPicture panel{"test screen", "lt_panel.png"};
+    content::ScreenPicture press{"test screen", "lt_button.png"};
+    pictures.reset(new PackPictures(pack.root(), rows(), pictureRows(),
+                                    pack.root() + "/" + content::layout::font("M+1P+IPAG.ttf"), {panel, press}));
+    sprite("lt_panel", 20, 20);
+    sprite("lt_word", 50, 300);
+    button(menu(), 100, 200);
+    const std::vector<LayoutFault> faults = check();
+    ASSERT_EQ(rulesOf(faults), Rules{"not in the screens' table"}) << ScreenLayoutCheck::describe(faults);
+    EXPECT_NE(faults[0].message.find("no row of the screens' table names lt_word.png"), std::string::npos)
+        << faults[0].message;
+    EXPECT_EQ(faults[0].message.find("lt_panel"), std::string::npos) << faults[0].message;
+}
+
+TEST_F(ScreenLayoutCheckTest, AScrolledTextMayLeaveItsViewAlongTheScrollingButNotAcross)
+{
+    auto* view = e2d::extension::ScrollView::create(e2d::Size(100, 60));
+    view->setDirection(e2d::extension::ScrollView::Direction::VERTICAL);
+    view->setPosition(50, 200);
+    scene->addChild(view);
+    // Inside, then scrolled half out at the top, then wholly out below: none is wrong.
+    label("文字", 10, 20, view->getContainer());
+    label("文字", 10, 50, view->getContainer());
+    label("文字", 10, -40, view->getContainer());
+    EXPECT_EQ(rulesOf(check()), Rules{});
+
+    label("一行太长的文字", 10, 0, view->getContainer());
+    const std::vector<LayoutFault> faults = check();
+    ASSERT_EQ(rulesOf(faults), Rules{"cut by its view"}) << ScreenLayoutCheck::describe(faults);
+    EXPECT_NE(faults[0].message.find("(50.0, 200.0, 100.0 × 60.0)"), std::string::npos)
+        << faults[0].message;
+}
+
+TEST_F(ScreenLayoutCheckTest, APictureThatPrintsItsOwnFileNameIsNamed)
+{
+    // The engine prints the names on panels, and the panels are read back as sheet pictures.
+    auto* face = e2d::LayerColor::create(e2d::Color4B(60, 110, 170, 255), 200, 100);
+    scene->addChild(face);
+    label("lt_named", 8, 70, nullptr, 12);
+    label("说明", 80, 30);
+    step();
+    std::vector<std::uint8_t> pixels = readPixels(0, kHeight - 100, 200, 100);
+    scene->removeAllChildren();
+
+    SheetPicture named;
+    named.name = "lt_named.png";
+    named.width = 200;
+    named.height = 100;
+    named.rgba.assign(pixels.begin(), pixels.end());
+    std::vector<content::FrameSpec> frames = rows();
+    frames.push_back(row("lt_named", 200, 100, "panel"));
+    frames.push_back(row("lt_other", 200, 100, "panel"));
+    SheetPicture other = named;
+    other.name = "lt_other.png";
+    pack.writeSheet("layout_named.plist", std::vector<SheetPicture>{named, other});
+    for (content::FrameSpec& f : frames)
+    {
+        if (f.name == "lt_named" || f.name == "lt_other")
+            f.sheet = "layout_named.plist";
+    }
+    e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("layout_named.plist");
+    pictures.reset(new PackPictures(pack.root(), frames, pictureRows(),
+                                    pack.root() + "/" + content::layout::font("M+1P+IPAG.ttf")));
+
+    // The same picture under another name prints a name that is not its own.
+    sprite("lt_named", 0, 300);
+    sprite("lt_other", 0, 100);
+    const std::vector<LayoutFault> faults = check();
+    ASSERT_EQ(rulesOf(faults), Rules{"file name"}) << ScreenLayoutCheck::describe(faults);
+    EXPECT_NE(faults[0].message.find("picture lt_named.png"), std::string::npos) << faults[0].message;
+    EXPECT_NE(faults[0].message.find("prints its file name \"lt_named\""), std::string::npos)
+        << faults[0].message;
+}
+
+} // namespace

@@ -1,0 +1,1064 @@
+#include "support/game/ScreenLayout.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include "PackLayout.h"
+#include "PictureProbe.h"
+#include "director/Director.h"
+#include "foundation/io/FileUtils.h"
+#include "ui/controls/ScrollView.h"
+#include "platform/GLView.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "scene/LayerColor.h"
+#include "scene/Menu.h"
+#include "scene/MenuItem.h"
+#include "scene/ProgressTimer.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteFrame.h"
+#include "scene/SpriteFrameCache.h"
+#include "screens/HelpLayer.h"
+#include "screens/ModalLayer.h"
+#include "support/game/GameWorld.h"
+#include "text/Label.h"
+
+namespace e2d_test {
+
+namespace {
+
+/** Less than this (design points) is the rounding of a layout, not an overlap. */
+constexpr float kSlack = 0.5f;
+/** A pixel with at least this alpha is drawn. */
+constexpr int kOpaque = 32;
+/** Pixels of a picture over a label that count as covering it (a couple of them are edges). */
+constexpr int kCoveringPixels = 4;
+/** A layer or picture at least this opaque over the whole window hides what lies under it. */
+constexpr float kCoverOpacity = 0.45f;
+/** A button whose touch area is at least this share of the window is a backdrop (a picture
+ *  as wide as the game's column on a wider window is one too). */
+constexpr float kBackdropShare = 0.5f;
+
+std::string withoutPng(const std::string& name)
+{
+    const std::string png = ".png";
+    return name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0
+               ? name.substr(0, name.size() - png.size())
+               : name;
+}
+
+e2d::Rect intersection(const e2d::Rect& a, const e2d::Rect& b)
+{
+    const float x0 = std::max(a.getMinX(), b.getMinX());
+    const float y0 = std::max(a.getMinY(), b.getMinY());
+    const float x1 = std::min(a.getMaxX(), b.getMaxX());
+    const float y1 = std::min(a.getMaxY(), b.getMaxY());
+    return x1 > x0 && y1 > y0 ? e2d::Rect(x0, y0, x1 - x0, y1 - y0) : e2d::Rect();
+}
+
+bool overlaps(const e2d::Rect& a, const e2d::Rect& b)
+{
+    const e2d::Rect both = intersection(a, b);
+    return both.size.width > kSlack && both.size.height > kSlack;
+}
+
+e2d::Rect unite(const e2d::Rect& a, const e2d::Rect& b)
+{
+    if (a.size.width <= 0 && a.size.height <= 0)
+        return b;
+    const float x0 = std::min(a.getMinX(), b.getMinX());
+    const float y0 = std::min(a.getMinY(), b.getMinY());
+    const float x1 = std::max(a.getMaxX(), b.getMaxX());
+    const float y1 = std::max(a.getMaxY(), b.getMaxY());
+    return e2d::Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+std::string rectText(const e2d::Rect& r)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.1f, %.1f, %.1f × %.1f)", r.getMinX(), r.getMinY(),
+                  r.size.width, r.size.height);
+    return text;
+}
+
+/** "1/24/10": the tags from the root's child down to the node. */
+std::string pathOf(const e2d::Node* node, const e2d::Node* root, const std::string& rootName)
+{
+    std::vector<int> tags;
+    for (const e2d::Node* n = node; n && n != root; n = n->getParent())
+        tags.push_back(n->getTag());
+    std::string path = rootName;
+    for (auto it = tags.rbegin(); it != tags.rend(); ++it)
+        path += (path.empty() ? "" : "/") + std::to_string(*it);
+    return path.empty() ? "(root)" : path;
+}
+
+/** "Scale9Sprite" of "<Scale9Sprite | Tag = 3>". */
+std::string classOf(const e2d::Node* node)
+{
+    if (!node)
+        return "nothing";
+    const std::string description = node->getDescription();
+    if (description.empty() || description[0] != '<')
+        return description;
+    const size_t end = description.find_first_of(" |>", 1);
+    return description.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+}
+
+std::string shortText(const std::string& text)
+{
+    std::string out;
+    int characters = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80 && ++characters > 24)
+        {
+            out += "…";
+            break;
+        }
+        out += c == '\n' ? std::string(" / ") : std::string(1, text[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- PackPictures ----
+
+PackPictures::PackPictures(std::string packRoot, std::vector<content::FrameSpec> frames,
+                           std::vector<content::PictureSpec> pictureFiles, const std::string& fontFile,
+                           const std::vector<content::ScreenPicture>& placed)
+    : _root(std::move(packRoot)), _frames(std::move(frames)), _pictureFiles(std::move(pictureFiles)), _finder(fontFile)
+{
+    for (const content::ScreenPicture& p : placed)
+        _placed.insert(withoutPng(p.picture));
+}
+
+std::unique_ptr<PackPictures> PackPictures::fromManifests(const std::string& manifestFolder,
+                                                          const std::string& packRoot, std::string* error)
+{
+    content::PackManifests manifests;
+    if (!manifests.load(manifestFolder, error))
+        return nullptr;
+    // The face every caption of the pack is written with: the one the labels' fonts copy.
+    std::string face;
+    for (const content::FontSpec& f : manifests.fonts)
+    {
+        if (f.kind == "copy" && face.empty())
+            face = packRoot + "/" + content::layout::font(f.file);
+    }
+    auto pictures = std::unique_ptr<PackPictures>(new PackPictures(packRoot, manifests.frames, manifests.pictures, face, manifests.screens));
+    if (!pictures->_finder.ready())
+    {
+        *error = pictures->_finder.error();
+        return nullptr;
+    }
+    return pictures;
+}
+
+const content::FrameSpec* PackPictures::frame(const std::string& name) const
+{
+    const std::string bare = withoutPng(name);
+    for (const content::FrameSpec& f : _frames)
+    {
+        if (f.name == bare)
+            return &f;
+    }
+    return nullptr;
+}
+
+bool PackPictures::carriesWords(const std::string& frameName) const
+{
+    const content::FrameSpec* f = frame(frameName);
+    return f && !f->caption.empty() && f->kind != "back" && f->kind != "thumbnail";
+}
+
+bool PackPictures::placedByAScreen(const std::string& frameName) const
+{
+    return _placed.count(withoutPng(frameName)) > 0;
+}
+
+void PackPictures::refresh()
+{
+    _shown.clear();
+    _shownKnown = false;
+}
+
+const PackPictures::Shown* PackPictures::shownOf(const e2d::Sprite* sprite)
+{
+    if (!sprite || !sprite->getTexture())
+        return nullptr;
+    if (!_shownKnown)
+    {
+        _shownKnown = true;
+        e2d::SpriteFrameCache* frames = e2d::SpriteFrameCache::getInstance();
+        for (const content::FrameSpec& f : _frames)
+        {
+            if (e2d::SpriteFrame* shown = frames->getSpriteFrameByName(f.name + ".png"))
+                _shown.push_back(Shown{shown->getTexture(), shown->getRectInPixels(), f.name + ".png",
+                                       _root + "/" + content::layout::sheetTexture(f.sheet), true});
+        }
+        e2d::FileUtils* files = e2d::FileUtils::getInstance();
+        e2d::TextureCache* textures = e2d::Director::getInstance()->getTextureCache();
+        for (const content::PictureSpec& file : _pictureFiles)
+        {
+            const std::string path = files->fullPathForFilename(file.file);
+            if (!path.empty())
+            {
+                if (e2d::Texture2D* texture = textures->getTextureForKey(path))
+                    _shown.push_back(Shown{texture, e2d::Rect(), file.file, path, false});
+            }
+        }
+    }
+    const float scale = e2d::Director::getInstance()->getContentScaleFactor();
+    const e2d::Rect& r = sprite->getTextureRect();
+    const e2d::Rect pixels(r.origin.x * scale, r.origin.y * scale, r.size.width * scale, r.size.height * scale);
+    for (const Shown& s : _shown)
+    {
+        if (s.texture != sprite->getTexture())
+            continue;
+        if (!s.isFrame)
+            return &s;
+        if (std::fabs(s.rect.origin.x - pixels.origin.x) < 1.0f && std::fabs(s.rect.origin.y - pixels.origin.y) < 1.0f &&
+            std::fabs(s.rect.size.width - pixels.size.width) < 1.0f &&
+            std::fabs(s.rect.size.height - pixels.size.height) < 1.0f)
+            return &s;
+    }
+    return nullptr;
+}
+
+std::string PackPictures::nameOf(const e2d::Sprite* sprite)
+{
+    const Shown* s = shownOf(sprite);
+    return s ? s->name : std::string();
+}
+
+namespace {
+
+/** Pictures read and names looked for, kept for the whole run: every test of a program looks at
+ *  the same pack, and reading a sheet or looking for a name is the slow part of a look. A file is
+ *  known by its path, size and time, so a file written again is read again. */
+struct PictureStore
+{
+    std::map<std::string, std::unique_ptr<RgbaPicture>> files;
+    std::map<std::string, std::unique_ptr<RgbaPicture>> parts;
+    std::map<std::string, PixelBox> names;
+
+    static PictureStore& get()
+    {
+        static PictureStore store;
+        return store;
+    }
+};
+
+std::string fileKey(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return path;
+    return path + "|" + std::to_string(static_cast<long long>(info.st_size)) + "|" +
+           std::to_string(static_cast<long long>(info.st_mtim.tv_sec)) + "." +
+           std::to_string(static_cast<long long>(info.st_mtim.tv_nsec));
+}
+
+std::string partKey(const std::string& path, const e2d::Rect& r)
+{
+    return fileKey(path) + "|" + std::to_string(std::lround(r.origin.x)) + "," +
+           std::to_string(std::lround(r.origin.y)) + "," + std::to_string(std::lround(r.size.width)) + "," +
+           std::to_string(std::lround(r.size.height));
+}
+
+} // namespace
+
+const RgbaPicture* PackPictures::fileOf(const std::string& path)
+{
+    auto& files = PictureStore::get().files;
+    const std::string key = fileKey(path);
+    auto it = files.find(key);
+    if (it == files.end())
+    {
+        std::unique_ptr<RgbaPicture> picture(new RgbaPicture());
+        if (!picture->load(path))
+            picture.reset();
+        it = files.emplace(key, std::move(picture)).first;
+    }
+    return it->second.get();
+}
+
+const RgbaPicture* PackPictures::pixelsOf(const e2d::Sprite* sprite)
+{
+    const Shown* s = shownOf(sprite);
+    if (!s)
+        return nullptr;
+    if (!s->isFrame)
+        return fileOf(s->path);
+    auto& parts = PictureStore::get().parts;
+    const std::string key = partKey(s->path, s->rect);
+    auto it = parts.find(key);
+    if (it == parts.end())
+    {
+        std::unique_ptr<RgbaPicture> part;
+        if (const RgbaPicture* whole = fileOf(s->path))
+            part.reset(new RgbaPicture(whole->crop(int(std::lround(s->rect.origin.x)), int(std::lround(s->rect.origin.y)),
+                                                   int(std::lround(s->rect.size.width)),
+                                                   int(std::lround(s->rect.size.height)))));
+        it = parts.emplace(key, std::move(part)).first;
+    }
+    return it->second.get();
+}
+
+PixelBox PackPictures::captionOf(const e2d::Sprite* sprite, std::string* caption)
+{
+    const Shown* s = shownOf(sprite);
+    if (!s)
+        return PixelBox();
+    if (s->isFrame)
+    {
+        // A sheet's background writes its caption in the same band.
+        const content::FrameSpec* row = frame(s->name);
+        const RgbaPicture* pixels = pixelsOf(sprite);
+        if (!row || row->kind != "back" || row->caption.empty() || !pixels)
+            return PixelBox();
+        const content::PixelRect band = content::labelBandOf(pixels->width, pixels->height);
+        *caption = row->caption;
+        return PixelBox{band.x, band.y, band.width, band.height};
+    }
+    for (const content::PictureSpec& file : _pictureFiles)
+    {
+        // Backgrounds and stills write their caption in the pack's label band.
+        if (file.file != s->name || file.label.empty() || (file.kind != "background" && file.kind != "still"))
+            continue;
+        const RgbaPicture* pixels = pixelsOf(sprite);
+        if (!pixels)
+            return PixelBox();
+        const content::PixelRect band = content::labelBandOf(pixels->width, pixels->height);
+        *caption = file.label;
+        return PixelBox{band.x, band.y, band.width, band.height};
+    }
+    return PixelBox();
+}
+
+PixelBox PackPictures::fileNameIn(const e2d::Sprite* sprite)
+{
+    const Shown* s = shownOf(sprite);
+    const RgbaPicture* pixels = pixelsOf(sprite);
+    if (!s || !s->isFrame || !pixels)
+        return PixelBox();
+    const std::string name = withoutPng(s->name);
+    auto& names = PictureStore::get().names;
+    const std::string key = partKey(s->path, s->rect) + "|" + name;
+    auto it = names.find(key);
+    if (it == names.end())
+        it = names.emplace(key, _finder.find(*pixels, name)).first;
+    return it->second;
+}
+
+// ---- ScreenLayoutCheck ----
+
+namespace {
+
+enum class Kind
+{
+    Text,
+    Words,   // a picture that is words
+    Picture,
+    Colour,
+};
+
+struct Drawn
+{
+    e2d::Node* node = nullptr;
+    Kind kind = Kind::Picture;
+    std::string what;  // how the message names it
+    std::string path;
+    std::string frame; // the sheet frame or picture file shown, "" for none
+    e2d::Rect box;     // on the window
+    /** A label's letters (a word picture's drawn box); on the window. */
+    std::vector<e2d::Rect> letters;
+    float opacity = 1.0f;
+    /** The view that clips it (scrolling on one axis), or none. */
+    bool clipped = false;
+    e2d::Rect clip;
+    bool scrollsVertically = true;
+    const RgbaPicture* pixels = nullptr;
+    const e2d::Sprite* sprite = nullptr;
+    /** A background's caption: off the window as a whole it is not seen, only cut it is wrong. */
+    bool caption = false;
+    bool flippedX = false;
+    bool flippedY = false;
+};
+
+struct Button
+{
+    e2d::Node* node = nullptr;
+    std::string what;
+    std::string path;
+    e2d::Rect touch;
+    e2d::Rect drawn;
+    bool drawsSomething = false;
+    size_t order = 0; // the draw index at which it stands
+    size_t end = 0;   // the draw index after its own pictures
+};
+
+struct Clip
+{
+    e2d::Rect rect;
+    bool vertical = true;
+};
+
+/** A box of a picture's pixels (from its top left) on the window. */
+e2d::Rect pixelBoxOnWindow(const Drawn& d, const PixelBox& box)
+{
+    const RgbaPicture& p = *d.pixels;
+    const e2d::Size size = d.node->getContentSize();
+    float fx0 = float(box.x) / p.width, fx1 = float(box.x + box.width) / p.width;
+    float fy0 = 1.0f - float(box.y + box.height) / p.height, fy1 = 1.0f - float(box.y) / p.height;
+    if (d.flippedX)
+    {
+        std::swap(fx0, fx1);
+        fx0 = 1.0f - fx0;
+        fx1 = 1.0f - fx1;
+    }
+    if (d.flippedY)
+    {
+        std::swap(fy0, fy1);
+        fy0 = 1.0f - fy0;
+        fy1 = 1.0f - fy1;
+    }
+    return GameWorld::worldRect(d.node, e2d::Rect(fx0 * size.width, fy0 * size.height, (fx1 - fx0) * size.width,
+                                       (fy1 - fy0) * size.height));
+}
+
+/** The part of a picture's box that its pixels fill. */
+e2d::Rect drawnBox(const Drawn& d)
+{
+    if (!d.pixels || d.pixels->width <= 0)
+        return d.box;
+    const RgbaPicture& p = *d.pixels;
+    int x0 = p.width, y0 = p.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < p.height; ++y)
+    {
+        for (int x = 0; x < p.width; ++x)
+        {
+            if (p.at(x, y)[3] >= kOpaque)
+            {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0)
+        return e2d::Rect();
+    return pixelBoxOnWindow(d, PixelBox{x0, y0, x1 + 1 - x0, y1 + 1 - y0});
+}
+
+class Walk
+{
+public:
+    Walk(PackPictures& pictures, const ScreenLayoutCheck::Roles& roles) : _pictures(pictures), _roles(roles) {}
+
+    void visit(e2d::Node* node, const e2d::Node* root, const std::string& rootName)
+    {
+        _root = root;
+        _rootName = rootName;
+        walk(node);
+    }
+
+    std::vector<Drawn> drawn;
+    std::vector<Button> buttons;
+    /** The draw index at which the last screen layer begins. */
+    size_t screenStart = 0;
+
+private:
+    ScreenLayoutCheck::Role roleOf(e2d::Node* node) const
+    {
+        if (_roles)
+        {
+            const ScreenLayoutCheck::Role role = _roles(node);
+            if (role != ScreenLayoutCheck::Role::Plain)
+                return role;
+        }
+        // Only a menu asks its items for taps (a toggle's choices are not asked themselves).
+        if (dynamic_cast<e2d::MenuItem*>(node) && dynamic_cast<e2d::Menu*>(node->getParent()))
+            return ScreenLayoutCheck::Role::Button;
+        if (dynamic_cast<ModalLayer*>(node) || dynamic_cast<HelpLayer*>(node))
+            return ScreenLayoutCheck::Role::Screen;
+        return ScreenLayoutCheck::Role::Plain;
+    }
+
+    Drawn base(e2d::Node* node, Kind kind)
+    {
+        Drawn d;
+        d.node = node;
+        d.kind = kind;
+        d.path = pathOf(node, _root, _rootName);
+        d.opacity = node->getDisplayedOpacity() / 255.0f;
+        if (!_clips.empty())
+        {
+            d.clipped = true;
+            d.clip = _clips.back().rect;
+            d.scrollsVertically = _clips.back().vertical;
+        }
+        return d;
+    }
+
+    void addLabel(e2d::Label* label)
+    {
+        if (label->getString().empty())
+            return;
+        label->getContentSize(); // lays it out
+        Drawn d = base(label, Kind::Text);
+        d.what = "label \"" + shortText(label->getString()) + "\"";
+        const std::vector<e2d::Label::LetterInfo>& letters = label->getLettersInfo();
+        const int shown = std::min<int>(label->getShownLetterCount(), static_cast<int>(letters.size()));
+        for (int i = 0; i < shown; ++i)
+        {
+            const e2d::Label::LetterInfo& letter = letters[static_cast<size_t>(i)];
+            if (!letter.def.validDefinition || letter.contentSize.width <= 0 || letter.contentSize.height <= 0)
+                continue;
+            const e2d::Rect local(letter.position.x, letter.position.y - letter.contentSize.height,
+                                  letter.contentSize.width, letter.contentSize.height);
+            const e2d::Rect r = GameWorld::worldRect(label, local);
+            d.letters.push_back(r);
+            d.box = unite(d.box, r);
+        }
+        if (d.letters.empty())
+        {
+            // Drawn whole through a texture (the system font): its box is the text's.
+            d.box = GameWorld::worldBox(label);
+            if (d.box.size.width <= 0 || d.box.size.height <= 0)
+                return;
+            d.letters.push_back(d.box);
+        }
+        drawn.push_back(d);
+    }
+
+    void addSprite(e2d::Sprite* sprite, e2d::Node* asNode)
+    {
+        const std::string frame = _pictures.nameOf(sprite);
+        const bool words = !frame.empty() && _pictures.carriesWords(frame);
+        Drawn d = base(asNode, words ? Kind::Words : Kind::Picture);
+        d.frame = frame;
+        d.pixels = _pictures.pixelsOf(sprite);
+        d.sprite = sprite;
+        d.flippedX = sprite->isFlippedX();
+        d.flippedY = sprite->isFlippedY();
+        d.box = GameWorld::worldBox(asNode);
+        if (d.box.size.width <= 0 || d.box.size.height <= 0)
+            return;
+        // A frame is named with its manifest row, so that a message leads to the row to mend.
+        if (frame.empty())
+            d.what = "picture (no frame of the pack; part of " + classOf(asNode->getParent()) + ")";
+        else if (const content::FrameSpec* row = _pictures.frame(frame))
+            d.what = "picture " + frame + " [" + std::to_string(row->width) + "×" + std::to_string(row->height) +
+                     " " + row->kind + (row->caption.empty() ? "" : " \"" + row->caption + "\"") + "]";
+        else
+            d.what = "picture " + frame;
+        if (words)
+            d.letters.push_back(drawnBox(d));
+        drawn.push_back(d);
+
+        // A background's or still's caption: words on it, drawn with it.
+        std::string caption;
+        const PixelBox band = _pictures.captionOf(sprite, &caption);
+        if (!band.empty() && d.pixels)
+        {
+            Drawn words = d;
+            words.kind = Kind::Words;
+            words.what = "caption \"" + caption + "\" of " + d.what;
+            words.caption = true;
+            words.pixels = nullptr;
+            words.letters.assign(1, pixelBoxOnWindow(d, band));
+            words.box = words.letters[0];
+            drawn.push_back(words);
+        }
+    }
+
+    void walk(e2d::Node* node)
+    {
+        if (!node->isVisible())
+            return;
+        const ScreenLayoutCheck::Role role = roleOf(node);
+        if (role == ScreenLayoutCheck::Role::Screen)
+            screenStart = drawn.size();
+        size_t buttonIndex = 0;
+        const size_t firstDrawn = drawn.size();
+        if (role == ScreenLayoutCheck::Role::Button)
+        {
+            Button b;
+            b.node = node;
+            b.path = pathOf(node, _root, _rootName);
+            b.touch = GameWorld::worldBox(node);
+            b.order = drawn.size();
+            buttonIndex = buttons.size() + 1;
+            buttons.push_back(b);
+        }
+        if (auto* label = dynamic_cast<e2d::Label*>(node))
+        {
+            addLabel(label);
+            return; // its children are its own pages, drawn by it
+        }
+
+        auto* scroll = dynamic_cast<e2d::extension::ScrollView*>(node);
+        if (scroll && scroll->isClippingToBounds())
+            _clips.push_back(Clip{scroll->getViewRect(),
+                                  scroll->getDirection() != e2d::extension::ScrollView::Direction::HORIZONTAL});
+
+        node->sortAllChildren();
+        const auto& children = node->getChildren();
+        ssize_t i = 0;
+        for (; i < children.size() && children.at(i)->getLocalZOrder() < 0; ++i)
+            walk(children.at(i));
+        if (dynamic_cast<e2d::LayerColor*>(node))
+        {
+            Drawn d = base(node, Kind::Colour);
+            d.what = "colour layer";
+            d.box = GameWorld::worldBox(node);
+            if (d.box.size.width > 0 && d.box.size.height > 0)
+                drawn.push_back(d);
+        }
+        else if (auto* timer = dynamic_cast<e2d::ProgressTimer*>(node))
+        {
+            if (timer->getSprite())
+                addSprite(timer->getSprite(), node);
+        }
+        else if (auto* sprite = dynamic_cast<e2d::Sprite*>(node))
+            addSprite(sprite, node);
+        for (; i < children.size(); ++i)
+            walk(children.at(i));
+
+        if (scroll && scroll->isClippingToBounds())
+            _clips.pop_back();
+        if (buttonIndex > 0)
+        {
+            Button& b = buttons[buttonIndex - 1];
+            b.end = drawn.size();
+            for (size_t k = firstDrawn; k < drawn.size(); ++k)
+            {
+                if (drawn[k].opacity > 0.02f && drawn[k].kind != Kind::Colour)
+                {
+                    b.drawn = unite(b.drawn, drawn[k].box);
+                    b.drawsSomething = true;
+                    if (b.what.empty())
+                        b.what = drawn[k].frame.empty() ? drawn[k].what
+                                                        : "button" + drawn[k].what.substr(std::string("picture").size());
+                }
+                else if (drawn[k].kind == Kind::Colour && drawn[k].opacity > 0.02f)
+                {
+                    b.drawn = unite(b.drawn, drawn[k].box);
+                    b.drawsSomething = true;
+                }
+            }
+            if (b.what.empty())
+                b.what = "button";
+            for (size_t k = firstDrawn; k < drawn.size(); ++k)
+            {
+                if (drawn[k].kind == Kind::Text)
+                {
+                    b.what += " " + drawn[k].what.substr(6); // its caption
+                    break;
+                }
+            }
+        }
+    }
+
+    PackPictures& _pictures;
+    const ScreenLayoutCheck::Roles& _roles;
+    const e2d::Node* _root = nullptr;
+    std::string _rootName;
+    std::vector<Clip> _clips;
+};
+
+/** Pixels of the picture that fall in the rectangle on the window (every pixel of the box for a
+ *  picture whose pixels are not known, or a colour). */
+int coveringPixels(const Drawn& p, const e2d::Rect& world)
+{
+    const e2d::Rect both = intersection(p.box, world);
+    if (both.size.width <= 0 || both.size.height <= 0)
+        return 0;
+    if (!p.pixels || p.pixels->width <= 0 || p.kind == Kind::Colour)
+        return std::max(1, int(both.size.width * both.size.height));
+    // Back into the picture's own space: the node's box, then its pixels.
+    const e2d::Vec2 corners[] = {
+        p.node->convertToNodeSpace(e2d::Vec2(both.getMinX(), both.getMinY())),
+        p.node->convertToNodeSpace(e2d::Vec2(both.getMaxX(), both.getMinY())),
+        p.node->convertToNodeSpace(e2d::Vec2(both.getMinX(), both.getMaxY())),
+        p.node->convertToNodeSpace(e2d::Vec2(both.getMaxX(), both.getMaxY()))};
+    float x0 = corners[0].x, x1 = corners[0].x, y0 = corners[0].y, y1 = corners[0].y;
+    for (const e2d::Vec2& c : corners)
+    {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+    }
+    const e2d::Size size = p.node->getContentSize();
+    if (size.width <= 0 || size.height <= 0)
+        return 0;
+    const RgbaPicture& pic = *p.pixels;
+    auto column = [&](float x) {
+        float f = x / size.width;
+        if (p.flippedX)
+            f = 1.0f - f;
+        return f * pic.width;
+    };
+    auto row = [&](float y) {
+        float f = 1.0f - y / size.height;
+        if (p.flippedY)
+            f = 1.0f - f;
+        return f * pic.height;
+    };
+    const int c0 = std::max(0, int(std::floor(std::min(column(x0), column(x1)))));
+    const int c1 = std::min(pic.width, int(std::ceil(std::max(column(x0), column(x1)))));
+    const int r0 = std::max(0, int(std::floor(std::min(row(y0), row(y1)))));
+    const int r1 = std::min(pic.height, int(std::ceil(std::max(row(y0), row(y1)))));
+    int count = 0;
+    for (int y = r0; y < r1; ++y)
+    {
+        for (int x = c0; x < c1; ++x)
+            count += pic.at(x, y)[3] >= kOpaque ? 1 : 0;
+    }
+    return count;
+}
+
+/** Whether the picture or colour hides everything under it on the window. */
+bool coversWindow(const Drawn& d, const e2d::Rect& window)
+{
+    if (d.kind == Kind::Text || d.opacity < kCoverOpacity)
+        return false;
+    if (d.box.getMinX() > window.getMinX() + kSlack || d.box.getMinY() > window.getMinY() + kSlack ||
+        d.box.getMaxX() < window.getMaxX() - kSlack || d.box.getMaxY() < window.getMaxY() - kSlack)
+        return false;
+    if (d.kind == Kind::Colour || !d.pixels)
+        return true;
+    // A picture covers only where it is drawn: look at a grid of its pixels.
+    const RgbaPicture& p = *d.pixels;
+    for (int gy = 0; gy < 5; ++gy)
+    {
+        for (int gx = 0; gx < 5; ++gx)
+        {
+            if (p.at(std::min(p.width - 1, gx * (p.width - 1) / 4), std::min(p.height - 1, gy * (p.height - 1) / 4))[3] < 200)
+                return false;
+        }
+    }
+    return true;
+}
+
+/** A label a player can see: a text or a picture of words, not faded out. */
+bool isLabel(const Drawn& d)
+{
+    return (d.kind == Kind::Text || d.kind == Kind::Words) && d.opacity >= 0.05f;
+}
+
+/** The letters the player can see: inside the label's view, if a view clips it. */
+std::vector<e2d::Rect> visibleLetters(const Drawn& d)
+{
+    if (!d.clipped)
+        return d.letters;
+    std::vector<e2d::Rect> out;
+    for (const e2d::Rect& l : d.letters)
+    {
+        const e2d::Rect in = intersection(l, d.clip);
+        if (in.size.width > 0 && in.size.height > 0)
+            out.push_back(in);
+    }
+    return out;
+}
+
+/** Which pictures drawn from `from` on cover some of the parts (on the window) with their own
+ *  pixels: named in `by`, their boxes added to `rects`. Labels drawn over labels are the
+ *  overlap rule's, so `labelsToo` false passes them over. */
+void coverers(const std::vector<Drawn>& drawn, size_t from, const std::vector<e2d::Rect>& parts, bool labelsToo,
+              std::string* by, std::vector<e2d::Rect>* rects)
+{
+    e2d::Rect all;
+    for (const e2d::Rect& part : parts)
+        all = unite(all, part);
+    for (size_t j = from; j < drawn.size(); ++j)
+    {
+        const Drawn& p = drawn[j];
+        if (p.kind == Kind::Text || (!labelsToo && isLabel(p)) || p.opacity < 0.05f || !overlaps(p.box, all))
+            continue;
+        int pixels = 0;
+        e2d::Rect hit;
+        for (const e2d::Rect& part : parts)
+        {
+            const e2d::Rect seen = p.clipped ? intersection(part, p.clip) : part;
+            if (!overlaps(p.box, seen))
+                continue;
+            const int n = coveringPixels(p, seen);
+            if (n > 0)
+            {
+                pixels += n;
+                hit = unite(hit, intersection(p.box, seen));
+            }
+        }
+        if (pixels < kCoveringPixels)
+            continue;
+        *by += std::string(by->empty() ? "" : "; ") + p.what + " (" + p.path + ") " + rectText(p.box) + " over " +
+               rectText(hit);
+        rects->push_back(p.box);
+    }
+}
+
+} // namespace
+
+ScreenLayoutCheck::ScreenLayoutCheck(PackPictures& pictures, Roles roles)
+    : _pictures(pictures), _roles(std::move(roles))
+{
+}
+
+std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
+{
+    std::vector<LayoutFault> faults;
+    e2d::Director* director = e2d::Director::getInstance();
+    if (!director->getRunningScene())
+    {
+        faults.push_back(LayoutFault{"no screen", screen + ": no scene runs", {}});
+        return faults;
+    }
+    _pictures.refresh();
+    const e2d::Vec2 origin = director->getVisibleOrigin();
+    const e2d::Size visible = director->getVisibleSize();
+    const e2d::Rect window(origin.x, origin.y, visible.width, visible.height);
+    std::string where = screen;
+    if (e2d::GLView* view = director->getOpenGLView())
+    {
+        const e2d::Size frame = view->getFrameSize();
+        where += " @" + std::to_string(int(std::lround(frame.width))) + "x" +
+                 std::to_string(int(std::lround(frame.height)));
+    }
+
+    Walk walk(_pictures, _roles);
+    walk.visit(director->getRunningScene(), director->getRunningScene(), "");
+    if (e2d::Node* overlay = director->getNotificationNode())
+        walk.visit(overlay, overlay, "overlay");
+    const std::vector<Drawn>& drawn = walk.drawn;
+
+    size_t start = walk.screenStart;
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        if (coversWindow(drawn[i], window))
+            start = std::max(start, i);
+    }
+
+    auto add = [&](const std::string& rule, const std::string& text, std::vector<e2d::Rect> rects) {
+        faults.push_back(LayoutFault{rule, where + " [" + rule + "] " + text, std::move(rects)});
+    };
+
+    // Labels off the window, or cut by their view across its scrolling.
+    for (size_t i = start; i < drawn.size(); ++i)
+    {
+        const Drawn& d = drawn[i];
+        if (!isLabel(d))
+            continue;
+        e2d::Rect outside;
+        e2d::Rect viewCut;
+        for (const e2d::Rect& l : d.letters)
+        {
+            if (d.clipped)
+            {
+                // Scrolled out of its view along the scrolling: not shown, not wrong.
+                const bool along = d.scrollsVertically
+                                       ? (l.getMaxY() <= d.clip.getMinY() || l.getMinY() >= d.clip.getMaxY())
+                                       : (l.getMaxX() <= d.clip.getMinX() || l.getMinX() >= d.clip.getMaxX());
+                if (along)
+                    continue;
+                const bool across = d.scrollsVertically
+                                        ? (l.getMinX() < d.clip.getMinX() - kSlack || l.getMaxX() > d.clip.getMaxX() + kSlack)
+                                        : (l.getMinY() < d.clip.getMinY() - kSlack || l.getMaxY() > d.clip.getMaxY() + kSlack);
+                if (across)
+                    viewCut = unite(viewCut, l);
+                const e2d::Rect seen = intersection(l, d.clip);
+                if (seen.getMinX() < window.getMinX() - kSlack || seen.getMaxX() > window.getMaxX() + kSlack ||
+                    seen.getMinY() < window.getMinY() - kSlack || seen.getMaxY() > window.getMaxY() + kSlack)
+                    outside = unite(outside, seen);
+                continue;
+            }
+            if (l.getMinX() < window.getMinX() - kSlack || l.getMaxX() > window.getMaxX() + kSlack ||
+                l.getMinY() < window.getMinY() - kSlack || l.getMaxY() > window.getMaxY() + kSlack)
+                outside = unite(outside, l);
+        }
+        const bool unseen = d.caption && !overlaps(d.box, window);
+        if ((outside.size.width > 0 || outside.size.height > 0) && !unseen)
+            add("off the window", d.what + " (" + d.path + ") leaves the window " + rectText(window) + ": " +
+                                      rectText(outside) + " of its box " + rectText(d.box) + " lies outside",
+                {outside, window});
+        if (viewCut.size.width > 0 || viewCut.size.height > 0)
+            add("cut by its view", d.what + " (" + d.path + ") is cut by its view " + rectText(d.clip) +
+                                       ": its letters " + rectText(viewCut) + " cross the view's edge",
+                {viewCut, d.clip});
+    }
+
+    // Pictures drawn over labels: one fault a label, naming every picture that covers it.
+    for (size_t i = start; i < drawn.size(); ++i)
+    {
+        const Drawn& label = drawn[i];
+        if (!isLabel(label))
+            continue;
+        std::vector<e2d::Rect> letters;
+        for (const e2d::Rect& l : visibleLetters(label))
+        {
+            const e2d::Rect seen = intersection(l, window);
+            if (seen.size.width > 0 && seen.size.height > 0)
+                letters.push_back(seen);
+        }
+        if (letters.empty())
+            continue;
+        e2d::Rect labelBox;
+        for (const e2d::Rect& l : letters)
+            labelBox = unite(labelBox, l);
+        std::string by;
+        std::vector<e2d::Rect> rects{labelBox};
+        coverers(drawn, i + 1, letters, false, &by, &rects);
+        if (!by.empty())
+            add("covered", label.what + " (" + label.path + ") " + rectText(labelBox) +
+                               " is covered by pictures drawn after it: " + by,
+                rects);
+    }
+
+    // Labels over labels.
+    for (size_t i = start; i < drawn.size(); ++i)
+    {
+        if (!isLabel(drawn[i]))
+            continue;
+        const std::vector<e2d::Rect> a = visibleLetters(drawn[i]);
+        for (size_t j = i + 1; j < drawn.size(); ++j)
+        {
+            if (!isLabel(drawn[j]))
+                continue;
+            const std::vector<e2d::Rect> b = visibleLetters(drawn[j]);
+            e2d::Rect both;
+            for (const e2d::Rect& la : a)
+            {
+                for (const e2d::Rect& lb : b)
+                {
+                    if (overlaps(la, lb))
+                        both = unite(both, intersection(la, lb));
+                }
+            }
+            if (both.size.width > 0)
+                add("labels overlap", drawn[i].what + " (" + drawn[i].path + ") " + rectText(drawn[i].box) + " and " +
+                                          drawn[j].what + " (" + drawn[j].path + ") " + rectText(drawn[j].box) +
+                                          " overlap at " + rectText(both),
+                    {drawn[i].box, drawn[j].box});
+        }
+    }
+
+    // Buttons: on the window, and apart.
+    const float windowArea = window.size.width * window.size.height;
+    std::vector<const Button*> buttons;
+    for (const Button& b : walk.buttons)
+    {
+        if (b.order < start || !b.drawsSomething)
+            continue;
+        const e2d::Rect inWindow = intersection(b.touch, window);
+        if (inWindow.size.width * inWindow.size.height >= kBackdropShare * windowArea)
+            continue;
+        buttons.push_back(&b);
+        // A button of words has been told of as a label.
+        bool words = false;
+        for (size_t k = b.order; k < b.end; ++k)
+            words = words || (drawn[k].kind == Kind::Words && isLabel(drawn[k]));
+        const e2d::Rect& r = b.drawn;
+        if (!words && (r.getMinX() < window.getMinX() - kSlack || r.getMaxX() > window.getMaxX() + kSlack ||
+                       r.getMinY() < window.getMinY() - kSlack || r.getMaxY() > window.getMaxY() + kSlack))
+            add("off the window", b.what + " (" + b.path + ") " + rectText(r) + " leaves the window " + rectText(window),
+                {r, window});
+    }
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        for (size_t j = i + 1; j < buttons.size(); ++j)
+        {
+            if (overlaps(buttons[i]->touch, buttons[j]->touch))
+                add("buttons overlap", "the touch areas of " + buttons[i]->what + " (" + buttons[i]->path + ") " +
+                                           rectText(buttons[i]->touch) + " and " + buttons[j]->what + " (" +
+                                           buttons[j]->path + ") " + rectText(buttons[j]->touch) + " overlap at " +
+                                           rectText(intersection(buttons[i]->touch, buttons[j]->touch)),
+                    {buttons[i]->touch, buttons[j]->touch});
+        }
+    }
+
+    // Pictures drawn over a button's own picture, where it is not words (words are labels,
+    // above): the player does not see the button there.
+    for (const Button* b : buttons)
+    {
+        std::vector<e2d::Rect> parts;
+        for (size_t k = b->order; k < b->end; ++k)
+        {
+            if (drawn[k].kind == Kind::Picture && drawn[k].opacity >= 0.05f)
+            {
+                const e2d::Rect part = intersection(drawnBox(drawn[k]), window);
+                if (part.size.width > 0 && part.size.height > 0)
+                    parts.push_back(part);
+            }
+        }
+        std::string by;
+        std::vector<e2d::Rect> rects{b->drawn};
+        coverers(drawn, b->end, parts, true, &by, &rects);
+        if (!by.empty())
+            add("covered", b->what + " (" + b->path + ") " + rectText(b->drawn) +
+                               " is covered by pictures drawn after it: " + by,
+                rects);
+    }
+
+    // Frames of the screen that print their own file name. Backgrounds and stills may carry a
+    // caption of what they stand for; every other picture is part of a screen.
+    std::set<std::string> looked;
+    for (size_t i = start; i < drawn.size(); ++i)
+    {
+        const Drawn& d = drawn[i];
+        const content::FrameSpec* row = d.frame.empty() ? nullptr : _pictures.frame(d.frame);
+        if (!row || row->kind == "back" || row->kind == "thumbnail" || d.opacity < 0.05f ||
+            !looked.insert(d.frame).second)
+            continue;
+        if (!overlaps(d.box, window))
+            continue;
+        const PixelBox at = _pictures.fileNameIn(d.sprite);
+        if (at.empty())
+            continue;
+        add("file name", d.what + " (" + d.path + ") " + rectText(d.box) + " prints its file name \"" +
+                             withoutPng(d.frame) + "\" at pixels (" + std::to_string(at.x) + ", " +
+                             std::to_string(at.y) + ", " + std::to_string(at.width) + " × " +
+                             std::to_string(at.height) + ") of the picture",
+            {d.box});
+    }
+
+    // Frames of the screen that the screens' table leaves out: contentgen holds only the pictures
+    // it names to having a size, so a frame missing there could lose its row unnoticed.
+    if (_pictures.knowsPlacing())
+    {
+        std::set<std::string> told;
+        for (size_t i = start; i < drawn.size(); ++i)
+        {
+            const Drawn& d = drawn[i];
+            if (d.frame.empty() || !_pictures.frame(d.frame) || _pictures.placedByAScreen(d.frame) ||
+                !told.insert(d.frame).second)
+                continue;
+            add("not in the screens' table",
+                d.what + " (" + d.path + ") is drawn on the screen, but no row of the screens' table names " +
+                    d.frame,
+                {d.box});
+        }
+    }
+    return faults;
+}
+
+std::string ScreenLayoutCheck::describe(const std::vector<LayoutFault>& faults)
+{
+    std::ostringstream out;
+    for (const LayoutFault& f : faults)
+        out << f.message << "\n";
+    return out.str();
+}
+
+} // namespace e2d_test

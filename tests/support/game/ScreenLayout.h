@@ -1,0 +1,147 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PackManifests.h"
+#include "foundation/math/Rect.h"
+#include "support/RgbaPicture.h"
+#include "support/game/PictureText.h"
+
+namespace e2d {
+class Node;
+class Sprite;
+class Texture2D;
+} // namespace e2d
+
+namespace e2d_test {
+
+/**
+ * What the pack's pictures are, as a look at a screen needs it: each sheet frame's kind and
+ * caption (the manifest's rows), which frame or picture file a sprite shows, the pixels of
+ * both, and whether a frame prints its own file name.
+ */
+class PackPictures
+{
+public:
+    /** `packRoot`: the pack's folder, which holds the sheets where the pack lays them out;
+     *  `frames`: the sheets' frames (names without ".png"); `pictureFiles`: the pictures that are
+     *  files of their own (the names the game loads them with, their kinds and captions);
+     *  `fontFile`: the face the pack prints its words with; `placed`: the screens' table, the
+     *  pictures whose sizes contentgen holds the manifests to (empty: not known). */
+    PackPictures(std::string packRoot, std::vector<content::FrameSpec> frames,
+                 std::vector<content::PictureSpec> pictureFiles, const std::string& fontFile,
+                 const std::vector<content::ScreenPicture>& placed = {});
+
+    /** The pictures of a pack made from the manifests in `manifestFolder`, its label face found
+     *  in `packRoot`; null with `error` when the manifests cannot be read. */
+    static std::unique_ptr<PackPictures> fromManifests(const std::string& manifestFolder,
+                                                       const std::string& packRoot,
+                                                       std::string* error);
+
+    /** The manifest row of a frame (with or without ".png"), or null. */
+    const content::FrameSpec* frame(const std::string& name) const;
+    /** Whether the frame's picture shows words: its caption, unless it is a background or a
+     *  still's thumbnail, whose captions only say what they stand for. */
+    bool carriesWords(const std::string& frameName) const;
+    /** Whether the screens' table is known and names the frame (with or without ".png") for
+     *  some screen. */
+    bool knowsPlacing() const { return !_placed.empty(); }
+    bool placedByAScreen(const std::string& frameName) const;
+
+    /** The sheet frame ("main_btn_back.png") or picture file the sprite shows, "" when neither
+     *  is known. Looked up in the sprite-frame and texture caches as they are now. */
+    std::string nameOf(const e2d::Sprite* sprite);
+    /** Where the background or still the sprite shows writes its caption, in its pixels, with
+     *  the caption; an empty box for any other sprite. */
+    PixelBox captionOf(const e2d::Sprite* sprite, std::string* caption);
+    /** The pixels the sprite draws from (the frame's part of its sheet), or null. */
+    const RgbaPicture* pixelsOf(const e2d::Sprite* sprite);
+
+    /** Where the sheet frame the sprite shows prints its own file name, or an empty box. */
+    PixelBox fileNameIn(const e2d::Sprite* sprite);
+
+    /** Forgets what it found in the caches (a screen change may have reloaded textures). */
+    void refresh();
+
+private:
+    std::string _root;
+    std::vector<content::FrameSpec> _frames;
+    std::vector<content::PictureSpec> _pictureFiles;
+    PictureTextFinder _finder;
+    std::set<std::string> _placed;
+    /** Texture and rect (pixels) of each frame now in the cache; texture of each file. */
+    struct Shown
+    {
+        const e2d::Texture2D* texture;
+        e2d::Rect rect;
+        std::string name;
+        std::string path;
+        bool isFrame;
+    };
+    std::vector<Shown> _shown;
+    bool _shownKnown = false;
+
+    const Shown* shownOf(const e2d::Sprite* sprite);
+    const RgbaPicture* fileOf(const std::string& path);
+};
+
+/** One fault the layout check found on a screen. */
+struct LayoutFault
+{
+    /** "off the window", "cut by its view", "covered", "labels overlap", "buttons overlap",
+     *  "file name", "not in the screens' table". */
+    std::string rule;
+    /** The screen, the frame size, the nodes (picture or text, path of tags) and the rectangles. */
+    std::string message;
+    /** The rectangles in question, in design points on the window. */
+    std::vector<e2d::Rect> rects;
+};
+
+/**
+ * Looks at what the director draws now (the running scene, then the notification node) the way
+ * a player sees it, and reports every place where the screen on top does not read:
+ * - a label (a text node, or a picture that is words) or a button that leaves the visible
+ *   rectangle, or a line of a scrolled text that leaves its view across the scrolling;
+ * - a picture drawn after a label that covers some of the label's letters with its own pixels;
+ * - two labels whose letters overlap, two buttons whose touch areas overlap;
+ * - a frame of a sheet that prints its own file name;
+ * - a frame of a sheet that the screens' table does not name (when the pictures know the table).
+ * The screen on top is what was drawn from the last screen layer (a modal layer, the help, an
+ * overlay sheet) and after the last picture or colour that covers the whole window; what lies
+ * under it is not its own. Buttons that cover most of the window (a backdrop, a tap anywhere to
+ * close) and buttons that draw nothing are no buttons to a player's eye and are left out.
+ */
+class ScreenLayoutCheck
+{
+public:
+    enum class Role
+    {
+        Plain,
+        /** A screen of its own over what was drawn before it. */
+        Screen,
+        /** Takes taps on its box (a menu item takes them on its box too). */
+        Button,
+    };
+    /** Says what a node is beyond what the check knows itself (menu items, modal layers, the
+     *  help): the shell's overlays, for instance. */
+    using Roles = std::function<Role(e2d::Node*)>;
+
+    explicit ScreenLayoutCheck(PackPictures& pictures, Roles roles = nullptr);
+
+    /** The faults of the screen on top; `screen` names it in the messages. */
+    std::vector<LayoutFault> check(const std::string& screen);
+
+    /** One fault a line. */
+    static std::string describe(const std::vector<LayoutFault>& faults);
+
+private:
+    PackPictures& _pictures;
+    Roles _roles;
+};
+
+} // namespace e2d_test
