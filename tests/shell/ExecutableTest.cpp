@@ -162,16 +162,8 @@ TEST_F(ExecutableTest, AHeadlessRunDrawsTheTitleTheSameEveryTime)
 /** Waits (real time) until the file exists. */
 bool waitForFile(const std::string& path)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(e2d_test::kHangGuardMs);
     struct stat st;
-    while (::stat(path.c_str(), &st) != 0)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return e2d_test::eventually([&] { return ::stat(path.c_str(), &st) == 0; });
 }
 
 TEST_F(ExecutableTest, SigintAndSigtermCloseAsTheWindowDoes)

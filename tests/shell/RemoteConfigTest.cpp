@@ -14,6 +14,7 @@
 #include "services/RemoteKeys.h"
 #include "services/VelmorUserInfo.h"
 #include "story/UserDefaultAccess.h"
+#include "support/HangGuard.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogLines.h"
 #include "support/shell/ShellTestEnvironment.h"
@@ -67,11 +68,7 @@ protected:
     /** Waits, without running the loop, until a worker has posted its outcome. */
     static void waitUntilPosted()
     {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(e2d_test::kHangGuardMs);
-        while (ShellRunLoop::getInstance()->pendingCount() == 0
-               && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        e2d_test::eventually([] { return ShellRunLoop::getInstance()->pendingCount() != 0; });
     }
 
     bool waitFor(const std::shared_ptr<Result>& result)

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 #include "base/UrlOpener.h"
 #include "support/FileHelpers.h"
+#include "support/HangGuard.h"
 #include "support/LogLines.h"
 #include "support/TempDir.h"
 #include "support/shell/RecordingUrlOpener.h"
@@ -94,16 +93,10 @@ struct FakeBrowser
 
     std::string waitForArguments() const
     {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(e2d_test::kHangGuardMs);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            struct stat st;
-            if (::stat(output.c_str(), &st) == 0)
-                return readFile(output);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return std::string();
+        struct stat st;
+        if (!e2d_test::eventually([&] { return ::stat(output.c_str(), &st) == 0; }))
+            return std::string();
+        return readFile(output);
     }
 };
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -104,20 +103,6 @@ inline std::string readQuietly(int fd, int waitMs = 50)
 inline std::string readToEnd(int fd)
 {
     return readUntil(fd, [](const std::string&) { return false; });
-}
-
-/** Polls `condition` until it holds, or the hang guard passes. */
-template <class Condition>
-bool eventually(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        ::usleep(1000);
-    }
-    return true;
 }
 
 } // namespace e2d_test

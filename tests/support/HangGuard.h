@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 namespace e2d_test {
 
 /**
@@ -10,5 +13,19 @@ namespace e2d_test {
  */
 constexpr int kHangGuardMs = 120000;
 constexpr double kHangGuardSeconds = kHangGuardMs / 1000.0;
+
+/** Polls `condition` every millisecond until it holds (true) or the hang guard passes (false). */
+template <class Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 } // namespace e2d_test

@@ -6,10 +6,8 @@
 #include "support/HangGuard.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <fstream>
-#include <thread>
 
 #include "ToneWriter.h"
 #include "foundation/base/AutoreleasePool.h"
@@ -218,15 +216,7 @@ std::function<double()> ScriptedClock::function() const
 
 bool waitFor(const std::function<bool()>& condition)
 {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return eventually(condition);
 }
 
 void drainAutoreleasePool()

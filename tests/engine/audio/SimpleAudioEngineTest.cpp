@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -163,9 +162,7 @@ TEST_F(SimpleAudioEngineTest, APreloadedEffectLoadsInTheBackgroundAndPlaysWhenAs
     CDSoundEngine* engine = Platform::sharedEngine()->soundEngine();
     // Nothing here asks for the buffer: only the background loader can fill it. (A hang guard,
     // not a measure.)
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (engine->bufferState(0) != CD_BS_LOADED && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitFor([engine] { return engine->bufferState(0) == CD_BS_LOADED; });
     ASSERT_EQ(engine->bufferState(0), CD_BS_LOADED);
 
     const unsigned int id = facade()->playEffect(path.c_str());

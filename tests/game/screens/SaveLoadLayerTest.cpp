@@ -100,7 +100,8 @@ protected:
         using e2d::Value;
         const Value line(e2d::ValueMap{{"MESSAGE", Value("七")}});
         const e2d::ValueMap conversations{{"10", Value(e2d::ValueVector{line})}};
-        pack.writePlist("plist/act7.plist", Value(e2d::ValueMap{{"CONVERSATION", Value(conversations)}}));
+        pack.writePlist("plist/act7.plist",
+                        Value(e2d::ValueMap{{"CONVERSATION", Value(conversations)}}));
     }
 
     void TearDown() override
