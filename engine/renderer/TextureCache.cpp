@@ -11,6 +11,7 @@
 #include "foundation/time/Scheduler.h"
 #include "foundation/io/FileUtils.h"
 #include "renderer/Image.h"
+#include "renderer/ImageDecodeAhead.h"
 #include "renderer/Texture2D.h"
 
 namespace e2d {
@@ -85,11 +86,21 @@ Texture2D* TextureCache::addImage(const std::string& path)
     if (Texture2D* texture = findTexture(fullPath))
         return texture;
 
-    auto* image = new Image();
-    if (!image->initWithImageFile(fullPath))
+    Image* image = nullptr;
+    if (ImageDecodeAhead::holds(fullPath))
     {
-        image->release();
-        return nullptr;
+        image = ImageDecodeAhead::take(fullPath);
+        if (image == nullptr)
+            return nullptr;
+    }
+    else
+    {
+        image = new Image();
+        if (!image->initWithImageFile(fullPath))
+        {
+            image->release();
+            return nullptr;
+        }
     }
     // The texture's first reference becomes the map's.
     Texture2D* texture = makeTexture(image);
@@ -114,14 +125,22 @@ std::vector<Texture2D*> TextureCache::addImages(const std::vector<std::string>& 
     };
     std::vector<std::string> fullPaths;
     std::vector<Job> jobs;
+    // Files whose decoding was started ahead (at launch): taken, not decoded again.
+    std::vector<std::string> aheadPaths;
     for (const std::string& path : paths)
     {
         fullPaths.push_back(fullPathOf(path));
         const std::string& fullPath = fullPaths.back();
         if (fullPath.empty() || findTexture(fullPath) != nullptr ||
             std::any_of(jobs.begin(), jobs.end(),
-                        [&fullPath](const Job& job) { return job.fullPath == fullPath; }))
+                        [&fullPath](const Job& job) { return job.fullPath == fullPath; }) ||
+            std::find(aheadPaths.begin(), aheadPaths.end(), fullPath) != aheadPaths.end())
             continue;
+        if (ImageDecodeAhead::holds(fullPath))
+        {
+            aheadPaths.push_back(fullPath);
+            continue;
+        }
         Job job;
         job.fullPath = fullPath;
         struct stat status;
@@ -175,6 +194,19 @@ std::vector<Texture2D*> TextureCache::addImages(const std::vector<std::string>& 
         }
     }
 
+    const auto makeAndKeep = [this](Image* image, const std::string& fullPath) {
+        if (Texture2D* texture = makeTexture(image))
+        {
+            std::lock_guard<std::mutex> lock(_resultMutex);
+            _textures[fullPath] = texture;
+        }
+        image->release();
+    };
+    // The pictures decoded ahead first: the helpers decode the others meanwhile.
+    for (const std::string& fullPath : aheadPaths)
+        if (Image* image = ImageDecodeAhead::take(fullPath))
+            makeAndKeep(image, fullPath);
+
     // Here: make the texture of every decoded picture, else decode one more, else wait.
     for (std::size_t made = 0; made < jobs.size();)
     {
@@ -199,19 +231,14 @@ std::vector<Texture2D*> TextureCache::addImages(const std::vector<std::string>& 
         ++made;
         if (decoded->image == nullptr)
             continue;
-        if (Texture2D* texture = makeTexture(decoded->image))
-        {
-            std::lock_guard<std::mutex> lock(_resultMutex);
-            _textures[decoded->fullPath] = texture;
-        }
-        decoded->image->release();
+        makeAndKeep(decoded->image, decoded->fullPath);
         decoded->image = nullptr;
     }
     for (std::thread& worker : workers)
         worker.join();
     // The pictures are gone, but malloc keeps large freed blocks (the workers' in arenas of their
     // own) resident for later use: tens of megabytes that nothing will ask for again.
-    if (!jobs.empty())
+    if (!jobs.empty() || !aheadPaths.empty())
         malloc_trim(0);
 
     std::vector<Texture2D*> textures;

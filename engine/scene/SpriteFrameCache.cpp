@@ -9,6 +9,7 @@
 #include "scene/SceneDirector.h"
 #include "foundation/io/FileUtils.h"
 #include "foundation/math/GeometryFromString.h"
+#include "renderer/ImageDecodeAhead.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -69,6 +70,19 @@ std::string imageBesideList(const std::string& plist)
     const bool hasExtension =
         dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? plist.substr(0, dot) : plist) + ".png";
+}
+
+/** The path of the list's picture: the one its metadata names, beside the list, else the list's
+ *  own name with ".png". */
+std::string texturePathOf(const ValueMap& root, const std::string& plist)
+{
+    std::string texturePath;
+    const Value* metadata = find(root, "metadata");
+    if (isMap(metadata))
+        texturePath = entry(metadata->asValueMap(), "textureFileName").asString();
+    if (!texturePath.empty())
+        return FileUtils::getInstance()->fullPathFromRelativeFile(texturePath, plist);
+    return imageBesideList(plist);
 }
 
 SpriteFrame* makeFrame(const ValueMap& frame, int format, Texture2D* texture)
@@ -152,6 +166,23 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist)
     addSpriteFramesWithFiles({plist});
 }
 
+void SpriteFrameCache::decodeAhead(const std::vector<std::string>& plists)
+{
+    FileUtils* files = FileUtils::getInstance();
+    std::vector<std::string> fullPaths;
+    for (const std::string& plist : plists)
+    {
+        // Quietly: a list that cannot be read is logged when it is added.
+        const ValueMap root = files->getValueMapFromFile(files->fullPathForFilename(plist));
+        if (root.empty())
+            continue;
+        const std::string fullPath = files->fullPathForFilename(texturePathOf(root, plist));
+        if (!fullPath.empty())
+            fullPaths.push_back(fullPath);
+    }
+    ImageDecodeAhead::start(fullPaths);
+}
+
 void SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>& plists)
 {
     struct Sheet
@@ -179,16 +210,8 @@ void SpriteFrameCache::addSpriteFramesWithFiles(const std::vector<std::string>& 
         if (!checkList(root, plist, &format))
             continue;
 
-        std::string texturePath;
-        const Value* metadata = find(root, "metadata");
-        if (isMap(metadata))
-            texturePath = entry(metadata->asValueMap(), "textureFileName").asString();
-        if (!texturePath.empty())
-            texturePath = files->fullPathFromRelativeFile(texturePath, plist);
-        else
-            texturePath = imageBesideList(plist);
+        texturePaths.push_back(texturePathOf(root, plist));
         sheets.push_back(Sheet{&plist, std::move(root)});
-        texturePaths.push_back(texturePath);
     }
 
     // The sheets' pictures decode side by side.

@@ -46,6 +46,10 @@ public:
     /** addSpriteFramesWithFile for each list, with their images decoded side by side
      *  (TextureCache::addImages). */
     void addSpriteFramesWithFiles(const std::vector<std::string>& plists);
+    /** Starts decoding the lists' pictures on worker threads (ImageDecodeAhead), so that adding
+     *  the lists later finds them decoded. Needs no director: a launch calls it before the window
+     *  and the GL driver come up. Lists that cannot be read are skipped without a word. */
+    static void decodeAhead(const std::vector<std::string>& plists);
     /** Caches the frames of a list already read, over `texture`, in byte order of their names.
      *  A broken list adds nothing and is logged. */
     void addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture);

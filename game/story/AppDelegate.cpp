@@ -73,6 +73,23 @@ AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() = default;
 
+namespace {
+
+void useSearchPaths()
+{
+    const std::vector<const char*>& paths = AppDelegate::searchPaths();
+    e2d::FileUtils::getInstance()->setSearchPaths(std::vector<std::string>(paths.begin(), paths.end()));
+}
+
+} // namespace
+
+void AppDelegate::decodeSheetsAhead()
+{
+    useSearchPaths();
+    e2d::SpriteFrameCache::decodeAhead(
+        std::vector<std::string>(spriteSheets().begin(), spriteSheets().end()));
+}
+
 bool AppDelegate::setUpDisplayAndResources()
 {
     e2d::Director* director = e2d::Director::getInstance();
@@ -99,10 +116,8 @@ bool AppDelegate::setUpDisplayAndResources()
     view->setDesignResolutionSize(design.width, design.height,
                                   e2d::ResolutionPolicy::FIXED_HEIGHT);
 
-    e2d::FileUtils::getInstance()->setSearchPaths(
-        std::vector<std::string>(searchPaths().begin(), searchPaths().end()));
-
-    // The sheets' pictures decode side by side.
+    useSearchPaths();
+    // The sheets' pictures decode side by side (or were decoded ahead).
     e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFiles(
         std::vector<std::string>(spriteSheets().begin(), spriteSheets().end()));
     return true;

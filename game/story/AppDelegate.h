@@ -38,6 +38,10 @@ public:
      */
     static bool setUpDisplayAndResources();
 
+    /** Sets the search paths and starts decoding the sprite sheets' pictures on worker threads,
+     *  so that the launch finds them decoded; called before the window comes up. */
+    static void decodeSheetsAhead();
+
     AppDelegate();
     ~AppDelegate() override;
 

@@ -21,6 +21,7 @@
 #include "overlay/ShellMessageBox.h"
 #include "platform/Application.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "renderer/ImageDecodeAhead.h"
 #include "renderer/TextureCache.h"
 #include "services/DesktopPushClient.h"
 #include "services/GameCenter.h"
@@ -159,14 +160,19 @@ int AppController::main(int argc, char** argv)
         return e2d::Launcher::kExitFailure;
     }
 
+    // The sheets decode while the window and the GL driver come up.
+    AppDelegate::decodeSheetsAhead();
     installSignalHandlers();
     AppController controller;
     std::vector<char*> launchArgv = {argv[0]};
     for (std::string& argument : options.launchArguments)
         launchArgv.push_back(&argument[0]);
     launchArgv.push_back(nullptr);
-    return e2d::Launcher::main(static_cast<int>(launchArgv.size() - 1), launchArgv.data(),
-                               controller.launchHooks());
+    const int code = e2d::Launcher::main(static_cast<int>(launchArgv.size() - 1),
+                                         launchArgv.data(), controller.launchHooks());
+    // A launch that ended before the sheets were taken leaves their pictures to drop.
+    e2d::ImageDecodeAhead::discard();
+    return code;
 }
 
 int AppController::withGame(const std::function<int()>& body)

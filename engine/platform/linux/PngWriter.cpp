@@ -74,6 +74,10 @@ std::vector<std::uint8_t> PngWriter::encode(int width, int height, const std::ui
     }
     png_set_write_fn(png, &sink, appendBytes, flushNothing);
     png_set_compression_level(png, 6);
+    // Rows filtered by difference with the left or upper neighbour only: the Paeth predictor
+    // saves a few per cent of the file but costs a reader several times more to undo, and the
+    // pack's sheets are decoded in front of the first frame.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_UP);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);

@@ -9,6 +9,7 @@
 #include "director/Director.h"
 #include "foundation/io/FileUtils.h"
 #include "foundation/io/Plist.h"
+#include "renderer/ImageDecodeAhead.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Animation.h"
@@ -231,6 +232,35 @@ TEST_F(SpriteFrameCacheTest, ListsLoadedTogetherEndAsIfLoadedOneAfterTheOther)
     EXPECT_FALSE(cache()->isSpriteFramesWithFileLoaded("missing.plist"));
     EXPECT_EQ(lines.countContaining("SpriteFrameCache"), 2) << lines.joined();
     EXPECT_EQ(textureCache()->getTextureCount(), 3u);
+}
+
+TEST_F(SpriteFrameCacheTest, ListsDecodedAheadAreAddedFromTheirDecodedPicturesAndSayNothingEarly)
+{
+    writeOneFrame("one.plist", "one", 2, 2, "one.png");
+    writeOneFrame("two.plist", "two", 3, 3, "two.png");
+    writeOneFrame("late.plist", "late", 4, 4, "late.png");
+    ASSERT_EQ(std::remove(resources.file("late.png").c_str()), 0);
+
+    LogLines lines;
+    SpriteFrameCache::decodeAhead({"one.plist", "missing.plist", "two.plist", "late.plist"});
+    EXPECT_EQ(lines.countContaining("SpriteFrameCache"), 0) << "a list that cannot be read is "
+                                                               "told of when it is added";
+    EXPECT_TRUE(ImageDecodeAhead::holds(resources.file("one.png")));
+    EXPECT_TRUE(ImageDecodeAhead::holds(resources.file("two.png")));
+
+    cache()->addSpriteFramesWithFiles({"one.plist", "missing.plist", "two.plist", "late.plist"});
+    for (const char* name : {"one", "two"})
+    {
+        SpriteFrame* frame = cache()->getSpriteFrameByName(name);
+        ASSERT_NE(frame, nullptr) << name;
+        EXPECT_EQ(frame->getTexture(),
+                  textureCache()->getTextureForKey(resources.file(std::string(name) + ".png")));
+    }
+    EXPECT_FALSE(ImageDecodeAhead::holds(resources.file("one.png"))) << "taken, not kept";
+    EXPECT_FALSE(ImageDecodeAhead::holds(resources.file("two.png")));
+    EXPECT_EQ(cache()->getSpriteFrameByName("late"), nullptr);
+    EXPECT_EQ(lines.countContaining("SpriteFrameCache"), 2) << lines.joined();
+    ImageDecodeAhead::discard();
 }
 
 TEST_F(SpriteFrameCacheTest, AliasesResolveAndTheLaterListsAliasWins)

@@ -8,6 +8,7 @@
 #include "support/TextureTestSupport.h"
 #include "director/Director.h"
 #include "foundation/io/FileUtils.h"
+#include "renderer/ImageDecodeAhead.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "support/FileHelpers.h"
@@ -106,6 +107,73 @@ TEST_F(TextureCacheThreadTest, WaitForQuitWhileTheLoaderSleepsOrWorks)
         EXPECT_EQ(calls, i % 3);
         EXPECT_EQ(cache->getAsyncRefCount(), 0);
     }
+}
+
+// Pictures decoded ahead by worker threads, then taken by the frame thread (also run under
+// ThreadSanitizer).
+TEST_F(TextureCacheThreadTest, PicturesDecodedAheadAreTakenOnceAndGiveWhatADecodeHereGives)
+{
+    e2d_test::TempDir dir;
+    FileUtils::getInstance()->setSearchPaths({dir.path()});
+    const auto writeImage = [&dir](const std::string& name, int width, int height) {
+        const Bytes png = e2d_test::writePng(width, height, 4, e2d_test::gradientPixels(width, height, 4));
+        e2d_test::writeFile(dir.file(name), std::string(png.begin(), png.end()));
+    };
+    // Of different sizes, so that the decodings end in another order than they start.
+    writeImage("big.png", 512, 256);
+    writeImage("small.png", 8, 4);
+    writeImage("mid.png", 64, 64);
+    writeImage("later.png", 16, 16);
+    writeImage("alone.png", 16, 8);
+    e2d_test::writeFile(dir.file("junk.png"), "not an image");
+    director()->startAnimation();
+
+    ImageDecodeAhead::start({dir.file("big.png"), dir.file("small.png"), dir.file("junk.png"),
+                             dir.file("missing.png"), dir.file("mid.png"), dir.file("small.png")});
+    ImageDecodeAhead::start({dir.file("later.png")});
+    for (const char* name : {"big.png", "small.png", "junk.png", "missing.png", "mid.png", "later.png"})
+        EXPECT_TRUE(ImageDecodeAhead::holds(dir.file(name))) << name;
+    EXPECT_FALSE(ImageDecodeAhead::holds(dir.file("alone.png")));
+
+    Held<TextureCache> cache(new TextureCache());
+    const std::vector<Texture2D*> textures = cache->addImages(
+        {"big.png", "small.png", "junk.png", "missing.png", "alone.png", "later.png", "big.png"});
+    ASSERT_EQ(textures.size(), 7u);
+    EXPECT_EQ(textures[2], nullptr) << "a picture that does not decode ahead gives no texture";
+    EXPECT_EQ(textures[3], nullptr);
+    EXPECT_EQ(textures[0], textures[6]);
+    // One texture a file, made once, held by the map alone.
+    EXPECT_EQ(cache->getTextureCount(), 4u);
+    for (const char* name : {"big.png", "small.png", "junk.png", "later.png"})
+        EXPECT_FALSE(ImageDecodeAhead::holds(dir.file(name))) << name << " is taken once";
+    // The single-file load takes its picture too.
+    Texture2D* mid = cache->addImage("mid.png");
+    EXPECT_FALSE(ImageDecodeAhead::holds(dir.file("mid.png")));
+
+    Held<TextureCache> plain(new TextureCache());
+    for (const char* name : {"big.png", "small.png", "later.png", "alone.png", "mid.png"})
+    {
+        SCOPED_TRACE(name);
+        Texture2D* ahead = cache->getTextureForKey(name);
+        Texture2D* here = plain->addImage(name);
+        ASSERT_NE(ahead, nullptr);
+        ASSERT_NE(here, nullptr);
+        EXPECT_EQ(ahead->getReferenceCount(), 1u);
+        EXPECT_EQ(ahead->getPixelsWide(), here->getPixelsWide());
+        EXPECT_EQ(ahead->getPixelsHigh(), here->getPixelsHigh());
+        EXPECT_EQ(ahead->getPixelFormat(), here->getPixelFormat());
+        EXPECT_EQ(ahead->hasPremultipliedAlpha(), here->hasPremultipliedAlpha());
+        EXPECT_EQ(readTexture(ahead), readTexture(here));
+    }
+    EXPECT_EQ(cache->getTextureForKey("mid.png"), mid);
+
+    // What is never taken is dropped, whether it was decoded or not.
+    ImageDecodeAhead::start({dir.file("big.png"), dir.file("mid.png")});
+    ImageDecodeAhead::discard();
+    EXPECT_FALSE(ImageDecodeAhead::holds(dir.file("big.png")));
+    EXPECT_FALSE(ImageDecodeAhead::holds(dir.file("mid.png")));
+    plain->waitForQuit();
+    cache->waitForQuit();
 }
 
 } // namespace
