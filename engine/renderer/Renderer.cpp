@@ -143,6 +143,7 @@ Renderer::Renderer()
     _renderGroups.emplace_back();
     _visiting.push_back(false);
     _batchedQuadCommands.reserve(BATCH_QUADCOMMAND_RESERVE_SIZE);
+    _quadRuns.reserve(BATCH_QUADCOMMAND_RESERVE_SIZE);
 }
 
 Renderer::~Renderer()
@@ -288,6 +289,7 @@ void Renderer::clean()
     for (RenderQueue& queue : _renderGroups)
         queue.clear();
     _batchedQuadCommands.clear();
+    _batchesFetchAhead = false;
     _numQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
@@ -336,8 +338,8 @@ void Renderer::visitRenderQueue(int renderQueueID)
                 if (quads->getQuadCount() == 1 && _numQuads < VBO_SIZE &&
                     quads->getQuads() != nullptr && quads->getGLProgramState() != nullptr)
                 {
-                    _batchedQuadCommands.push_back(
-                        BatchedQuads{quads, quads->getQuads(), 1, sorted});
+                    _batchedQuadCommands.emplace_back(quads, quads->getQuads(), 1, sorted);
+                    _batchesFetchAhead |= sorted;
                     ++_numQuads;
                     continue;
                 }
@@ -401,26 +403,44 @@ void Renderer::processQuadCommand(QuadCommand* command, bool sorted)
 void Renderer::appendQuads(QuadCommand* command, ssize_t first, ssize_t count, bool sorted)
 {
     // The quads are read once, when the batch is drawn: straight into the vertex buffer.
-    _batchedQuadCommands.push_back(
-        BatchedQuads{command, command->getQuads() + first, count, sorted});
+    _batchedQuadCommands.emplace_back(command, command->getQuads() + first, count, sorted);
+    _batchesFetchAhead |= sorted;
     _numQuads += count;
 }
 
-void Renderer::writeBatchedQuads(V3F_C4B_T2F_Quad* target) const
+template <bool kFetchAhead>
+void Renderer::writeBatchedQuadsOf(V3F_C4B_T2F_Quad* target)
 {
+    // The draw calls are found on the way: a run ends where the material changes (or has none).
+    _quadRuns.clear();
+    std::uint32_t lastMaterialID = _lastMaterialID;
+    QuadCommand* runMaterial = nullptr; // null: the run goes on with the material in use
+    ssize_t runQuads = 0;
+    bool runStarted = false;
     const std::size_t batches = _batchedQuadCommands.size();
     for (std::size_t b = 0; b < batches; ++b)
     {
-        if (b + kPrefetchDistance < batches)
+        if (kFetchAhead && b + kPrefetchDistance < batches)
         {
             const BatchedQuads& ahead = _batchedQuadCommands[b + kPrefetchDistance];
             if (ahead.fetchAhead)
                 prefetchLines(ahead.quads, sizeof(V3F_C4B_T2F_Quad));
         }
         const BatchedQuads& batched = _batchedQuadCommands[b];
-        const QuadCommand* command = batched.command;
+        QuadCommand* command = batched.command;
         const V3F_C4B_T2F_Quad* source = batched.quads;
         const auto count = static_cast<std::size_t>(batched.quadCount);
+        const std::uint32_t materialID = command->getMaterialID();
+        if (materialID == 0 || materialID != lastMaterialID)
+        {
+            if (runStarted || runQuads > 0)
+                _quadRuns.push_back(QuadRun{runMaterial, runQuads});
+            runMaterial = command;
+            runQuads = 0;
+            runStarted = true;
+            lastMaterialID = materialID;
+        }
+        runQuads += batched.quadCount;
         if (command->isWorldSpace())
         {
             // One quad (a sprite's) is copied inline, without the loop.
@@ -454,6 +474,18 @@ void Renderer::writeBatchedQuads(V3F_C4B_T2F_Quad* target) const
         }
         target += count;
     }
+    if (runStarted || runQuads > 0)
+        _quadRuns.push_back(QuadRun{runMaterial, runQuads});
+    _runsLastMaterialID = lastMaterialID;
+}
+
+void Renderer::writeBatchedQuads(V3F_C4B_T2F_Quad* target)
+{
+    // Quads queued in tree order lie near each other in memory: the loop without the look-ahead.
+    if (_batchesFetchAhead)
+        writeBatchedQuadsOf<true>(target);
+    else
+        writeBatchedQuadsOf<false>(target);
 }
 
 void Renderer::processMeshCommand(MeshCommand* command)
@@ -542,25 +574,17 @@ void Renderer::drawBatchedQuads()
     }
 
     ssize_t start = 0;
-    ssize_t pending = 0;
-    for (const BatchedQuads& batched : _batchedQuadCommands)
+    for (const QuadRun& run : _quadRuns)
     {
-        const std::uint32_t materialID = batched.command->getMaterialID();
-        if (materialID == 0 || materialID != _lastMaterialID)
+        if (run.material != nullptr)
+            run.material->useMaterial();
+        if (run.quadCount > 0)
         {
-            if (pending > 0)
-            {
-                drawQuadRange(start, pending);
-                start += pending;
-                pending = 0;
-            }
-            batched.command->useMaterial();
-            _lastMaterialID = materialID;
+            drawQuadRange(start, run.quadCount);
+            start += run.quadCount;
         }
-        pending += batched.quadCount;
     }
-    if (pending > 0)
-        drawQuadRange(start, pending);
+    _lastMaterialID = _runsLastMaterialID;
 
     if (_quadVAO != 0)
     {
@@ -574,6 +598,7 @@ void Renderer::drawBatchedQuads()
 
     // lastMaterialID stays: a run split only by a full array needs no new set-up.
     _batchedQuadCommands.clear();
+    _batchesFetchAhead = false;
     _numQuads = 0;
 }
 

@@ -165,11 +165,24 @@ private:
      *  large for the array. */
     struct BatchedQuads
     {
+        BatchedQuads(QuadCommand* command_, const V3F_C4B_T2F_Quad* quads_, ssize_t quadCount_,
+                     bool fetchAhead_)
+            : command(command_), quads(quads_), quadCount(quadCount_), fetchAhead(fetchAhead_)
+        {
+        }
         QuadCommand* command;
         const V3F_C4B_T2F_Quad* quads;
         ssize_t quadCount;
         // From a sorted list, in no order of memory: the quads are fetched a distance ahead.
         bool fetchAhead;
+    };
+
+    /** One draw call of the shared array: its quads, after the material of `material` is set
+     *  up (null: the run goes on with the material in use). */
+    struct QuadRun
+    {
+        QuadCommand* material;
+        ssize_t quadCount;
     };
 
     static void refuseNullCommand();
@@ -180,7 +193,10 @@ private:
     void appendQuads(QuadCommand* command, ssize_t first, ssize_t count, bool sorted);
     void drawBatchedQuads();
     /** The batched quads, in world space, one after the other from `target`. */
-    void writeBatchedQuads(V3F_C4B_T2F_Quad* target) const;
+    /** Writes the batched quads to `target` and finds the draw calls that draw them. */
+    void writeBatchedQuads(V3F_C4B_T2F_Quad* target);
+    template <bool kFetchAhead>
+    void writeBatchedQuadsOf(V3F_C4B_T2F_Quad* target);
     /** Loads the vertex buffer with the batched quads: written straight into a mapping of it
      *  when the driver offers one, else through the shared array. */
     void uploadQuads();
@@ -204,6 +220,12 @@ private:
     std::uint32_t _lastMaterialID = 0;
     MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::vector<BatchedQuads> _batchedQuadCommands;
+    // Whether any of them is to be fetched ahead when written out.
+    bool _batchesFetchAhead = false;
+    // The draw calls of the batched quads, found as they are written out, and the material in
+    // use after them.
+    std::vector<QuadRun> _quadRuns;
+    std::uint32_t _runsLastMaterialID = 0;
 
     // The shared array: the vertex buffer's first contents, and the quads on their way to it when
     // the buffer cannot be mapped.

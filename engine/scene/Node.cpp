@@ -218,11 +218,6 @@ float Node::getGlobalZOrder() const
 
 // Scale
 
-void Node::markTransformDirty()
-{
-    _transformUpdated = _transformDirty = _inverseDirty = true;
-}
-
 void Node::setScaleX(float scaleX)
 {
     if (_scaleX == scaleX)
@@ -285,15 +280,6 @@ void Node::setScale(float scaleX, float scaleY)
 }
 
 // Position
-
-void Node::setPosition(const Vec2& position)
-{
-    if (_position.equals(position))
-        return;
-    _position = position;
-    markTransformDirty();
-    _usingNormalizedPosition = false;
-}
 
 void Node::setNormalizedPosition(const Vec2& position)
 {
@@ -456,14 +442,6 @@ void Node::setVisible(bool visible)
 bool Node::isVisible() const
 {
     return _visible;
-}
-
-void Node::setRotation(float rotation)
-{
-    if (_rotationZ_X == rotation)
-        return;
-    _rotationZ_X = _rotationZ_Y = rotation;
-    markTransformDirty();
 }
 
 float Node::getRotation() const

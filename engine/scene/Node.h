@@ -382,7 +382,7 @@ protected:
     static void sortChildList(Vector<Node*>& list, bool& dirty);
 
     /** Sets the inverse-dirty, transform-dirty and transform-updated marks together. */
-    void markTransformDirty();
+    void markTransformDirty() { _transformUpdated = _transformDirty = _inverseDirty = true; }
 
     /** The sines and cosines of the two parts of the Z rotation (sin of the negated angle, as
      *  the transform uses them), kept with the angles they belong to. */
@@ -541,6 +541,25 @@ private:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 };
+
+// Set every frame for moving nodes: defined here, so that the overrides that add to them
+// (Sprite's) inline them.
+inline void Node::setPosition(const Vec2& position)
+{
+    if (_position.equals(position))
+        return;
+    _position = position;
+    markTransformDirty();
+    _usingNormalizedPosition = false;
+}
+
+inline void Node::setRotation(float rotation)
+{
+    if (_rotationZ_X == rotation)
+        return;
+    _rotationZ_X = _rotationZ_Y = rotation;
+    markTransformDirty();
+}
 
 template <class Call>
 void Node::forEachChildIn(const Vector<Node*>& list, Call&& call) const
