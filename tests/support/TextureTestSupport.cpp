@@ -77,6 +77,18 @@ Rgba TextureFixture::drawnTexel(const Texture2D* texture, int column, int row, i
     return glPixel(x + column, y + texture->getPixelsHigh() - 1 - row);
 }
 
+void TextureFixture::expectSameTexture(const Texture2D* made, const Texture2D* expected)
+{
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(made->getReferenceCount(), 1u);
+    EXPECT_EQ(made->getPixelsWide(), expected->getPixelsWide());
+    EXPECT_EQ(made->getPixelsHigh(), expected->getPixelsHigh());
+    EXPECT_EQ(made->getPixelFormat(), expected->getPixelFormat());
+    EXPECT_EQ(made->hasPremultipliedAlpha(), expected->hasPremultipliedAlpha());
+    EXPECT_EQ(readTexture(made), readTexture(expected));
+}
+
 Bytes TextureFixture::readTexture(const Texture2D* texture)
 {
     GLint previous = 0;

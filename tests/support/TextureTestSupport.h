@@ -53,6 +53,9 @@ protected:
                     int y = 0) const;
     /** Level 0 of an RGBA8888 texture read through a framebuffer, rows in upload order. */
     static Bytes readTexture(const e2d::Texture2D* texture);
+    /** Expects `made` to be held by its cache alone and to equal `expected` in size, format,
+     *  alpha kind and texels. */
+    static void expectSameTexture(const e2d::Texture2D* made, const e2d::Texture2D* expected);
 
 private:
     e2d::Texture2D::PixelFormat _savedDefaultFormat = e2d::Texture2D::PixelFormat::AUTO;

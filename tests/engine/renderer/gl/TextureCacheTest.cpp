@@ -200,16 +200,7 @@ TEST_F(TextureCacheTest, FilesLoadedTogetherGiveWhatLoadingOneAtATimeGives)
     for (const char* name : {"small.png", "big.png"})
     {
         SCOPED_TRACE(name);
-        Texture2D* together = _cache->getTextureForKey(name);
-        Texture2D* alone = plain->addImage(name);
-        ASSERT_NE(together, nullptr);
-        ASSERT_NE(alone, nullptr);
-        EXPECT_EQ(together->getReferenceCount(), 1u);
-        EXPECT_EQ(together->getPixelsWide(), alone->getPixelsWide());
-        EXPECT_EQ(together->getPixelsHigh(), alone->getPixelsHigh());
-        EXPECT_EQ(together->getPixelFormat(), alone->getPixelFormat());
-        EXPECT_EQ(together->hasPremultipliedAlpha(), alone->hasPremultipliedAlpha());
-        EXPECT_EQ(readTexture(together), readTexture(alone));
+        expectSameTexture(_cache->getTextureForKey(name), plain->addImage(name));
     }
     plain->waitForQuit();
 }

@@ -154,16 +154,7 @@ TEST_F(TextureCacheThreadTest, PicturesDecodedAheadAreTakenOnceAndGiveWhatADecod
     for (const char* name : {"big.png", "small.png", "later.png", "alone.png", "mid.png"})
     {
         SCOPED_TRACE(name);
-        Texture2D* ahead = cache->getTextureForKey(name);
-        Texture2D* here = plain->addImage(name);
-        ASSERT_NE(ahead, nullptr);
-        ASSERT_NE(here, nullptr);
-        EXPECT_EQ(ahead->getReferenceCount(), 1u);
-        EXPECT_EQ(ahead->getPixelsWide(), here->getPixelsWide());
-        EXPECT_EQ(ahead->getPixelsHigh(), here->getPixelsHigh());
-        EXPECT_EQ(ahead->getPixelFormat(), here->getPixelFormat());
-        EXPECT_EQ(ahead->hasPremultipliedAlpha(), here->hasPremultipliedAlpha());
-        EXPECT_EQ(readTexture(ahead), readTexture(here));
+        expectSameTexture(cache->getTextureForKey(name), plain->addImage(name));
     }
     EXPECT_EQ(cache->getTextureForKey("mid.png"), mid);
 
