@@ -192,8 +192,8 @@ private:
     void processMeshCommand(MeshCommand* command);
     void appendQuads(QuadCommand* command, ssize_t first, ssize_t count, bool sorted);
     void drawBatchedQuads();
-    /** The batched quads, in world space, one after the other from `target`. */
-    /** Writes the batched quads to `target` and finds the draw calls that draw them. */
+    /** Writes the batched quads, in world space, one after the other from `target`, and finds
+     *  the draw calls that draw them. */
     void writeBatchedQuads(V3F_C4B_T2F_Quad* target);
     template <bool kFetchAhead>
     void writeBatchedQuadsOf(V3F_C4B_T2F_Quad* target);
