@@ -67,8 +67,10 @@ PlayRecord::~PlayRecord()
 void PlayRecord::observe()
 {
     auto* scene = dynamic_cast<GameScene*>(_world.runningScene());
-    if (scene && scene != _lastScene)
+    // A new scene may be made where the last one was freed: the mark tells the two apart.
+    if (scene && (scene != _lastScene || scene->getUserData() != this))
     {
+        scene->setUserData(this);
         _lastScene = scene;
         ++gameScenes;
     }

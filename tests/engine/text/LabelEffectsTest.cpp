@@ -335,12 +335,15 @@ TEST_F(LabelEffectsTest, ADefinitionLabelRendersItsTextureOnce)
     frame();
     e2d::Sprite* sprite = label->getTextSprite();
     ASSERT_NE(sprite, nullptr);
+    // Held, so that a new sprite cannot be made at the old one's address.
+    sprite->retain();
     frame(3);
     EXPECT_EQ(label->getTextSprite(), sprite) << "no texture rendered again while nothing changed";
     label->setTextColor(e2d::Color4B(0, 0, 255, 255));
     frame(2);
     EXPECT_NE(label->getTextSprite(), sprite);
     EXPECT_EQ(label->getFontDefinition().fontFillColor, e2d::Color3B(0, 0, 255));
+    sprite->release();
 }
 
 TEST_F(LabelEffectsTest, BitmapAndCharacterMapLettersShowTheirOwnCells)
