@@ -9,6 +9,7 @@
 #include "app/RootViewController.h"
 #include "app/ShellNotifications.h"
 #include "audio/NotificationCenter.h"
+#include "audio/linux/AudioOutput.h"
 #include "audio/platform/SimpleAudioEngine.h"
 #include "base/AppInfo.h"
 #include "base/PackCheck.h"
@@ -160,8 +161,9 @@ int AppController::main(int argc, char** argv)
         return e2d::Launcher::kExitFailure;
     }
 
-    // The sheets decode while the window and the GL driver come up.
+    // The sheets decode and the sound output opens while the window and the GL driver come up.
     AppDelegate::decodeSheetsAhead();
+    e2d::audio::AudioOutput::openAhead();
     installSignalHandlers();
     AppController controller;
     std::vector<char*> launchArgv = {argv[0]};
@@ -170,8 +172,9 @@ int AppController::main(int argc, char** argv)
     launchArgv.push_back(nullptr);
     const int code = e2d::Launcher::main(static_cast<int>(launchArgv.size() - 1),
                                          launchArgv.data(), controller.launchHooks());
-    // A launch that ended before the sheets were taken leaves their pictures to drop.
+    // A launch that ended before the sheets and the sound were taken leaves them to drop.
     e2d::ImageDecodeAhead::discard();
+    e2d::audio::AudioOutput::discardAhead();
     return code;
 }
 

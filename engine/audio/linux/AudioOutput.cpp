@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 #include "foundation/base/Log.h"
 
@@ -17,6 +18,37 @@ std::mutex s_sharedMutex;
 std::weak_ptr<AudioOutput> s_current;
 AudioOutput::DeviceFactory s_factory;
 int s_mixerRate = AudioOutput::kDefaultMixerRate;
+
+/** An opening ahead: its thread, and the output it holds once the thread has ended. */
+struct Ahead
+{
+    std::mutex mutex;
+    std::thread thread;
+    // Written by the thread only; read after joining it.
+    std::shared_ptr<AudioOutput> output;
+
+    /** Joins the thread (unless called on it) and hands over what it holds. */
+    std::shared_ptr<AudioOutput> finish()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (thread.joinable())
+        {
+            if (thread.get_id() == std::this_thread::get_id())
+                return nullptr;
+            thread.join();
+        }
+        return std::move(output);
+    }
+
+    // A process that ends without discarding still joins the thread.
+    ~Ahead() { finish(); }
+};
+
+Ahead& ahead()
+{
+    static Ahead instance;
+    return instance;
+}
 
 // The streaming thread's period: a queue of 0.25 s buffers never runs dry at this pace.
 constexpr std::chrono::milliseconds kStreamPeriod(20);
@@ -91,6 +123,44 @@ LPALCRENDERSAMPLESSOFT renderSamplesFunction()
 } // namespace
 
 std::shared_ptr<AudioOutput> AudioOutput::shared()
+{
+    // Held until this returns: the caller's share keeps the output open from then on.
+    const std::shared_ptr<AudioOutput> openedAhead = ahead().finish();
+    return openShared();
+}
+
+void AudioOutput::openAhead()
+{
+    Ahead& state = ahead();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.thread.joinable() || state.output || current())
+        return;
+    try
+    {
+        state.thread = std::thread([&state] {
+            std::shared_ptr<AudioOutput> output = openShared();
+            if (output)
+            {
+                output->musicContext();
+                ALCcontext* spare = output->makeContext();
+                std::lock_guard<std::mutex> contexts(output->_contextMutex);
+                output->_spareContext = spare;
+            }
+            state.output = std::move(output);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: the first user opens the output itself, as without an opening ahead.
+    }
+}
+
+void AudioOutput::discardAhead()
+{
+    ahead().finish();
+}
+
+std::shared_ptr<AudioOutput> AudioOutput::openShared()
 {
     std::lock_guard<std::mutex> lock(s_sharedMutex);
     if (std::shared_ptr<AudioOutput> living = s_current.lock())
@@ -210,6 +280,19 @@ AudioOutput::~AudioOutput()
 
 ALCcontext* AudioOutput::createContext()
 {
+    {
+        std::lock_guard<std::mutex> lock(_contextMutex);
+        if (ALCcontext* spare = _spareContext)
+        {
+            _spareContext = nullptr;
+            return spare;
+        }
+    }
+    return makeContext();
+}
+
+ALCcontext* AudioOutput::makeContext()
+{
     ALCcontext* context = alcCreateContext(_device, _attributes);
     if (!context)
         return nullptr;
@@ -231,6 +314,8 @@ void AudioOutput::destroyContext(ALCcontext* context)
         _contexts.erase(it);
         if (context == _musicContext)
             _musicContext = nullptr;
+        if (context == _spareContext)
+            _spareContext = nullptr;
         _contextCount.store(static_cast<int>(_contexts.size()), std::memory_order_release);
     }
     releaseContext(context);
@@ -254,7 +339,7 @@ ALCcontext* AudioOutput::musicContext()
             return _musicContext;
         _musicContextTried = true;
     }
-    ALCcontext* context = createContext();
+    ALCcontext* context = makeContext();
     std::lock_guard<std::mutex> lock(_contextMutex);
     _musicContext = context;
     return context;

@@ -71,6 +71,16 @@ public:
     /** The living output without opening one. */
     static std::shared_ptr<AudioOutput> current();
 
+    /** Opens the shared output, its music context and one more context on a thread of its own,
+     *  so that a launch does not wait for them (making a context writes megabytes of mixing
+     *  buffers). The output is held until `shared()` is asked for it, which waits for the thread
+     *  when it still runs, or until `discardAhead()`. Does nothing when an output lives or an
+     *  opening ahead was started. */
+    static void openAhead();
+    /** Waits for an opening ahead and lets go of what it holds: an output nobody else took
+     *  closes. */
+    static void discardAhead();
+
     /** Replaces the factory used by the next output opened; an empty function restores the
      *  default (`openDefaultDevice`). Outputs already open keep their device. */
     static void setDeviceFactory(DeviceFactory factory);
@@ -98,8 +108,8 @@ public:
     /** The zero-terminated attribute list every context on this device is created with. */
     const ALCint* attributes() const { return _attributes; }
 
-    /** A new context with the output's attributes, or null. The caller destroys it with
-     *  `destroyContext` before letting go of the output. */
+    /** A new context with the output's attributes (the one made ahead, when there is one), or
+     *  null. The caller destroys it with `destroyContext` before letting go of the output. */
     ALCcontext* createContext();
     /** Clears it from the process and from the calling thread when current there, then destroys
      *  it. */
@@ -128,6 +138,8 @@ public:
 private:
     AudioOutput(const OutputDevice& device, int frequency);
 
+    static std::shared_ptr<AudioOutput> openShared();
+    ALCcontext* makeContext();
     void startStreamingThread();
     void streamingLoop();
     void renderLoop();
@@ -148,6 +160,8 @@ private:
     std::atomic<int> _contextCount{0};
     ALCcontext* _musicContext = nullptr;
     bool _musicContextTried = false;
+    // Made by an opening ahead for the first `createContext()` to hand over.
+    ALCcontext* _spareContext = nullptr;
 
     struct Stream
     {
