@@ -11,6 +11,7 @@
 #include "foundation/time/Scheduler.h"
 #include "foundation/io/FileUtils.h"
 #include "renderer/Image.h"
+#include "platform/linux/HugePageHeap.h"
 #include "renderer/ImageDecodeAhead.h"
 #include "renderer/Texture2D.h"
 
@@ -71,6 +72,8 @@ Texture2D* TextureCache::findTexture(const std::string& key) const
 
 Texture2D* TextureCache::makeTexture(Image* image)
 {
+    // The driver's copy of the picture lands on huge pages where it can: see HugePageHeap.
+    const HugePageHeap heap(image ? static_cast<std::size_t>(image->getDataLen()) : 0);
     auto* texture = new Texture2D();
     if (texture->initWithImage(image))
         return texture;
