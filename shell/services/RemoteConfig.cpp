@@ -1,6 +1,7 @@
 #include "services/RemoteConfig.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <jansson.h>
 #include <thread>
 
@@ -63,11 +64,84 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return transfer->abort->load() ? 1 : 0;
 }
 
+/**
+ * libcurl, opened by the first query. Linked in, it and the two dozen libraries it needs (TLS,
+ * Kerberos, LDAP, SSH, ...) would be loaded and relocated by every launch, though the game stays
+ * offline unless a configuration host is set: about 11 ms of each start.
+ */
+struct Curl
+{
+    static constexpr const char* kLibrary = "libcurl.so.4";
+
+    void* library = nullptr;
+    std::string failure;
+    CURLcode (*global_init)(long) = nullptr;
+    CURL* (*easy_init)() = nullptr;
+    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    const char* (*easy_strerror)(CURLcode) = nullptr;
+    void (*easy_cleanup)(CURL*) = nullptr;
+    CURLM* (*multi_init)() = nullptr;
+    CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+    CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
+    CURLMcode (*multi_poll)(CURLM*, struct curl_waitfd[], unsigned int, int, int*) = nullptr;
+    CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+    CURLMcode (*multi_wakeup)(CURLM*) = nullptr;
+    CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
+
+    bool usable() const { return library != nullptr; }
+
+    template <typename Function>
+    bool find(Function* function, const char* name)
+    {
+        *function = reinterpret_cast<Function>(dlsym(library, name));
+        if (*function == nullptr && failure.empty())
+            failure = std::string(kLibrary) + " has no " + name;
+        return *function != nullptr;
+    }
+
+    Curl()
+    {
+        library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+        {
+            const char* reason = dlerror();
+            failure = reason ? reason : std::string(kLibrary) + " could not be opened";
+            return;
+        }
+        const bool complete =
+            find(&global_init, "curl_global_init") & find(&easy_init, "curl_easy_init") &
+            find(&easy_setopt, "curl_easy_setopt") & find(&easy_getinfo, "curl_easy_getinfo") &
+            find(&easy_strerror, "curl_easy_strerror") &
+            find(&easy_cleanup, "curl_easy_cleanup") & find(&multi_init, "curl_multi_init") &
+            find(&multi_add_handle, "curl_multi_add_handle") &
+            find(&multi_remove_handle, "curl_multi_remove_handle") &
+            find(&multi_perform, "curl_multi_perform") & find(&multi_poll, "curl_multi_poll") &
+            find(&multi_info_read, "curl_multi_info_read") &
+            find(&multi_wakeup, "curl_multi_wakeup") & find(&multi_cleanup, "curl_multi_cleanup");
+        if (!complete || global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        {
+            if (failure.empty())
+                failure = std::string(kLibrary) + " could not start";
+            // Left open: a library that ran its initialisers is not safely unloaded.
+            library = nullptr;
+        }
+    }
+};
+
+/** Opened once, on the frame thread (the first query), before any worker uses it. */
+const Curl& curl()
+{
+    static const Curl instance;
+    return instance;
+}
+
 void initialiseLibrariesOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        curl();
         // jansson seeds its hash tables on first use; doing it here keeps that off the workers.
         json_object_seed(0);
     });
@@ -118,55 +192,55 @@ void RemoteConfig::Worker::run()
     transfer.abort = &abort;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl().easy_init();
     CURLcode result = CURLE_FAILED_INIT;
     long status = 0;
     if (easy != nullptr)
     {
-        curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.scheme.c_str());
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, request.scheme.c_str());
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+        curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, request.scheme.c_str());
+        curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, request.scheme.c_str());
+        curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!request.caFile.empty())
-            curl_easy_setopt(easy, CURLOPT_CAINFO, request.caFile.c_str());
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.limits.connectTimeoutMs);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, request.limits.totalTimeoutMs);
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+            curl().easy_setopt(easy, CURLOPT_CAINFO, request.caFile.c_str());
+        curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.limits.connectTimeoutMs);
+        curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, request.limits.totalTimeoutMs);
+        curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(request.limits.maxBodyBytes));
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Velmor/1.0");
+        curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+        curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+        curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+        curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+        curl().easy_setopt(easy, CURLOPT_USERAGENT, "Velmor/1.0");
         if (ShellSettings::isLoopbackHost(request.host))
-            curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+            curl().easy_setopt(easy, CURLOPT_NOPROXY, "*");
 
         // The multi interface, so that a shutdown can wake the wait at once.
-        curl_multi_add_handle(multi, easy);
+        curl().multi_add_handle(multi, easy);
         int running = 1;
         while (!abort.load())
         {
-            if (curl_multi_perform(multi, &running) != CURLM_OK || running == 0)
+            if (curl().multi_perform(multi, &running) != CURLM_OK || running == 0)
                 break;
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl().multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+        while (CURLMsg* message = curl().multi_info_read(multi, &queued))
         {
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
                 result = message->data.result;
         }
         if (running != 0 && result == CURLE_FAILED_INIT)
             result = CURLE_ABORTED_BY_CALLBACK;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl().multi_remove_handle(multi, easy);
+        curl().easy_cleanup(easy);
     }
 
     if (abort.load())
@@ -186,7 +260,7 @@ void RemoteConfig::Worker::run()
                                + std::to_string(request.limits.maxBodyBytes) + " bytes";
         else
             outcome->logLine =
-                where + ": " + (errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
+                where + ": " + (errorText[0] != '\0' ? errorText : curl().easy_strerror(result));
     }
     else
     {
@@ -258,6 +332,11 @@ void RemoteConfig::query(const std::string& prefix, const std::string& key,
     }
     initialiseLibrariesOnce();
     reapFinished();
+    if (!curl().usable())
+    {
+        e2d::log("remote configuration: no transfer could be set up (%s)", curl().failure.c_str());
+        return;
+    }
 
     Request request;
     request.host = settings.getConfigHost();
@@ -274,7 +353,7 @@ void RemoteConfig::query(const std::string& prefix, const std::string& key,
     request.delivery = _delivery.token();
 
     auto worker = std::make_unique<Worker>();
-    worker->multi = curl_multi_init();
+    worker->multi = curl().multi_init();
     if (worker->multi == nullptr)
     {
         e2d::log("remote configuration: no transfer could be set up");
@@ -311,7 +390,7 @@ void RemoteConfig::reapFinished()
     for (auto& worker : finished)
     {
         worker->thread.join();
-        curl_multi_cleanup(worker->multi);
+        curl().multi_cleanup(worker->multi);
     }
 }
 
@@ -325,13 +404,13 @@ void RemoteConfig::shutdown()
     for (auto& worker : workers)
     {
         worker->abort.store(true);
-        curl_multi_wakeup(worker->multi);
+        curl().multi_wakeup(worker->multi);
     }
     for (auto& worker : workers)
     {
         if (worker->thread.joinable())
             worker->thread.join();
-        curl_multi_cleanup(worker->multi);
+        curl().multi_cleanup(worker->multi);
     }
     // Answers already posted but not yet run are dropped with the old token.
     _delivery.reset();
