@@ -5,17 +5,19 @@
 namespace e2d {
 
 /**
- * While it lives, the large blocks that the process's first thread allocates (up to about
- * `bytes` in all) come from a stretch of glibc's main heap advised to use huge pages.
+ * While it lives, the large blocks that the process's first thread allocates (`bytes` of them,
+ * with as much again to spare) come from a stretch of glibc's main heap advised to use huge
+ * pages.
  *
  * A software GL driver copies every texture into fresh memory of its own on the GL thread. On
  * 4 KiB pages a 16 MiB picture is some 4,000 page faults, and under a hypervisor each costs tens
  * of microseconds: most of the time a launch spends uploading its sheets. On 2 MiB pages it is
  * eight.
  *
- * Best effort: nothing changes for less than one huge page, on another thread, with an allocator that is not glibc's (the
- * sanitizer builds), when the heap cannot grow, or when the kernel keeps to small pages. When the
- * scope ends, what it reserved and nothing used goes back with the next trim of the heap.
+ * Best effort: nothing changes for less than one huge page, on another thread, with an allocator
+ * that is not glibc's (the sanitizer builds), when the heap cannot grow, or when the kernel keeps
+ * to small pages. When the scope ends, what it reserved and nothing used goes back with the next
+ * trim of the heap.
  * Blocks up to 32 MiB come from the heap from then on, so that freed ones are reused rather than
  * mapped afresh.
  */

@@ -91,7 +91,8 @@ TEST(AudioOutputAheadTest, AFailedOpeningAheadLeavesTheFirstUserToTryAgain)
 {
     std::atomic<int> calls{0};
     AudioOutput::setDeviceFactory([&calls](int) {
-        return ++calls == 1 ? OutputDevice() : AudioOutput::openLoopbackDevice(OutputRender::ByHand);
+        return ++calls == 1 ? OutputDevice()
+                            : AudioOutput::openLoopbackDevice(OutputRender::ByHand);
     });
     AudioOutput::openAhead();
     std::shared_ptr<AudioOutput> output = AudioOutput::shared();
