@@ -96,7 +96,7 @@ struct Curl
     bool find(Function* function, const char* name)
     {
         *function = reinterpret_cast<Function>(dlsym(library, name));
-        if (*function == nullptr && failure.empty())
+        if (*function == nullptr)
             failure = std::string(kLibrary) + " has no " + name;
         return *function != nullptr;
     }
@@ -110,16 +110,17 @@ struct Curl
             failure = reason ? reason : std::string(kLibrary) + " could not be opened";
             return;
         }
+        // The first name missing is the one reported.
         const bool complete =
-            find(&global_init, "curl_global_init") & find(&easy_init, "curl_easy_init") &
-            find(&easy_setopt, "curl_easy_setopt") & find(&easy_getinfo, "curl_easy_getinfo") &
-            find(&easy_strerror, "curl_easy_strerror") &
-            find(&easy_cleanup, "curl_easy_cleanup") & find(&multi_init, "curl_multi_init") &
-            find(&multi_add_handle, "curl_multi_add_handle") &
-            find(&multi_remove_handle, "curl_multi_remove_handle") &
-            find(&multi_perform, "curl_multi_perform") & find(&multi_poll, "curl_multi_poll") &
-            find(&multi_info_read, "curl_multi_info_read") &
-            find(&multi_wakeup, "curl_multi_wakeup") & find(&multi_cleanup, "curl_multi_cleanup");
+            find(&global_init, "curl_global_init") && find(&easy_init, "curl_easy_init") &&
+            find(&easy_setopt, "curl_easy_setopt") && find(&easy_getinfo, "curl_easy_getinfo") &&
+            find(&easy_strerror, "curl_easy_strerror") &&
+            find(&easy_cleanup, "curl_easy_cleanup") && find(&multi_init, "curl_multi_init") &&
+            find(&multi_add_handle, "curl_multi_add_handle") &&
+            find(&multi_remove_handle, "curl_multi_remove_handle") &&
+            find(&multi_perform, "curl_multi_perform") && find(&multi_poll, "curl_multi_poll") &&
+            find(&multi_info_read, "curl_multi_info_read") &&
+            find(&multi_wakeup, "curl_multi_wakeup") && find(&multi_cleanup, "curl_multi_cleanup");
         if (!complete || global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
         {
             if (failure.empty())
@@ -209,7 +210,7 @@ void RemoteConfig::Worker::run()
         curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.limits.connectTimeoutMs);
         curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, request.limits.totalTimeoutMs);
         curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
-                         static_cast<curl_off_t>(request.limits.maxBodyBytes));
+                           static_cast<curl_off_t>(request.limits.maxBodyBytes));
         curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
         curl().easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);

@@ -63,7 +63,7 @@ HugePageHeap::HugePageHeap(std::size_t bytes)
     const std::uintptr_t freeTop = mallinfo2().keepcost;
     const std::uintptr_t from = roundUp(end - freeTop);
     const std::uintptr_t to = roundDown(end);
-    if (freeTop > end || to <= from || to - from < bytes ||
+    if (to <= from || to - from < bytes ||
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) != 0)
     {
         mallopt(M_TOP_PAD, kDefaultTopPad);
