@@ -14,6 +14,7 @@
 #include <webp/decode.h>
 
 #include "platform/Configuration.h"
+#include "platform/linux/HugePageHeap.h"
 #include "foundation/base/Data.h"
 #include "foundation/base/Log.h"
 #include "foundation/io/FileUtils.h"
@@ -210,7 +211,9 @@ bool decodePng(PngContext* context)
     if (channels == 0 || context->rowBytes != size_t(context->width) * size_t(channels))
         png_error(png, "unexpected pixel layout after the transformations");
 
-    context->pixels = static_cast<unsigned char*>(std::malloc(context->rowBytes * context->height));
+    // Filled row by row at once: on huge pages when large (see allocateOnHugePages).
+    context->pixels =
+        static_cast<unsigned char*>(allocateOnHugePages(context->rowBytes * context->height));
     context->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * context->height));
     if (!context->pixels || !context->rows)
         png_error(png, "out of memory");
@@ -296,7 +299,7 @@ bool decodeJpeg(JpegContext* context)
     context->height = info.output_height;
     context->components = info.output_components;
     const size_t rowBytes = size_t(context->width) * size_t(context->components);
-    context->pixels = static_cast<unsigned char*>(std::malloc(rowBytes * context->height));
+    context->pixels = static_cast<unsigned char*>(allocateOnHugePages(rowBytes * context->height));
     if (!context->pixels)
     {
         copyMessage(context->message, "out of memory");
@@ -573,7 +576,7 @@ bool Image::allocatePixels(uint64_t length, std::string& reason)
         reason = "no room for the pixels";
         return false;
     }
-    _data = static_cast<unsigned char*>(std::malloc(size_t(length)));
+    _data = static_cast<unsigned char*>(allocateOnHugePages(size_t(length)));
     if (!_data)
     {
         reason = "out of memory";

@@ -88,4 +88,22 @@ HugePageHeap::~HugePageHeap()
 #endif
 }
 
+void* allocateOnHugePages(std::size_t bytes)
+{
+#if defined(E2D_GLIBC_HEAP)
+    if (bytes >= kHugePage && bytes <= SIZE_MAX - kHugePage)
+    {
+        // Whole huge pages: a block that shared its last one with other data would leave that
+        // page to small ones.
+        const std::size_t whole = roundUp(bytes);
+        void* block = nullptr;
+        if (::posix_memalign(&block, kHugePage, whole) != 0)
+            return nullptr;
+        ::madvise(block, whole, MADV_HUGEPAGE); // advice only: small pages if refused
+        return block;
+    }
+#endif
+    return std::malloc(bytes);
+}
+
 } // namespace e2d

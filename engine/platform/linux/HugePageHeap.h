@@ -41,4 +41,13 @@ private:
     void* _end = nullptr;
 };
 
+/**
+ * A block of `bytes` for a large picture decoded on any thread, freed with `std::free`. From one
+ * huge page up it starts on a huge-page boundary, spans whole huge pages and is advised to use
+ * them, so that filling it costs a fault per 2 MiB rather than per 4 KiB (see HugePageHeap);
+ * smaller blocks, and every block with an allocator that is not glibc's, are plain `malloc`
+ * ones. Null when there is no memory.
+ */
+void* allocateOnHugePages(std::size_t bytes);
+
 } // namespace e2d

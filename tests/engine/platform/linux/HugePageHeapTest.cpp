@@ -11,6 +11,7 @@
 #include "platform/linux/HugePageHeap.h"
 
 using e2d::HugePageHeap;
+using e2d::allocateOnHugePages;
 
 namespace {
 
@@ -90,6 +91,46 @@ TEST(HugePageHeapTest, NothingChangesForSmallBlocksOrOffTheFirstThread)
     std::thread other([&activeElsewhere] { activeElsewhere = HugePageHeap(16 * kMiB).active(); });
     other.join();
     EXPECT_FALSE(activeElsewhere) << "other threads allocate from arenas of their own";
+}
+
+TEST(HugePageHeapTest, ALargePictureBlockSpansWholeAdvisedHugePagesOnAnyThread)
+{
+    // A decoding worker's picture, filled there and freed on another thread as an upload does.
+    const std::size_t bytes = 5 * kMiB + 123;
+    void* block = nullptr;
+    std::string flags;
+    std::thread worker([&] {
+        block = allocateOnHugePages(bytes);
+        if (block == nullptr)
+            return;
+        std::memset(block, 0x5a, bytes);
+        flags = flagsOfMappingAt(block);
+    });
+    worker.join();
+    ASSERT_NE(block, nullptr);
+    const auto* bytesAt = static_cast<const unsigned char*>(block);
+    EXPECT_EQ(bytesAt[0], 0x5a);
+    EXPECT_EQ(bytesAt[bytes - 1], 0x5a);
+    if (glibcHeap())
+    {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (2 * kMiB), 0u);
+        EXPECT_NE(flags.find(" hg"), std::string::npos) << "advised for huge pages: " << flags;
+        // Its last huge page is its own: the advice covers the rounded-up length.
+        EXPECT_EQ(flagsOfMappingAt(bytesAt + 6 * kMiB - 1), flags);
+    }
+    std::free(block);
+}
+
+TEST(HugePageHeapTest, APictureBlockBelowAHugePageOrTooLargeIsAPlainOne)
+{
+    void* small = allocateOnHugePages(kMiB);
+    ASSERT_NE(small, nullptr);
+    std::memset(small, 1, kMiB);
+    std::free(small);
+    // No length wraps around when rounded up to whole huge pages. (The sanitizers' allocators
+    // stop the program on such a request rather than fail it.)
+    if (glibcHeap())
+        EXPECT_EQ(allocateOnHugePages(SIZE_MAX - kMiB), nullptr);
 }
 
 } // namespace
