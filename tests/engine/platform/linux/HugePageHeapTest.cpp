@@ -130,7 +130,9 @@ TEST(HugePageHeapTest, APictureBlockBelowAHugePageOrTooLargeIsAPlainOne)
     // No length wraps around when rounded up to whole huge pages. (The sanitizers' allocators
     // stop the program on such a request rather than fail it.)
     if (glibcHeap())
+    {
         EXPECT_EQ(allocateOnHugePages(SIZE_MAX - kMiB), nullptr);
+    }
 }
 
 } // namespace
