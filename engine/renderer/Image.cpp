@@ -211,7 +211,7 @@ bool decodePng(PngContext* context)
     if (channels == 0 || context->rowBytes != size_t(context->width) * size_t(channels))
         png_error(png, "unexpected pixel layout after the transformations");
 
-    // Filled row by row at once: on huge pages when large (see allocateOnHugePages).
+    // Filled all at once, row after row: on huge pages when large (see allocateOnHugePages).
     context->pixels =
         static_cast<unsigned char*>(allocateOnHugePages(context->rowBytes * context->height));
     context->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * context->height));

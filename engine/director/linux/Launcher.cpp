@@ -301,8 +301,7 @@ bool Launcher::start()
     {
         width_ = options_.width != 0 ? options_.width : kHeadlessWidth;
         height_ = options_.height != 0 ? options_.height : kHeadlessHeight;
-        viewHeap.reset();
-        viewHeap.emplace(frameBytes());
+        viewHeap.emplace(frameBytes()); // ends the window's scope first
         view = makeView();
     }
     if (!view)
