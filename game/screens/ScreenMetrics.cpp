@@ -30,6 +30,14 @@ e2d::GLView* measurableView(const char* question)
 
 } // namespace
 
+ScreenMetrics::DesignFit ScreenMetrics::designFitFor(const e2d::Size& frame)
+{
+    if (frame.height > 0.0f && frame.width / frame.height <= kWidestAspect)
+        return DesignFit{e2d::Size(kDesignWidth, kDesignHeight), e2d::ResolutionPolicy::FIXED_HEIGHT};
+    return DesignFit{e2d::Size(kDesignHeight * kWidestAspect, kDesignHeight),
+                     e2d::ResolutionPolicy::SHOW_ALL};
+}
+
 e2d::Vec2 ScreenMetrics::getPointScale()
 {
     if (!isEmpty(s_pointScale))
@@ -37,11 +45,10 @@ e2d::Vec2 ScreenMetrics::getPointScale()
     e2d::GLView* view = measurableView("the point scale");
     if (!view)
         return e2d::Vec2(1.0f, 1.0f);
-    const e2d::Size& frame = view->getFrameSize();
-    const e2d::Size visible = view->getVisibleSize();
+    // The view's scale (frame pixels per design unit) also holds where the canvas does not fill
+    // the frame.
     const float contentScale = view->getContentScaleFactor();
-    s_pointScale = e2d::Vec2(visible.width / frame.width * contentScale,
-                             visible.height / frame.height * contentScale);
+    s_pointScale = e2d::Vec2(contentScale / view->getScaleX(), contentScale / view->getScaleY());
     return s_pointScale;
 }
 
@@ -70,8 +77,7 @@ bool ScreenMetrics::isTabletAspect()
     if (!view)
         return false;
     const e2d::Size& frame = view->getFrameSize();
-    const float ratio = std::min(frame.width, frame.height) / std::max(frame.width, frame.height);
-    return ratio > 0.6666667f;
+    return std::min(frame.width / frame.height, kWidestAspect) > 0.6666667f;
 }
 
 void ScreenMetrics::forgetForTesting()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "foundation/math/Size.h"
 #include "foundation/math/Vec2.h"
+#include "platform/GLViewProtocol.h"
 
 /**
  * Where screen parts go on this device: the scale between design units and device points (for
@@ -11,13 +13,32 @@
 class ScreenMetrics
 {
 public:
+    /** The game's canvas: 320 × 568 points, two pixels a point. */
+    static constexpr float kDesignWidth = 320.0f;
+    static constexpr float kDesignHeight = 568.0f;
+    /** The widest the canvas grows (width ÷ height): a 3:4 tablet held upright. */
+    static constexpr float kWidestAspect = 0.75f;
+
+    /** The design resolution and policy for a frame (pixels). The game is played upright: a frame
+     *  up to 3:4 keeps the canvas's height and widens it to the frame (fixed height); a wider one,
+     *  a landscape window among them, gets the widest upright canvas whole and centred, with the
+     *  spare width beside it (show all). */
+    struct DesignFit
+    {
+        e2d::Size size;
+        e2d::ResolutionPolicy policy;
+    };
+    static DesignFit designFitFor(const e2d::Size& frame);
+
     /** Design units per device point, per axis: visible size ÷ frame size × content scale. */
     static e2d::Vec2 getPointScale();
     /** The window size (design units) against 320 × 480 (480 × 320 in landscape). */
     static e2d::Vec2 getDesignScale();
     /** The height of a 50-point banner in design units. */
     static float getBannerHeight();
-    /** Shorter ÷ longer side of the frame above 2:3 (asked anew on every call). */
+    /** Whether the canvas on this frame is nearly square: width ÷ height of the frame above
+     *  2:3, a frame wider than 3:4 counting as 3:4 (its canvas is that wide); asked anew on
+     *  every call. */
     static bool isTabletAspect();
 
     /** Test seam: both caches empty again, as at start-up. */

@@ -5,6 +5,7 @@
 #include "director/Director.h"
 #include "foundation/io/FileUtils.h"
 #include "platform/GLView.h"
+#include "screens/ScreenMetrics.h"
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
 #include "story/ConversationLayer.h"
@@ -23,12 +24,8 @@ const char* const AppDelegate::kViewName = "Velmor Game";
 
 namespace {
 
-/** The design canvas of a portrait frame; a landscape (or square) frame swaps the sides. */
-constexpr float kDesignShortSide = 320.0f;
-constexpr float kDesignLongSide = 568.0f;
-/** Device pixels of the canvas's height, portrait and landscape: two pixels a point. */
-constexpr float kPortraitPixelHeight = 1136.0f;
-constexpr float kLandscapePixelHeight = 640.0f;
+/** Device pixels of the canvas's height: two pixels a point. */
+constexpr float kPixelHeight = 1136.0f;
 
 } // namespace
 
@@ -107,14 +104,11 @@ bool AppDelegate::setUpDisplayAndResources()
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 
-    const e2d::Size frame = view->getFrameSize();
-    const bool portrait = frame.width < frame.height;
-    const e2d::Size design = portrait ? e2d::Size(kDesignShortSide, kDesignLongSide)
-                                      : e2d::Size(kDesignLongSide, kDesignShortSide);
-    director->setContentScaleFactor((portrait ? kPortraitPixelHeight : kLandscapePixelHeight) /
-                                    design.height);
-    view->setDesignResolutionSize(design.width, design.height,
-                                  e2d::ResolutionPolicy::FIXED_HEIGHT);
+    // The game is played upright: a wide window shows the upright canvas whole, not a landscape
+    // one that its screens were never laid out for.
+    const ScreenMetrics::DesignFit fit = ScreenMetrics::designFitFor(view->getFrameSize());
+    director->setContentScaleFactor(kPixelHeight / fit.size.height);
+    view->setDesignResolutionSize(fit.size.width, fit.size.height, fit.policy);
 
     useSearchPaths();
     // The sheets' pictures decode side by side (or were decoded ahead).

@@ -32,9 +32,8 @@ public:
     /**
      * The display and the resources, as the launch sets them up and the screen tests reuse:
      * the director's GL view (one named "Velmor Game" is made when there is none), no
-     * statistics, 60 frames a second, content scale 2, the design size 320 × 568 for a frame
-     * taller than wide and 568 × 320 otherwise (fixed height), the search paths and the four
-     * sprite sheets. False, with a log line, when no GL view can be had.
+     * statistics, 60 frames a second, content scale 2, the upright design size of
+     * `ScreenMetrics::designFitFor`, the search paths and the four sprite sheets. False, with a log line, when no GL view can be had.
      */
     static bool setUpDisplayAndResources();
 

@@ -66,18 +66,29 @@ protected:
     AppDelegate app;
 };
 
-TEST_F(AppLaunchTest, TheDesignSizeFollowsTheFrameAndTheScaleIsTwo)
+TEST_F(AppLaunchTest, TheDesignIsUprightInEveryFrameAndTheScaleIsTwo)
 {
-    // The fixed height is the design's; the width follows the frame's shape.
+    // Up to 3:4 the fixed height is the design's and the width follows the frame; a wider frame
+    // (a landscape window, a square one) shows the 3:4 canvas whole, centred, its spare width
+    // beside it.
     struct Row
     {
         float width, height;
         e2d::Size design;
+        e2d::ResolutionPolicy policy;
+        e2d::Rect viewPort;
     };
-    const Row rows[] = {{640, 1136, e2d::Size(320, 568)},
-                        {1136, 640, e2d::Size(568, 320)},
-                        {800, 800, e2d::Size(320, 320)},
-                        {480, 852, e2d::Size(320, 568)}};
+    const auto fixed = e2d::ResolutionPolicy::FIXED_HEIGHT;
+    const auto whole = e2d::ResolutionPolicy::SHOW_ALL;
+    const Row rows[] = {
+        {640, 1136, e2d::Size(320, 568), fixed, e2d::Rect(0, 0, 640, 1136)},
+        {480, 852, e2d::Size(320, 568), fixed, e2d::Rect(0, 0, 480, 852)},
+        {768, 1024, e2d::Size(426, 568), fixed, e2d::Rect(0, 0, 768, 1024)},
+        {1136, 640, e2d::Size(426, 568), whole, e2d::Rect(328, 0, 480, 640)},
+        {1280, 720, e2d::Size(426, 568), whole, e2d::Rect(370, 0, 540, 720)},
+        {800, 800, e2d::Size(426, 568), whole, e2d::Rect(100, 0, 600, 800)},
+        {900, 1000, e2d::Size(426, 568), whole, e2d::Rect(75, 0, 750, 1000)},
+    };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
@@ -85,7 +96,13 @@ TEST_F(AppLaunchTest, TheDesignSizeFollowsTheFrameAndTheScaleIsTwo)
         ASSERT_TRUE(AppDelegate::setUpDisplayAndResources());
         EXPECT_FLOAT_EQ(glView()->getDesignResolutionSize().width, row.design.width);
         EXPECT_FLOAT_EQ(glView()->getDesignResolutionSize().height, row.design.height);
-        EXPECT_EQ(glView()->getResolutionPolicy(), e2d::ResolutionPolicy::FIXED_HEIGHT);
+        EXPECT_EQ(glView()->getResolutionPolicy(), row.policy);
+        const e2d::Rect& viewPort = glView()->getViewPortRect();
+        EXPECT_NEAR(viewPort.origin.x, row.viewPort.origin.x, 0.5f);
+        EXPECT_NEAR(viewPort.origin.y, row.viewPort.origin.y, 0.5f);
+        EXPECT_NEAR(viewPort.size.width, row.viewPort.size.width, 1.0f);
+        EXPECT_NEAR(viewPort.size.height, row.viewPort.size.height, 0.5f);
+        EXPECT_EQ(director()->getWinSize(), row.design) << "the screens are laid out upright";
         EXPECT_FLOAT_EQ(director()->getContentScaleFactor(), 2.0f);
         EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 60);
         EXPECT_FALSE(director()->isDisplayStats());

@@ -67,6 +67,20 @@ TEST_F(ScreenMetricsTest, BannerHeights)
     }
 }
 
+TEST_F(ScreenMetricsTest, ACanvasShownWholeInAWideFrameHasOnePointScale)
+{
+    // The spare width beside the canvas is no part of it: a point is as wide as it is high.
+    view()->setContentScaleFactor(720.0f / 568.0f);
+    glView()->setFrameSize(1280, 720);
+    const ScreenMetrics::DesignFit fit = ScreenMetrics::designFitFor(e2d::Size(1280, 720));
+    ASSERT_EQ(fit.policy, e2d::ResolutionPolicy::SHOW_ALL);
+    glView()->setDesignResolutionSize(fit.size.width, fit.size.height, fit.policy);
+    const e2d::Vec2 scale = ScreenMetrics::getPointScale();
+    EXPECT_FLOAT_EQ(scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(scale.y, 1.0f);
+    EXPECT_FLOAT_EQ(ScreenMetrics::getBannerHeight(), 50.0f);
+}
+
 TEST_F(ScreenMetricsTest, TabletAspectIsAskedEveryTime)
 {
     struct Row
@@ -78,7 +92,9 @@ TEST_F(ScreenMetricsTest, TabletAspectIsAskedEveryTime)
         {1536, 2048, true},  // 3:4
         {640, 960, false},   // exactly 2:3
         {640, 1136, false},
-        {2048, 1536, true},  // the shorter side over the longer
+        {2048, 1536, true},  // a landscape frame shows the 3:4 canvas
+        {1280, 720, true},
+        {1000, 1000, true},
         {641, 960, true},
     };
     for (const Row& row : rows)
