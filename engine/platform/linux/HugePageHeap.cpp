@@ -258,7 +258,7 @@ private:
 };
 
 /** The size of the heap's free top. */
-std::uintptr_t freeTop()
+std::size_t freeTop()
 {
     return mallinfo2().keepcost;
 }
@@ -268,18 +268,22 @@ std::uintptr_t freeTop()
  * as any program's are: glibc serves a block from the heap's end only below its mmap threshold
  * and keeps a free top only below its trim threshold. Where glibc adjusts both itself (no user
  * set one), a block mapped alone and freed raises them; where a user set them they stay, and
- * so does the heap when they do not allow it. True when the free top is large enough.
+ * so does the heap when they leave no room. True when the free top is large enough.
  */
 bool growFreeTop(std::size_t want)
 {
     if (freeTop() >= want)
         return true;
-    const std::size_t piece = std::min(kLargestRaisedBlock, (want / 2 + (1u << 20) + kPage - 1) & ~(kPage - 1));
-    // Taken from the top (grown or not), the pieces follow one another from its start and, freed,
-    // are the top again; grown past it, the free top would go back at once.
+    // Each piece stays below the threshold that one of them, mapped alone and freed, raises; all
+    // of them, freed into one free top, below twice that: the trim threshold.
+    const std::size_t piece =
+        std::min(kLargestRaisedBlock, (want / 2 + (1u << 20) + kPage - 1) & ~(kPage - 1));
     if (want + (2u << 20) > 2 * piece)
         return false;
-    const auto fromTheTop = [](void* block, std::uintptr_t start) {
+    // Taken from the top (grown or not), the pieces follow one another from its start; freed,
+    // they are the top again.
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(::sbrk(0)) - freeTop();
+    const auto fromTheTop = [start](const void* block) {
         const auto at = reinterpret_cast<std::uintptr_t>(block);
         return at >= start && at < reinterpret_cast<std::uintptr_t>(::sbrk(0));
     };
@@ -287,33 +291,26 @@ bool growFreeTop(std::size_t want)
     int count = 0;
     std::size_t grown = 0;
     bool raised = false;
-    bool grew = true;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(::sbrk(0)) - freeTop();
-    while (grown + freeTop() < want)
+    bool failed = false;
+    while (!failed && grown + freeTop() < want && count < 4)
     {
         const std::size_t bytes = std::min(piece, want - grown);
-        void* block = std::malloc(std::max(bytes, kPage));
-        if (block != nullptr && !fromTheTop(block, start) && !raised && count == 0)
+        void* block = std::malloc(bytes);
+        if (block != nullptr && fromTheTop(block))
         {
-            // Mapped alone (above the threshold): freed, it raises glibc's thresholds to its
-            // size where glibc adjusts them.
-            std::free(block);
-            raised = true;
+            pieces[count++] = block;
+            grown += bytes;
             continue;
         }
-        if (block == nullptr || !fromTheTop(block, start) ||
-            count == static_cast<int>(sizeof pieces / sizeof pieces[0]))
-        {
-            std::free(block);
-            grew = false;
-            break;
-        }
-        pieces[count++] = block;
-        grown += bytes;
+        // Mapped alone, above the threshold: freed, it raises the thresholds to its size where
+        // glibc adjusts them. Once; then the settings leave no room.
+        std::free(block);
+        failed = block == nullptr || raised || count > 0;
+        raised = true;
     }
     for (int i = 0; i < count; ++i)
         std::free(pieces[i]);
-    return grew && freeTop() >= want;
+    return !failed && freeTop() >= want;
 }
 #endif
 
