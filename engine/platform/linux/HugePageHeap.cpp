@@ -23,8 +23,9 @@ namespace {
 constexpr std::uintptr_t kHugePage = 2u << 20;
 constexpr std::size_t kPage = 4096;
 // glibc raises its mmap threshold itself, to the size of a freed block that had been mapped
-// alone, up to this size on 64-bit hosts; its trim threshold follows at twice the size.
-constexpr std::size_t kLargestRaisedBlock = (32u << 20) - kPage;
+// alone, up to 32 MiB on 64-bit hosts (the size with its flag bits, whole pages with a header);
+// its trim threshold follows at twice the size. The largest block that raises it so:
+constexpr std::size_t kLargestRaisedBlock = (32u << 20) - 2 * kPage;
 // Room for the block and as much again must stay below that trim threshold.
 constexpr std::size_t kLargestScopeBlock = 28u << 20;
 
@@ -274,10 +275,11 @@ bool growFreeTop(std::size_t want)
 {
     if (freeTop() >= want)
         return true;
-    // Each piece stays below the threshold that one of them, mapped alone and freed, raises; all
-    // of them, freed into one free top, below twice that: the trim threshold.
-    const std::size_t piece =
-        std::min(kLargestRaisedBlock, (want / 2 + (1u << 20) + kPage - 1) & ~(kPage - 1));
+    // Each piece stays below the threshold that the first, mapped alone and freed, raises; all of
+    // them, freed into one free top, below twice that: the trim threshold. One piece where it
+    // can: where one piece ends and the next begins, a page is written before any advice and
+    // keeps its huge page to small ones; at the end of the stretch, that is in the spare part.
+    const std::size_t piece = std::min(kLargestRaisedBlock, (want + kPage - 1) & ~(kPage - 1));
     if (want + (2u << 20) > 2 * piece)
         return false;
     // Taken from the top (grown or not), the pieces follow one another from its start; freed,

@@ -187,7 +187,7 @@ std::string observeTheAllocator()
     held.push_back(std::malloc(64 * kKiB)); // below any threshold used here: the heap grows
     const std::size_t padIn64KiB = freeTop() / (64 * kKiB);
     takeTheFreeTop(held);
-    const bool mapped8 = mappedAlone(8 * kMiB, held);
+    const bool mapped12 = mappedAlone(12 * kMiB, held);
     takeTheFreeTop(held);
     const bool mapped24 = mappedAlone(24 * kMiB, held);
     std::free(held.back());
@@ -197,7 +197,7 @@ std::string observeTheAllocator()
     for (void* block : held)
         std::free(block);
     std::ostringstream text;
-    text << "top pad " << padIn64KiB << " x 64 KiB; mapped alone: 8 MiB " << mapped8
+    text << "top pad " << padIn64KiB << " x 64 KiB; mapped alone: 12 MiB " << mapped12
          << ", 24 MiB " << mapped24 << ", 20 MiB after a freed 24 MiB " << mapped20After24;
     return text.str();
 }
