@@ -15,8 +15,8 @@ namespace e2d {
  *
  * The allocator is left as it was found. No setting is changed: the heap's free top is grown
  * with blocks allocated and freed as any program's are. Where glibc adjusts its mmap and trim
- * thresholds itself, a block mapped alone and freed raises them, as it would after any large
- * block; where a user set them (environment or tunables), they hold and the scope does nothing
+ * thresholds itself, a block mapped alone and freed raises them (to at most 32 MiB, twice that for
+ * the trim), as it would after any large block, and more freed memory then stays for reuse; where a user set them (environment or tunables), they hold and the scope does nothing
  * if they leave no room. What the heap grew by and nothing used stays a free top for later
  * blocks, as glibc keeps any free top below its trim threshold.
  *
@@ -43,7 +43,7 @@ public:
 
     /** Whether a stretch of the heap on huge pages was made for this scope. */
     bool active() const { return _active; }
-    /** The advised stretch (empty when not active). */
+    /** The stretch (empty when not active). */
     const void* begin() const { return _begin; }
     const void* end() const { return _end; }
 
