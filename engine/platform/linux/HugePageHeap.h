@@ -15,10 +15,11 @@ namespace e2d {
  *
  * The allocator is left as it was found. No setting is changed: the heap's free top is grown
  * with blocks allocated and freed as any program's are. Where glibc adjusts its mmap and trim
- * thresholds itself, a block mapped alone and freed raises them (to at most 32 MiB, twice that for
- * the trim), as it would after any large block, and more freed memory then stays for reuse; where a user set them (environment or tunables), they hold and the scope does nothing
- * if they leave no room. What the heap grew by and nothing used stays a free top for later
- * blocks, as glibc keeps any free top below its trim threshold.
+ * thresholds itself, a block mapped alone and freed raises them (to at most 32 MiB, twice that
+ * for the trim), as it would after any large block, and more freed memory then stays for reuse;
+ * where a user set them (environment or tunables), they hold and the scope does nothing if they
+ * leave no room. What the heap grew by and nothing used stays a free top for later blocks, as
+ * glibc keeps any free top below its trim threshold.
  *
  * Huge pages, by the kernel's mode (/sys/kernel/mm/transparent_hugepage/enabled):
  * - "always": the stretch gets them without advice and is not advised.
