@@ -378,19 +378,42 @@ HugePageHeap::~HugePageHeap()
 void* allocateOnHugePages(std::size_t bytes)
 {
 #if defined(E2D_GLIBC_HEAP)
-    if (bytes >= kHugePage && bytes <= SIZE_MAX - kHugePage)
+    if (bytes >= kHugePage && bytes <= SIZE_MAX - 2 * kHugePage)
     {
-        // Whole huge pages: a block that shared its last one with other data would leave that
-        // page to small ones.
+        // A mapping of its own, in whole huge pages from a huge-page boundary: over-mapped by one
+        // huge page and the ends given back. Nothing of it stays in an allocator's free lists
+        // once freed, and its advice goes with it.
         const std::size_t whole = roundUp(bytes);
-        void* block = nullptr;
-        if (::posix_memalign(&block, kHugePage, whole) != 0)
+        void* mapped = ::mmap(nullptr, whole + kHugePage, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
             return nullptr;
-        ::madvise(block, whole, MADV_HUGEPAGE); // advice only: small pages if refused
-        return block;
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t from = roundUp(start);
+        const std::uintptr_t to = from + whole;
+        if (from > start)
+            ::munmap(mapped, from - start);
+        // Less than a huge page was cut at the start: the end always has some left over.
+        ::munmap(reinterpret_cast<void*>(to), start + whole + kHugePage - to);
+        ::madvise(reinterpret_cast<void*>(from), whole, MADV_HUGEPAGE); // small pages if refused
+        return reinterpret_cast<void*>(from);
     }
 #endif
     return std::malloc(bytes);
+}
+
+void freeOnHugePages(void* block, std::size_t bytes)
+{
+#if defined(E2D_GLIBC_HEAP)
+    if (block != nullptr && bytes >= kHugePage && bytes <= SIZE_MAX - 2 * kHugePage)
+    {
+        ::munmap(block, roundUp(bytes));
+        return;
+    }
+#else
+    (void)bytes;
+#endif
+    std::free(block);
 }
 
 } // namespace e2d

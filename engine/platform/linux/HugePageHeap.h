@@ -56,12 +56,17 @@ private:
 };
 
 /**
- * A block of `bytes` for a large picture decoded on any thread, freed with `std::free`. From one
- * huge page up it starts on a huge-page boundary, spans whole huge pages and is advised to use
- * them, so that filling it costs a fault per 2 MiB rather than per 4 KiB (see HugePageHeap);
- * smaller blocks, and every block with an allocator that is not glibc's, are plain `malloc`
- * ones. Null when there is no memory.
+ * A block of `bytes` for a large picture decoded on any thread, freed with `freeOnHugePages` and
+ * the same `bytes`. From one huge page up it is a mapping of its own: it starts on a huge-page
+ * boundary, spans whole huge pages and is advised to use them, so that filling it costs a fault
+ * per 2 MiB rather than per 4 KiB (see HugePageHeap); freed, the memory and the advice go back to
+ * the system at once rather than stay in an allocator's free lists. Smaller blocks, and every
+ * block with an allocator that is not glibc's (the sanitizer builds, whose checks then cover the
+ * pictures), are plain `malloc` ones. Null when there is no memory.
  */
 void* allocateOnHugePages(std::size_t bytes);
+
+/** Frees a block of `allocateOnHugePages(bytes)`; null is nothing to free. */
+void freeOnHugePages(void* block, std::size_t bytes);
 
 } // namespace e2d

@@ -18,10 +18,16 @@
 #include <unistd.h>
 
 #include "platform/linux/HugePageHeap.h"
+#include "support/ProcessMemory.h"
 #include "support/ProgramRun.h"
 
 using e2d::HugePageHeap;
 using e2d::allocateOnHugePages;
+using e2d::freeOnHugePages;
+using e2d_test::flagsOfMappingAt;
+using e2d_test::flagsOver;
+using e2d_test::glibcAllocator;
+using e2d_test::hasFlag;
 
 namespace {
 
@@ -32,55 +38,6 @@ constexpr std::size_t kHugePage = 2 * kMiB;
 // A test that runs again in a process of its own (for an environment that glibc reads at start)
 // finds its part there in this variable.
 constexpr const char* kRoleVariable = "E2D_TEST_HEAP_ROLE";
-
-/** The VmFlags of every mapping over [from, to) from /proc/self/smaps, in address order. */
-std::vector<std::string> flagsOver(const void* from, const void* to)
-{
-    const auto low = reinterpret_cast<std::uintptr_t>(from);
-    const auto high = reinterpret_cast<std::uintptr_t>(to);
-    std::vector<std::string> flags;
-    std::ifstream smaps("/proc/self/smaps");
-    std::string line;
-    bool inside = false;
-    while (std::getline(smaps, line))
-    {
-        unsigned long start = 0;
-        unsigned long end = 0;
-        char dash = 0;
-        std::istringstream head(line);
-        if (head >> std::hex >> start >> dash >> end && dash == '-' &&
-            line.find(':') > line.find(' '))
-        {
-            inside = start < high && low < end;
-            continue;
-        }
-        if (inside && line.rfind("VmFlags:", 0) == 0)
-            flags.push_back(line.substr(8) + " ");
-    }
-    return flags;
-}
-
-/** The VmFlags of the mapping that holds `address`; empty if none. */
-std::string flagsOfMappingAt(const void* address)
-{
-    const std::vector<std::string> flags =
-        flagsOver(address, static_cast<const char*>(address) + 1);
-    return flags.empty() ? std::string() : flags.front();
-}
-
-bool has(const std::string& flags, const char* word)
-{
-    return flags.find(std::string(" ") + word + " ") != std::string::npos;
-}
-
-bool glibcHeap()
-{
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    return true;
-#else
-    return false;
-#endif
-}
 
 /** The kernel's mode for transparent huge pages ("always", "madvise", "never"); empty when it
  *  has none. */
@@ -204,7 +161,7 @@ std::string observeTheAllocator()
 
 TEST(HugePageHeapTest, ALargeBlockMadeInTheScopeLiesOnTheStretchAdvisedWhileItLives)
 {
-    if (!glibcHeap())
+    if (!glibcAllocator())
         GTEST_SKIP() << "this build's allocator is not glibc's heap";
     const std::string missing = hugePagesMissing();
     if (!missing.empty())
@@ -229,12 +186,12 @@ TEST(HugePageHeapTest, ALargeBlockMadeInTheScopeLiesOnTheStretchAdvisedWhileItLi
         if (advisedMode)
         {
             for (const std::string& flags : flagsOver(begin, end))
-                EXPECT_TRUE(has(flags, "hg")) << "the stretch is advised for huge pages: " << flags;
+                EXPECT_TRUE(hasFlag(flags, "hg")) << "the stretch is advised for huge pages: " << flags;
         }
         else
         {
             for (const std::string& flags : flagsOver(begin, end))
-                EXPECT_FALSE(has(flags, "hg") || has(flags, "nh"))
+                EXPECT_FALSE(hasFlag(flags, "hg") || hasFlag(flags, "nh"))
                     << "the kernel gives huge pages without advice: " << flags;
         }
 
@@ -255,10 +212,10 @@ TEST(HugePageHeapTest, ALargeBlockMadeInTheScopeLiesOnTheStretchAdvisedWhileItLi
     ASSERT_FALSE(after.empty());
     for (const std::string& flags : after)
     {
-        EXPECT_FALSE(has(flags, "hg")) << "advice left behind: " << flags;
+        EXPECT_FALSE(hasFlag(flags, "hg")) << "advice left behind: " << flags;
         if (!advisedMode)
         {
-            EXPECT_FALSE(has(flags, "nh")) << flags;
+            EXPECT_FALSE(hasFlag(flags, "nh")) << flags;
         }
     }
     std::free(block);
@@ -271,7 +228,7 @@ TEST(HugePageHeapTest, ALargeBlockMadeInTheScopeLiesOnTheStretchAdvisedWhileItLi
         << "the next stretch starts on the last one";
     if (advisedMode)
     {
-        EXPECT_TRUE(has(flagsOfMappingAt(again.begin()), "hg"));
+        EXPECT_TRUE(hasFlag(flagsOfMappingAt(again.begin()), "hg"));
     }
 }
 
@@ -306,7 +263,7 @@ class HugePageHeapSettingsTest : public ::testing::TestWithParam<SettingsCase>
 
 TEST_P(HugePageHeapSettingsTest, AreAsFoundAfterTheScope)
 {
-    if (!glibcHeap())
+    if (!glibcAllocator())
         GTEST_SKIP() << "this build's allocator is not glibc's heap";
     const char* role = std::getenv(kRoleVariable);
     if (role != nullptr)
@@ -359,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HugePageHeapTest, AdviceFoundOnTheHeapIsLeftAsFound)
 {
-    if (!glibcHeap())
+    if (!glibcAllocator())
         GTEST_SKIP() << "this build's allocator is not glibc's heap";
     const std::string missing = hugePagesMissing();
     if (!missing.empty())
@@ -381,7 +338,7 @@ TEST(HugePageHeapTest, AdviceFoundOnTheHeapIsLeftAsFound)
         }
         bool allAdvised = true;
         for (const std::string& flags : flagsOver(begin, end))
-            allAdvised = allAdvised && has(flags, "hg");
+            allAdvised = allAdvised && hasFlag(flags, "hg");
         std::printf("advice: active %d, all advised %d\n", active ? 1 : 0, allAdvised ? 1 : 0);
         return;
     }
@@ -406,7 +363,7 @@ TEST(HugePageHeapTest, AdviceFoundOnTheHeapIsLeftAsFound)
              flagsOver(reinterpret_cast<void*>(from), reinterpret_cast<void*>(end)))
         {
             ++mappings;
-            kept += has(flags, "nh") && !has(flags, "hg") ? 1 : 0;
+            kept += hasFlag(flags, "nh") && !hasFlag(flags, "hg") ? 1 : 0;
         }
         std::printf("advice: refused %d, active %d, all still refuse %d\n", refused,
                     active ? 1 : 0, mappings > 0 && kept == mappings ? 1 : 0);
@@ -420,40 +377,63 @@ TEST(HugePageHeapTest, AdviceFoundOnTheHeapIsLeftAsFound)
               "refused 0, active 0, all still refuse 1");
 }
 
-TEST(HugePageHeapTest, ALargePictureBlockSpansWholeAdvisedHugePagesOnAnyThread)
+// A decoding worker's picture, filled there and freed on another thread as an upload does: one
+// exactly a huge page long, one that is not a whole number of them.
+class HugePagePictureBlockTest : public ::testing::TestWithParam<std::size_t>
 {
-    // A decoding worker's picture, filled there and freed on another thread as an upload does.
-    const std::size_t bytes = 5 * kMiB + 123;
-    void* block = nullptr;
+};
+
+TEST_P(HugePagePictureBlockTest, SpansWholeAdvisedHugePagesOfItsOwnThatGoWhenFreed)
+{
+    const std::size_t bytes = GetParam();
+    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    // Where glibc keeps blocks of this size in its heaps, as after the launch's first pictures.
+    e2d_test::letGlibcKeepLargeBlocks();
+    unsigned char* block = nullptr;
     std::string flags;
+    std::string lastFlags;
     std::thread worker([&] {
-        block = allocateOnHugePages(bytes);
+        block = static_cast<unsigned char*>(allocateOnHugePages(bytes));
         if (block == nullptr)
             return;
         std::memset(block, 0x5a, bytes);
         flags = flagsOfMappingAt(block);
+        lastFlags = flagsOfMappingAt(block + whole - 1);
     });
     worker.join();
     ASSERT_NE(block, nullptr);
-    const auto* bytesAt = static_cast<const unsigned char*>(block);
-    EXPECT_EQ(bytesAt[0], 0x5a);
-    EXPECT_EQ(bytesAt[bytes - 1], 0x5a);
-    const std::string refused = adviceRefused();
-    if (glibcHeap())
+    EXPECT_EQ(block[0], 0x5a);
+    EXPECT_EQ(block[bytes - 1], 0x5a);
+    if (!glibcAllocator())
     {
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
-        EXPECT_GE(malloc_usable_size(block), 6 * kMiB) << "whole huge pages";
-        if (refused.empty())
-        {
-            EXPECT_TRUE(has(flags, "hg")) << "advised for huge pages: " << flags;
-            // Its last huge page is its own: the advice covers the rounded-up length.
-            EXPECT_EQ(flagsOfMappingAt(bytesAt + 6 * kMiB - 1), flags);
-        }
+        // A plain block, which the sanitizers check.
+        freeOnHugePages(block, bytes);
+        GTEST_SKIP() << "this build's allocator is not glibc's: picture blocks are plain ones";
     }
-    std::free(block);
-    if (glibcHeap() && !refused.empty())
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+    // Its last huge page is its own, mapped and advised with the rest.
+    EXPECT_FALSE(lastFlags.empty()) << "whole huge pages are mapped";
+    EXPECT_EQ(lastFlags, flags);
+    const std::string refused = adviceRefused();
+    if (refused.empty())
+    {
+        EXPECT_TRUE(hasFlag(flags, "hg")) << "advised for huge pages: " << flags;
+    }
+
+    freeOnHugePages(block, bytes);
+    // Nothing of it stays mapped (kept in a thread's allocator area, or a heap holding its
+    // advice): its memory and its advice went back to the system.
+    const std::vector<std::string> after = flagsOver(block, block + whole);
+    EXPECT_TRUE(after.empty()) << "still mapped over the freed block: " << after.front();
+    if (!refused.empty())
         GTEST_SKIP() << refused << "; the block's advice is not checked";
 }
+
+INSTANTIATE_TEST_SUITE_P(HugePageHeap, HugePagePictureBlockTest,
+                         ::testing::Values(kHugePage, 5 * kMiB + 123),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::to_string(info.param) + "_bytes";
+                         });
 
 TEST(HugePageHeapTest, APictureBlockBelowAHugePageIsAPlainOne)
 {
@@ -465,11 +445,12 @@ TEST(HugePageHeapTest, APictureBlockBelowAHugePageIsAPlainOne)
         std::memset(block, 1, bytes);
         EXPECT_GE(malloc_usable_size(block), bytes);
         EXPECT_LT(malloc_usable_size(block), kHugePage) << bytes;
-        std::free(block);
+        freeOnHugePages(block, bytes);
     }
+    freeOnHugePages(nullptr, 4 * kMiB); // nothing to free
     // No length wraps around when rounded up to whole huge pages. (The sanitizers' allocators
     // stop the program on such a request rather than fail it.)
-    if (glibcHeap())
+    if (glibcAllocator())
     {
         EXPECT_EQ(allocateOnHugePages(SIZE_MAX - kMiB), nullptr);
     }
@@ -479,7 +460,7 @@ TEST(HugePageHeapTest, APictureBlockBelowAHugePageIsAPlainOne)
 TEST(HugePageHeapTest, AScopeWhoseAdviceIsRefusedChangesNothing)
 {
     ASSERT_FALSE(adviceRefused().empty()) << "this program meets a kernel that refuses advice";
-    if (!glibcHeap())
+    if (!glibcAllocator())
         GTEST_SKIP() << "this build's allocator is not glibc's heap";
     if (hugePageMode() != "madvise")
         GTEST_SKIP() << "the kernel's mode is \"" << hugePageMode()
