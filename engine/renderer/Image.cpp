@@ -169,7 +169,7 @@ bool decodePng(PngContext* context)
         png_destroy_read_struct(&png, &info, nullptr);
         std::free(context->rows);
         context->rows = nullptr;
-        std::free(context->pixels);
+        freeOnHugePages(context->pixels, context->rowBytes * context->height);
         context->pixels = nullptr;
         return false;
     }
@@ -277,7 +277,8 @@ bool decodeJpeg(JpegContext* context)
         (*info.err->format_message)(reinterpret_cast<j_common_ptr>(&info), text);
         std::snprintf(context->message, kMessageLength, "JPEG: %s", text);
         jpeg_destroy_decompress(&info);
-        std::free(context->pixels);
+        freeOnHugePages(context->pixels,
+                        size_t(context->width) * size_t(context->components) * context->height);
         context->pixels = nullptr;
         return false;
     }
@@ -313,7 +314,7 @@ bool decodeJpeg(JpegContext* context)
         {
             copyMessage(context->message, "JPEG: scanline not delivered");
             jpeg_destroy_decompress(&info);
-            std::free(context->pixels);
+            freeOnHugePages(context->pixels, rowBytes * context->height);
             context->pixels = nullptr;
             return false;
         }
@@ -450,13 +451,22 @@ Image::Image() = default;
 
 Image::~Image()
 {
-    std::free(_data);
+    freePixels();
+}
+
+void Image::freePixels()
+{
+    if (_pixelBlockBytes != 0)
+        freeOnHugePages(_data, _pixelBlockBytes);
+    else
+        std::free(_data);
+    _data = nullptr;
+    _pixelBlockBytes = 0;
 }
 
 void Image::reset()
 {
-    std::free(_data);
-    _data = nullptr;
+    freePixels();
     _dataLen = 0;
     _fileType = Format::UNKNOWN;
     _width = 0;
@@ -582,6 +592,7 @@ bool Image::allocatePixels(uint64_t length, std::string& reason)
         reason = "out of memory";
         return false;
     }
+    _pixelBlockBytes = size_t(length);
     _dataLen = ssize_t(length);
     return true;
 }
@@ -674,7 +685,8 @@ bool Image::initWithPngData(const unsigned char* data, size_t length, std::strin
         return false;
     }
     _data = context.pixels;
-    _dataLen = ssize_t(context.rowBytes * context.height);
+    _pixelBlockBytes = context.rowBytes * context.height;
+    _dataLen = ssize_t(_pixelBlockBytes);
     _width = int(context.width);
     _height = int(context.height);
     switch (context.colorType)
@@ -710,9 +722,10 @@ bool Image::initWithJpgData(const unsigned char* data, size_t length, std::strin
         return false;
     }
     _data = context.pixels;
+    _pixelBlockBytes = size_t(context.width) * size_t(context.components) * context.height;
     _width = int(context.width);
     _height = int(context.height);
-    _dataLen = ssize_t(size_t(_width) * size_t(_height) * size_t(context.components));
+    _dataLen = ssize_t(_pixelBlockBytes);
     _renderFormat = context.components == 1 ? PixelFormat::I8 : PixelFormat::RGB888;
     _hasPremultipliedAlpha = false;
     return true;

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "support/TextureTestSupport.h"
@@ -16,6 +17,7 @@
 #include "renderer/TextureCache.h"
 #include "support/FileHelpers.h"
 #include "support/GLCallRecorder.h"
+#include "support/ProcessMemory.h"
 #include "support/TempDir.h"
 
 using namespace e2d;
@@ -145,6 +147,42 @@ TEST_F(TextureCacheTest, AnExistingKeyIgnoresTheImage)
     PoolManager::getInstance()->getCurrentPool()->clear();
     EXPECT_EQ(texture->getReferenceCount(), 1u);
     EXPECT_EQ(_cache->getTextureForKey("/memory/key"), texture);
+}
+
+TEST_F(TextureCacheTest, ALargePictureDecodedOnAWorkerIsGoneOnceUploaded)
+{
+    // As at launch: decoded on a worker thread, uploaded and let go on this one.
+    const int width = 1024;
+    const int height = 600;
+    const Bytes pixels = e2d_test::gradientPixels(width, height, 4);
+    const Bytes png = e2d_test::writePng(width, height, 4, pixels);
+    // Where glibc keeps blocks of this size in its heaps, as after the launch's first pictures.
+    e2d_test::letGlibcKeepLargeBlocks();
+    Image* image = nullptr;
+    std::thread worker([&] {
+        image = new Image();
+        if (!image->initWithImageData(png.data(), ssize_t(png.size())))
+        {
+            image->release();
+            image = nullptr;
+        }
+    });
+    worker.join();
+    ASSERT_NE(image, nullptr);
+    const unsigned char* data = image->getData();
+    const std::size_t huge = std::size_t(2) << 20;
+    const std::size_t whole = (std::size_t(image->getDataLen()) + huge - 1) / huge * huge;
+
+    Texture2D* texture = _cache->addImage(image, "/memory/large");
+    image->release();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(readTexture(texture), pixels);
+    if (!e2d_test::glibcAllocator())
+        GTEST_SKIP() << "this build's allocator is not glibc's: the picture was a plain block, "
+                        "its freeing checked by the sanitizers";
+    // Its memory went back to the system with its advice, not into the worker's allocator area.
+    const std::vector<std::string> after = e2d_test::flagsOver(data, data + whole);
+    EXPECT_TRUE(after.empty()) << "still mapped over the uploaded picture: " << after.front();
 }
 
 TEST_F(TextureCacheTest, ATextureThatCannotBeMadeIsNeitherReturnedNorKept)
