@@ -153,7 +153,8 @@ protected:
     static Expect saveOrLoad(const std::string& path, bool save)
     {
         return Expect(path)
-            .texts({save ? "存档" : "读档", "1", "2", "3"})
+            .texts({save ? "存档" : "读档"})
+            .pictures({"main_savedata_number_1.png", "main_savedata_number_2.png", "main_savedata_number_3.png"})
             .buttons({kBack, "main_savedata_frame.png"})
             .hidesOpener();
     }
@@ -233,12 +234,11 @@ protected:
             seconds);
     }
 
-    /** The text of the message window's line. */
+    /** The text of the message window's line; empty without a window or before its line. */
     std::string messageText()
     {
         auto* window = find<ConversationLayer>("1/3");
-        world().layOutLabels();
-        return window && window->getMessageLabel() ? window->getMessageLabel()->getString() : "(no message window)";
+        return window && window->getMessageLabel() ? window->getMessageLabel()->getString() : std::string();
     }
 
     /** The answers of a question as the pack's choice list writes them. */
@@ -268,7 +268,7 @@ TEST_P(ScreensFit, TheTitleAndEveryScreenOfItsMenu)
     ASSERT_NE(find<TitleMenuLayer>("9"), nullptr) << world().sceneGraph();
     look("title-menu", titleMenu());
 
-    // Name entry, help, settings, profile, album, load.
+    // Name entry, help, settings, load.
     tap(menu(TitleMenuLayer::kTagMenu) + "/" + std::to_string(TitleMenuLayer::kTagNewGame));
     advance(0.3f);
     look("name-entry", Expect(menu(TitleMenuLayer::kTagNewGameScreen))
@@ -290,6 +290,53 @@ TEST_P(ScreensFit, TheTitleAndEveryScreenOfItsMenu)
     tap(menu(TitleMenuLayer::kTagSettingScreen) + "/36/48");
     advance(0.3f);
 
+    tap(menu(TitleMenuLayer::kTagMenu) + "/" + std::to_string(TitleMenuLayer::kTagLoad));
+    advance(0.3f);
+    const std::string load = menu(TitleMenuLayer::kTagLoadScreen);
+    look("load", saveOrLoad(load, false).texts({"第3章", SaveLoadLayer::kNoDataText}));
+    tap(load + "/8/9");
+    advance(0.3f);
+    look("dialog-load", dialog(load + "/22", SaveLoadLayer::kLoadQuestion, {kYes, kNo}));
+    answerDialog(load + "/22", 1);
+    tap(load + "/8/13");
+    advance(0.3f);
+
+    // The settings with the fifth row, once a good ending has been reached.
+    SaveDataManager::setClearCount(1);
+    tap(menu(TitleMenuLayer::kTagSmallMenu) + "/" + std::to_string(TitleMenuLayer::kTagSetting));
+    advance(1.5f);
+    look("settings-5-rows", settings(menu(TitleMenuLayer::kTagSettingScreen), 5));
+    tap(menu(TitleMenuLayer::kTagSettingScreen) + "/36/48");
+    advance(0.3f);
+
+    // Continue between two acts asks for a heart.
+    tap(menu(TitleMenuLayer::kTagMenu) + "/" + std::to_string(TitleMenuLayer::kTagContinue));
+    advance(0.3f);
+    look("dialog-next-story", dialog(menu(TitleMenuLayer::kTagDialog), TitleMenuLayer::kNextStoryQuestion, {kYes, kNo}));
+    answerDialog(menu(TitleMenuLayer::kTagDialog), 1);
+
+    // The title's one-time notice after the first good ending.
+    world().runScene(TitleLayer::createScene());
+    advance(1.0f);
+    look("dialog-title-notice", dialog(std::to_string(TitleLayer::kTagNotice), TitleLayer::kNoticeText, {kClose}));
+    answerDialog(std::to_string(TitleLayer::kTagNotice), 0);
+
+    // A new game: the name entry's decide spends a heart and shows the loading screen.
+    tap("2/1");
+    advance(0.5f);
+    tap(menu(TitleMenuLayer::kTagMenu) + "/" + std::to_string(TitleMenuLayer::kTagNewGame));
+    advance(0.3f);
+    tap(menu(TitleMenuLayer::kTagNewGameScreen) + "/7/9");
+    advance(2.0f);
+    look("loading", Expect("LoadingLayer").texts({"读取中"}).pictures({"loading_gage_full.png", "main_medjed.png"}));
+}
+
+TEST_P(ScreensFit, TheProfileAndAlbumPages)
+{
+    runTitleOfAPlayerBetweenActs();
+    tap("2/1");
+    advance(0.5f);
+    ASSERT_NE(find<TitleMenuLayer>("9"), nullptr) << world().sceneGraph();
     tap(menu(TitleMenuLayer::kTagMenu) + "/" + std::to_string(TitleMenuLayer::kTagProfile));
     advance(0.3f);
     const std::string profile = menu(TitleMenuLayer::kTagProfileScreen);
@@ -342,45 +389,6 @@ TEST_P(ScreensFit, TheTitleAndEveryScreenOfItsMenu)
     tap(album + "/7/" + std::to_string(AlbumLayer::kTagBack));
     advance(0.3f);
 
-    tap(menu(TitleMenuLayer::kTagMenu) + "/" + std::to_string(TitleMenuLayer::kTagLoad));
-    advance(0.3f);
-    const std::string load = menu(TitleMenuLayer::kTagLoadScreen);
-    look("load", saveOrLoad(load, false).texts({"第3章", SaveLoadLayer::kNoDataText}));
-    tap(load + "/8/9");
-    advance(0.3f);
-    look("dialog-load", dialog(load + "/22", SaveLoadLayer::kLoadQuestion, {kYes, kNo}));
-    answerDialog(load + "/22", 1);
-    tap(load + "/8/13");
-    advance(0.3f);
-
-    // The settings with the fifth row, once a good ending has been reached.
-    SaveDataManager::setClearCount(1);
-    tap(menu(TitleMenuLayer::kTagSmallMenu) + "/" + std::to_string(TitleMenuLayer::kTagSetting));
-    advance(1.5f);
-    look("settings-5-rows", settings(menu(TitleMenuLayer::kTagSettingScreen), 5));
-    tap(menu(TitleMenuLayer::kTagSettingScreen) + "/36/48");
-    advance(0.3f);
-
-    // Continue between two acts asks for a heart.
-    tap(menu(TitleMenuLayer::kTagMenu) + "/" + std::to_string(TitleMenuLayer::kTagContinue));
-    advance(0.3f);
-    look("dialog-next-story", dialog(menu(TitleMenuLayer::kTagDialog), TitleMenuLayer::kNextStoryQuestion, {kYes, kNo}));
-    answerDialog(menu(TitleMenuLayer::kTagDialog), 1);
-
-    // The title's one-time notice after the first good ending.
-    world().runScene(TitleLayer::createScene());
-    advance(1.0f);
-    look("dialog-title-notice", dialog(std::to_string(TitleLayer::kTagNotice), TitleLayer::kNoticeText, {kClose}));
-    answerDialog(std::to_string(TitleLayer::kTagNotice), 0);
-
-    // A new game: the name entry's decide spends a heart and shows the loading screen.
-    tap("2/1");
-    advance(0.5f);
-    tap(menu(TitleMenuLayer::kTagMenu) + "/" + std::to_string(TitleMenuLayer::kTagNewGame));
-    advance(0.3f);
-    tap(menu(TitleMenuLayer::kTagNewGameScreen) + "/7/9");
-    advance(2.0f);
-    look("loading", Expect("LoadingLayer").texts({"读取中"}).pictures({"loading_gage_full.png", "main_medjed.png"}));
 }
 
 TEST_P(ScreensFit, TheHeartsPanelItsItemsAndTheStore)
@@ -458,23 +466,30 @@ TEST_P(ScreensFit, ThePlayAndItsScreens)
     // A line typed out whole.
     world().tapAt(world().designSize().width * 0.5f, 150.0f);
     step(2);
+    ASSERT_FALSE(messageText().empty()) << world().sceneGraph();
     const std::string count = heartsCount("1/EnergyLayer");
+    auto* speaker = find<e2d::Label>("1/3/" + std::to_string(ConversationLayer::kTagNamePlate) + "/" +
+                                     std::to_string(ConversationLayer::kTagName));
+    ASSERT_NE(speaker, nullptr) << world().sceneGraph();
     look("message-line", Expect("1")
-                             .texts({messageText(), count})
+                             .texts({messageText(), speaker->getString(), count})
                              .buttons({"main_btn_log.png", "main_btn_menu.png", "main_btn_auto_off.png",
                                        "main_btn_skip_off.png", "main_btn_energy.png"}));
 
-    // Lines enough for a backlog that scrolls, then the backlog.
+    // Lines enough for a backlog that scrolls, then the backlog: the last line read stands in it.
+    std::string lastRead;
     for (int line = 0; line < 9; ++line)
     {
-        ASSERT_TRUE(waitFor("1/3", 3.0f)) << world().sceneGraph();
+        // A line begins a moment after its window.
+        ASSERT_TRUE(world().advanceUntil([this]() { return !messageText().empty(); }, 3.0f)) << world().sceneGraph();
+        lastRead = messageText();
         playLine();
     }
     ASSERT_TRUE(waitFor("1/3", 3.0f)) << world().sceneGraph();
     tap("1/3/13/9");
     advance(0.3f);
     ASSERT_NE(find<e2d::Node>("1/3/14"), nullptr) << world().sceneGraph();
-    look("backlog", Expect("1/3/14").buttons({kBack}).pictures({"main_log_scrollbar_slider.png"}));
+    look("backlog", Expect("1/3/14").texts({lastRead}).buttons({kBack}).pictures({"main_log_scrollbar_slider.png"}));
     press(find<e2d::Node>("1/3/14/6")->getChildren().at(0), "the backlog's back button");
     advance(0.3f);
 
@@ -587,7 +602,7 @@ TEST_P(ScreensFit, TheGoodAndTheBadEnd)
     ASSERT_TRUE(world().advanceUntil([this]() { return find<ChapterEndLayer>("1") != nullptr; }, 10.0f))
         << world().sceneGraph();
     advance(1.0f);
-    look("bad-end-chapter-end", Expect("1").buttons({"main_btn_titleback.png"}));
+    look("bad-end-chapter-end", Expect("1").buttons({"main_btn_titleback.png"}).texts({heartsCount("1/8")}));
 
     // The good end of act 17 without a route, the chapter end, then the title's notice.
     playFrom(17, 20000);
@@ -598,7 +613,7 @@ TEST_P(ScreensFit, TheGoodAndTheBadEnd)
     ASSERT_TRUE(world().advanceUntil([this]() { return find<ChapterEndLayer>("1") != nullptr; }, 10.0f))
         << world().sceneGraph();
     advance(1.0f);
-    look("good-end-chapter-end", Expect("1").buttons({"main_btn_titleback.png"}));
+    look("good-end-chapter-end", Expect("1").buttons({"main_btn_titleback.png"}).texts({heartsCount("1/8")}));
     press(find<e2d::Node>("1/3")->getChildren().at(0), "the title-back button");
     ASSERT_TRUE(world().advanceUntil([this]() { return find<TitleLayer>("TitleLayer") != nullptr; }, 5.0f));
     advance(1.0f);
