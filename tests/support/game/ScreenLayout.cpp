@@ -486,7 +486,6 @@ public:
     {
         bool seen = false;
         size_t first = 0; // the draw index at which it begins
-        size_t end = 0;   // the draw index after its last picture
         size_t visit = 0; // the order in which it was entered
     };
     struct Entered
@@ -531,6 +530,7 @@ public:
         return ScreenLayoutCheck::Role::Plain;
     }
 
+private:
     Drawn base(e2d::Node* node, Kind kind)
     {
         Drawn d;
@@ -624,7 +624,6 @@ public:
         }
     }
 
-private:
     void walk(e2d::Node* node)
     {
         if (!node->isVisible())
@@ -691,8 +690,6 @@ private:
 
         if (scroll && scroll->isClippingToBounds())
             _clips.pop_back();
-        if (watched != _places.end())
-            watched->second.end = drawn.size();
         if (buttonIndex > 0)
         {
             Button& b = buttons[buttonIndex - 1];
