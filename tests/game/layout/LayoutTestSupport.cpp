@@ -36,7 +36,8 @@ ScreenLayoutCheck::Role overlayRole(e2d::Node* node)
 
 std::vector<FrameSize> testedFrameSizes()
 {
-    return {FrameSize{640, 1136}, FrameSize{480, 852}, FrameSize{768, 1024}, FrameSize{320, 568}};
+    return {FrameSize{640, 1136}, FrameSize{480, 852},  FrameSize{768, 1024}, FrameSize{320, 568},
+            FrameSize{1280, 720}, FrameSize{1920, 1080}, FrameSize{852, 480},  FrameSize{900, 960}};
 }
 
 std::string frameSizeName(const ::testing::TestParamInfo<FrameSize>& info)
@@ -56,6 +57,14 @@ std::string layoutScreensFolder()
 #else
     return "layout-screens";
 #endif
+}
+
+ScreenExpectation Expect::in(const GameWorld& world) const
+{
+    ScreenExpectation expected = _expected;
+    expected.screen = _given ? _node : world.findNode(_path);
+    expected.screenName = _path;
+    return expected;
 }
 
 GameWorld::Options LayoutFixture::options() const
@@ -92,10 +101,16 @@ void LayoutFixture::TearDown()
     GameScreenFixture::TearDown();
 }
 
-void LayoutFixture::look(const std::string& screen)
+std::vector<LayoutFault> LayoutFixture::faultsOf(const std::string& screen, const Expect& expect)
 {
     world().drawFrame();
-    const std::vector<LayoutFault> faults = _check->check(screen);
+    const ScreenExpectation expected = expect.in(world());
+    return _check->check(screen, &expected);
+}
+
+void LayoutFixture::look(const std::string& screen, const Expect& expect)
+{
+    const std::vector<LayoutFault> faults = faultsOf(screen, expect);
     writePicture(screen, faults);
     found.emplace_back(screen, faults);
     if (!faults.empty())

@@ -32,12 +32,51 @@ inline void PrintTo(const FrameSize& size, std::ostream* os)
 }
 
 /** The frame sizes the game's tests use: the design resolution itself, the phone at two
- *  scales, and the nearly square tablet. */
+ *  scales, the nearly square tablet, and windows wider than tall or nearly square, where the
+ *  upright canvas stands centred with the spare width beside it. */
 std::vector<FrameSize> testedFrameSizes();
 std::string frameSizeName(const ::testing::TestParamInfo<FrameSize>& info);
 
 /** Where the screens' pictures go: $VELMOR_LAYOUT_SCREENS_DIR, else the build's folder. */
 std::string layoutScreensFolder();
+
+/**
+ * What a look expects of its screen, written as a short list:
+ *     Expect("202/23").texts({"设定"}).buttons({"main_btn_decide.png", "main_setting_btn_share.png"})
+ * The screen is a path of tags, names or classes from the running scene (as GameWorld finds
+ * nodes), or a node of the shell's overlays.
+ */
+class Expect
+{
+public:
+    explicit Expect(std::string path) : _path(std::move(path)) {}
+    Expect(e2d::Node* node, std::string name) : _node(node), _path(std::move(name)), _given(true) {}
+
+    Expect& texts(const std::vector<std::string>& words) { return add(_expected.texts, words); }
+    Expect& buttons(const std::vector<std::string>& names) { return add(_expected.buttons, names); }
+    Expect& pictures(const std::vector<std::string>& frames) { return add(_expected.pictures, frames); }
+    Expect& throughDim(const std::vector<std::string>& words) { return add(_expected.throughDim, words); }
+    Expect& hidesOpener()
+    {
+        _expected.hidesOpener = true;
+        return *this;
+    }
+
+    /** The expectation with the screen's node found in the world. */
+    ScreenExpectation in(const GameWorld& world) const;
+
+private:
+    Expect& add(std::vector<std::string>& list, const std::vector<std::string>& more)
+    {
+        list.insert(list.end(), more.begin(), more.end());
+        return *this;
+    }
+
+    ScreenExpectation _expected;
+    e2d::Node* _node = nullptr;
+    std::string _path;
+    bool _given = false;
+};
 
 class LayoutFixture : public GameScreenFixture, public ::testing::WithParamInterface<FrameSize>
 {
@@ -48,8 +87,10 @@ protected:
 
     /** Draws the screen as it stands, writes it to "<folder>/<W>x<H>/<screen>.png" (and, when it
      *  has faults, a copy with them outlined as "<screen>.faults.png") and fails the test with
-     *  every fault of the layout check. */
-    void look(const std::string& screen);
+     *  every fault of the layout check, held to what `expect` says the screen is for. */
+    void look(const std::string& screen, const Expect& expect);
+    /** The faults the layout check finds on the screen as it stands, drawn but not written. */
+    std::vector<LayoutFault> faultsOf(const std::string& screen, const Expect& expect);
 
     /** A finger down and up on the middle of the node's box on the window, then one frame; fails
      *  the test when there is no such node. */

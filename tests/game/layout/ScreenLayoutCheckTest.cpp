@@ -50,6 +50,7 @@ const std::vector<content::FrameSpec>& rows()
         row("lt_button", 80, 30, "button", "按"),
         row("lt_clear", 200, 100, "panel"),
         row("lt_back", 320, 568, "back", "背景"),
+        row("lt_ok", 80, 30, "button", "好"),
     };
     return frames;
 }
@@ -88,7 +89,8 @@ public:
                            {"lt_word.png", 60, 20, e2d::Color4B(250, 240, 220, 255)},
                            {"lt_button.png", 80, 30, e2d::Color4B(40, 160, 40, 255)},
                            {"lt_clear.png", 200, 100, e2d::Color4B(0, 0, 0, 0)},
-                           {"lt_back.png", 320, 568, e2d::Color4B(90, 90, 90, 255)}});
+                           {"lt_back.png", 320, 568, e2d::Color4B(90, 90, 90, 255)},
+                           {"lt_ok.png", 80, 30, e2d::Color4B(160, 40, 40, 255)}});
         if (HasFatalFailure())
             return;
         pack.writePicture("images/lt_scene.png", {"lt_scene.png", 320, 568, e2d::Color4B(90, 90, 120, 255)});
@@ -136,11 +138,52 @@ public:
         return m;
     }
 
-    std::vector<LayoutFault> check()
+    std::vector<LayoutFault> check(const ScreenExpectation* expected = nullptr)
     {
         step();
         ScreenLayoutCheck layout(*pictures);
-        return layout.check("test screen");
+        return layout.check("test screen", expected);
+    }
+
+    /** A screen of its own: a dim over the window, a panel, a title of words and two buttons. */
+    struct SmallScreen
+    {
+        ModalLayer* layer = nullptr;
+        e2d::LayerColor* dim = nullptr;
+        e2d::Sprite* title = nullptr;
+        e2d::MenuItemSprite* press = nullptr;
+        e2d::MenuItemSprite* ok = nullptr;
+
+        /** What it is for: its title and both buttons. */
+        ScreenExpectation expected() const
+        {
+            ScreenExpectation e;
+            e.screen = layer;
+            e.screenName = "the small screen";
+            e.texts = {"字"};
+            e.buttons = {"lt_button.png", "lt_ok.png"};
+            return e;
+        }
+    };
+
+    SmallScreen smallScreen(e2d::Node* parent = nullptr, GLubyte dimAlpha = 200)
+    {
+        SmallScreen s;
+        s.layer = new ModalLayer();
+        s.layer->init();
+        s.layer->autorelease();
+        (parent ? parent : scene)->addChild(s.layer, 10);
+        s.dim = e2d::LayerColor::create(e2d::Color4B(0, 0, 0, dimAlpha));
+        s.layer->addChild(s.dim, 1);
+        sprite("lt_panel", 60, 200, s.layer)->setLocalZOrder(2);
+        s.title = sprite("lt_word", 130, 265, s.layer);
+        s.title->setLocalZOrder(3);
+        e2d::Menu* m = e2d::Menu::create(nullptr);
+        m->setPosition(0, 0);
+        s.layer->addChild(m, 5);
+        s.press = button(m, 70, 210);
+        s.ok = button(m, 170, 210, "lt_ok");
+        return s;
     }
 
     static std::vector<std::string> rulesOf(const std::vector<LayoutFault>& faults)
@@ -278,6 +321,176 @@ TEST_F(ScreenLayoutCheckTest, EachRuleFiresOnItsFaultAndOnlyThere)
         c.build(*this);
         const std::vector<LayoutFault> faults = check();
         EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
+    }
+}
+
+/** Every fault's message holds the words. */
+void expectNamed(const std::vector<LayoutFault>& faults, const std::vector<std::string>& words)
+{
+    for (const LayoutFault& f : faults)
+    {
+        for (const std::string& word : words)
+            EXPECT_NE(f.message.find(word), std::string::npos) << "\"" << word << "\" in: " << f.message;
+    }
+}
+
+TEST_F(ScreenLayoutCheckTest, AScreenIsHeldToWhatItIsFor)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScreenLayoutCheckTest&, SmallScreen&, ScreenExpectation&)> breakIt;
+        Rules rules;
+        /** Words every fault names (the screen or the node at fault). */
+        std::vector<std::string> named;
+    };
+    const std::vector<Case> cases = {
+        {"the screen as built", [](ScreenLayoutCheckTest&, SmallScreen&, ScreenExpectation&) {}, {}, {}},
+        {"a hidden button",
+         [](ScreenLayoutCheckTest&, SmallScreen& s, ScreenExpectation&) { s.ok->setVisible(false); },
+         {"not shown"},
+         {"expected button lt_ok.png", "Layer (the small screen)"}},
+        {"a button faded out",
+         [](ScreenLayoutCheckTest&, SmallScreen& s, ScreenExpectation&) { s.ok->setOpacity(0); },
+         {"not shown"},
+         {"expected button lt_ok.png"}},
+        {"its title faded out",
+         [](ScreenLayoutCheckTest&, SmallScreen& s, ScreenExpectation&) { s.title->setOpacity(0); },
+         {"not shown"},
+         {"expected text \"字\"", "lt_word.png"}},
+        {"its dim raised over its title and buttons",
+         [](ScreenLayoutCheckTest&, SmallScreen& s, ScreenExpectation&) { s.dim->setLocalZOrder(10); },
+         {"covered", "covered", "covered"},
+         {"is covered by colour layer"}},
+        {"a button as large as the window under the raised dim: no backdrop is exempt",
+         [](ScreenLayoutCheckTest&, SmallScreen& s, ScreenExpectation& e) {
+             s.press->setScale(4.0f, 568.0f / 30.0f);
+             s.press->setPosition(0, 0);
+             s.ok->setVisible(false);
+             s.dim->setLocalZOrder(10);
+             e.texts.clear();
+             e.buttons = {"lt_button.png"};
+         },
+         {"covered"},
+         {"expected button lt_button.png", "colour layer"}},
+        {"a button moved off the window",
+         [](ScreenLayoutCheckTest&, SmallScreen& s, ScreenExpectation&) { s.ok->setPosition(-200, 210); },
+         // The button's words are a label off the window too.
+         {"off the window", "off the window"},
+         {"lt_ok.png"}},
+        {"a screen that did not open",
+         [](ScreenLayoutCheckTest&, SmallScreen& s, ScreenExpectation& e) {
+             s.layer->removeFromParent();
+             e.screen = nullptr;
+         },
+         {"not on top"},
+         {"the small screen did not open"}},
+        {"a screen that is hidden",
+         [](ScreenLayoutCheckTest&, SmallScreen& s, ScreenExpectation&) { s.layer->setVisible(false); },
+         {"not on top"},
+         {"Layer (the small screen) is not drawn"}},
+        {"another screen opened over it",
+         [](ScreenLayoutCheckTest& t, SmallScreen&, ScreenExpectation&) {
+             auto* other = new ModalLayer();
+             other->init();
+             other->autorelease();
+             t.screen()->addChild(other, 20, 7);
+         },
+         {"not on top"},
+         {"Layer (7) is drawn over it"}},
+        {"a text it does not show",
+         [](ScreenLayoutCheckTest&, SmallScreen&, ScreenExpectation& e) { e.texts = {"标题"}; },
+         {"not shown"},
+         {"expected text \"标题\" is not drawn on Layer (the small screen)"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        SmallScreen small = smallScreen();
+        ScreenExpectation expected = small.expected();
+        c.breakIt(*this, small, expected);
+        const std::vector<LayoutFault> faults = check(&expected);
+        EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
+        expectNamed(faults, c.named);
+    }
+}
+
+TEST_F(ScreenLayoutCheckTest, WhatAScreenOpensOverIsHiddenOrPlainlyDimmed)
+{
+    struct Case
+    {
+        const char* name;
+        GLubyte dim;
+        std::function<void(ScreenLayoutCheckTest&, ModalLayer*, e2d::Label*)> change;
+        Rules rules;
+    };
+    const std::vector<Case> cases = {
+        {"a light dim leaves the words below readable", 200, nullptr, {"shows through"}},
+        {"a dark dim hides them", 240, nullptr, {}},
+        {"the screen's own panel hides them", 200,
+         [](ScreenLayoutCheckTest&, ModalLayer*, e2d::Label* below) { below->setPosition(70, 230); }, {}},
+        {"the words below are hidden", 200,
+         [](ScreenLayoutCheckTest&, ModalLayer*, e2d::Label* below) { below->setVisible(false); }, {}},
+        {"words of the scene beside the opener are not its", 240,
+         [](ScreenLayoutCheckTest& t, ModalLayer*, e2d::Label*) { t.label("旁边", 200, 40); }, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        auto* opener = new ModalLayer();
+        opener->init();
+        opener->autorelease();
+        scene->addChild(opener);
+        e2d::Label* below = label("下面的字", 40, 40, opener);
+        SmallScreen small = smallScreen(opener, c.dim);
+        if (c.change)
+            c.change(*this, opener, below);
+        ScreenExpectation expected = small.expected();
+        expected.hidesOpener = true;
+        const std::vector<LayoutFault> faults = check(&expected);
+        EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
+        expectNamed(faults, {"label \"下面的字\"", "of Layer shows through Layer (the small screen)"});
+    }
+}
+
+TEST_F(ScreenLayoutCheckTest, WordsReadThroughADimAreUnderNoPictureAndNotDimmedAway)
+{
+    struct Case
+    {
+        const char* name;
+        GLubyte dim;
+        bool pictureOver;
+        Rules rules;
+        std::vector<std::string> named;
+    };
+    const std::vector<Case> cases = {
+        {"under a menu's dim", 128, false, {}, {}},
+        {"under the menu's figure", 128, true, {"covered"}, {"label \"4/5\"", "picture lt_panel.png"}},
+        {"under a dim too dark to read it", 250, false, {"covered"}, {"label \"4/5\"", "dimmed away"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        label("4/5", 100, 500);
+        auto* menuLayer = new ModalLayer();
+        menuLayer->init();
+        menuLayer->autorelease();
+        scene->addChild(menuLayer);
+        menuLayer->addChild(e2d::LayerColor::create(e2d::Color4B(0, 0, 0, c.dim)));
+        button(menu(menuLayer), 100, 100);
+        if (c.pictureOver)
+            sprite("lt_panel", 60, 450, menuLayer);
+        ScreenExpectation expected;
+        expected.screen = menuLayer;
+        expected.screenName = "the menu";
+        expected.buttons = {"lt_button.png"};
+        expected.throughDim = {"4/5"};
+        const std::vector<LayoutFault> faults = check(&expected);
+        EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
+        expectNamed(faults, c.named);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -44,6 +45,12 @@ constexpr float kCoverOpacity = 0.45f;
 /** A button whose touch area is at least this share of the window is a backdrop (a picture
  *  as wide as the game's column on a wider window is one too). */
 constexpr float kBackdropShare = 0.5f;
+/** Dim layers and pictures drawn over a point that together take this much of its light away
+ *  dim it plainly: what lies there no longer reads as part of the screen. */
+constexpr float kPlainDim = 0.85f;
+/** A letter (or a picture of words) shows through when this share of its points is not plainly
+ *  dimmed: a word partly hidden still reads. */
+constexpr float kShowingShare = 0.25f;
 
 std::string withoutPng(const std::string& name)
 {
@@ -377,6 +384,7 @@ struct Drawn
     e2d::Node* node = nullptr;
     Kind kind = Kind::Picture;
     std::string what;  // how the message names it
+    std::string text;  // the words it shows: a label's text, a picture's caption
     std::string path;
     std::string frame; // the sheet frame or picture file shown, "" for none
     e2d::Rect box;     // on the window
@@ -473,12 +481,39 @@ public:
         walk(node);
     }
 
+    /** Where a node of interest stands in the walk. */
+    struct Place
+    {
+        bool seen = false;
+        size_t first = 0; // the draw index at which it begins
+        size_t visit = 0; // the order in which it was entered
+    };
+    struct Entered
+    {
+        e2d::Node* node;
+        std::string path;
+        size_t visit;
+    };
+
+    /** Records where the node stands when the walk meets it. */
+    void watch(const e2d::Node* node)
+    {
+        if (node)
+            _places[node] = Place();
+    }
+    Place placeOf(const e2d::Node* node) const
+    {
+        auto it = _places.find(node);
+        return it == _places.end() ? Place() : it->second;
+    }
+
     std::vector<Drawn> drawn;
     std::vector<Button> buttons;
+    /** Every screen met, in the order they were entered. */
+    std::vector<Entered> screens;
     /** The draw index at which the last screen layer begins. */
     size_t screenStart = 0;
 
-private:
     ScreenLayoutCheck::Role roleOf(e2d::Node* node) const
     {
         if (_roles)
@@ -495,6 +530,7 @@ private:
         return ScreenLayoutCheck::Role::Plain;
     }
 
+private:
     Drawn base(e2d::Node* node, Kind kind)
     {
         Drawn d;
@@ -518,6 +554,7 @@ private:
         label->getContentSize(); // lays it out
         Drawn d = base(label, Kind::Text);
         d.what = "label \"" + shortText(label->getString()) + "\"";
+        d.text = label->getString();
         const std::vector<e2d::Label::LetterInfo>& letters = label->getLettersInfo();
         const int shown = std::min<int>(label->getShownLetterCount(), static_cast<int>(letters.size()));
         for (int i = 0; i < shown; ++i)
@@ -564,7 +601,10 @@ private:
         else
             d.what = "picture " + frame;
         if (words)
+        {
             d.letters.push_back(drawnBox(d));
+            d.text = _pictures.frame(frame)->caption;
+        }
         drawn.push_back(d);
 
         // A background's or still's caption: words on it, drawn with it.
@@ -575,6 +615,7 @@ private:
             Drawn words = d;
             words.kind = Kind::Words;
             words.what = "caption \"" + caption + "\" of " + d.what;
+            words.text = caption;
             words.caption = true;
             words.pixels = nullptr;
             words.letters.assign(1, pixelBoxOnWindow(d, band));
@@ -587,9 +628,20 @@ private:
     {
         if (!node->isVisible())
             return;
+        const size_t visit = _visits++;
+        auto watched = _places.find(node);
+        if (watched != _places.end())
+        {
+            watched->second.seen = true;
+            watched->second.first = drawn.size();
+            watched->second.visit = visit;
+        }
         const ScreenLayoutCheck::Role role = roleOf(node);
         if (role == ScreenLayoutCheck::Role::Screen)
+        {
             screenStart = drawn.size();
+            screens.push_back(Entered{node, pathOf(node, _root, _rootName), visit});
+        }
         size_t buttonIndex = 0;
         const size_t firstDrawn = drawn.size();
         if (role == ScreenLayoutCheck::Role::Button)
@@ -676,6 +728,8 @@ private:
     const e2d::Node* _root = nullptr;
     std::string _rootName;
     std::vector<Clip> _clips;
+    std::map<const e2d::Node*, Place> _places;
+    size_t _visits = 0;
 };
 
 /** Pixels of the picture that fall in the rectangle on the window (every pixel of the box for a
@@ -776,9 +830,10 @@ std::vector<e2d::Rect> visibleLetters(const Drawn& d)
 
 /** Which pictures drawn from `from` on cover some of the parts (on the window) with their own
  *  pixels: named in `by`, their boxes added to `rects`. Labels drawn over labels are the
- *  overlap rule's, so `labelsToo` false passes them over. */
+ *  overlap rule's, so `labelsToo` false passes them over; `dimsToo` false passes over colour
+ *  layers (a dim that words are read through). */
 void coverers(const std::vector<Drawn>& drawn, size_t from, const std::vector<e2d::Rect>& parts, bool labelsToo,
-              std::string* by, std::vector<e2d::Rect>* rects)
+              std::string* by, std::vector<e2d::Rect>* rects, bool dimsToo = true)
 {
     e2d::Rect all;
     for (const e2d::Rect& part : parts)
@@ -786,7 +841,9 @@ void coverers(const std::vector<Drawn>& drawn, size_t from, const std::vector<e2
     for (size_t j = from; j < drawn.size(); ++j)
     {
         const Drawn& p = drawn[j];
-        if (p.kind == Kind::Text || (!labelsToo && isLabel(p)) || p.opacity < 0.05f || !overlaps(p.box, all))
+        // A background's caption is words on its own picture, which is counted already.
+        if (p.kind == Kind::Text || p.caption || (!labelsToo && isLabel(p)) || (!dimsToo && p.kind == Kind::Colour) ||
+            p.opacity < 0.05f || !overlaps(p.box, all))
             continue;
         int pixels = 0;
         e2d::Rect hit;
@@ -810,6 +867,361 @@ void coverers(const std::vector<Drawn>& drawn, size_t from, const std::vector<e2
     }
 }
 
+/** The share of its light (0 to 1) that the alpha of the picture gives at a point on the
+ *  window inside its box: its own pixel there, or the whole of it for a colour or a picture
+ *  whose pixels are not known. */
+float alphaAt(const Drawn& p, const e2d::Vec2& point)
+{
+    if (p.kind == Kind::Colour || !p.pixels || p.pixels->width <= 0 || p.pixels->height <= 0)
+        return 1.0f;
+    const e2d::Vec2 local = p.node->convertToNodeSpace(point);
+    const e2d::Size size = p.node->getContentSize();
+    if (size.width <= 0 || size.height <= 0)
+        return 0.0f;
+    float fx = local.x / size.width;
+    float fy = 1.0f - local.y / size.height;
+    if (p.flippedX)
+        fx = 1.0f - fx;
+    if (p.flippedY)
+        fy = 1.0f - fy;
+    if (fx < 0.0f || fx >= 1.0f || fy < 0.0f || fy >= 1.0f)
+        return 0.0f;
+    const RgbaPicture& pic = *p.pixels;
+    const int x = std::min(pic.width - 1, int(fx * pic.width));
+    const int y = std::min(pic.height - 1, int(fy * pic.height));
+    return pic.at(x, y)[3] / 255.0f;
+}
+
+/** The share of the light of a point drawn at index `at` that what is drawn after it lets
+ *  through: each dim layer or picture over the point takes its opacity's share away. */
+float transmitted(const std::vector<Drawn>& drawn, size_t at, const e2d::Vec2& point)
+{
+    float light = 1.0f;
+    for (size_t j = at + 1; j < drawn.size() && light > 0.0f; ++j)
+    {
+        const Drawn& p = drawn[j];
+        if (p.kind == Kind::Text || p.caption || p.opacity < 0.02f || !p.box.containsPoint(point) ||
+            (p.clipped && !p.clip.containsPoint(point)))
+            continue;
+        light *= 1.0f - p.opacity * alphaAt(p, point);
+    }
+    return light;
+}
+
+/** Whether `node` is `ancestor` or lies inside it. */
+bool inside(const e2d::Node* node, const e2d::Node* ancestor)
+{
+    for (const e2d::Node* n = node; n; n = n->getParent())
+    {
+        if (n == ancestor)
+            return true;
+    }
+    return false;
+}
+
+bool insideWindow(const e2d::Rect& r, const e2d::Rect& window)
+{
+    return r.getMinX() >= window.getMinX() - kSlack && r.getMaxX() <= window.getMaxX() + kSlack &&
+           r.getMinY() >= window.getMinY() - kSlack && r.getMaxY() <= window.getMaxY() + kSlack;
+}
+
+/** The faults of a screen against what it is for (see ScreenExpectation). */
+class ExpectationCheck
+{
+public:
+    using Add = std::function<void(const std::string&, const std::string&, std::vector<e2d::Rect>)>;
+    /** One thing found wrong with one candidate. */
+    struct Problem
+    {
+        std::string rule;
+        std::string text;
+        std::vector<e2d::Rect> rects;
+    };
+
+    ExpectationCheck(const Walk& walk, const ScreenExpectation& expected, const e2d::Rect& window, Add add)
+        : _walk(walk), _drawn(walk.drawn), _expected(expected), _window(window), _add(std::move(add))
+    {
+    }
+
+    void run()
+    {
+        const std::string name = _expected.screenName.empty() ? "the screen" : _expected.screenName;
+        e2d::Node* screen = _expected.screen;
+        if (!screen)
+        {
+            _add("not on top", "the screen " + name + " did not open: there is no such node", {});
+            return;
+        }
+        _screenWhat = classOf(screen) + " (" + name + ")";
+        const Walk::Place place = _walk.placeOf(screen);
+        if (!place.seen)
+        {
+            _add("not on top", "the screen " + _screenWhat + " is not drawn: it or a node above it is hidden, or it "
+                                   "is not on the running scene",
+                 {});
+            return;
+        }
+        // Another screen entered after it stands over it (a dialog on it, a screen opened over it).
+        for (auto it = _walk.screens.rbegin(); it != _walk.screens.rend(); ++it)
+        {
+            if (it->visit > place.visit && it->node != screen)
+            {
+                _add("not on top", "the screen " + _screenWhat + " is not on top: " + classOf(it->node) + " (" +
+                                       it->path + ") is drawn over it",
+                     {GameWorld::worldBox(it->node)});
+                break;
+            }
+        }
+        for (const std::string& text : _expected.texts)
+            expectText(text, screen, false);
+        for (const std::string& button : _expected.buttons)
+            expectButton(button, screen);
+        for (const std::string& picture : _expected.pictures)
+            expectPicture(picture, screen);
+        for (const std::string& text : _expected.throughDim)
+            expectText(text, nullptr, true);
+        if (_expected.hidesOpener)
+            hidesOpener(screen, place);
+    }
+
+private:
+    static bool holds(const std::string& shown, const std::string& wanted)
+    {
+        return !wanted.empty() && shown.find(wanted) != std::string::npos;
+    }
+
+    /** The first candidate without problems passes; else the last one's problems are told (the
+     *  one drawn on top), or that none is drawn. */
+    void settle(const std::vector<std::vector<Problem>>& candidates, const std::string& what)
+    {
+        for (const std::vector<Problem>& problems : candidates)
+        {
+            if (problems.empty())
+                return;
+        }
+        if (candidates.empty())
+        {
+            _add("not shown", what + " is not drawn on " + _screenWhat, {});
+            return;
+        }
+        for (const Problem& p : candidates.back())
+            _add(p.rule, what + " on " + _screenWhat + ": " + p.text, p.rects);
+    }
+
+    /** Visible letters, faded, off the window, covered. `throughDim`: dim layers drawn over it
+     *  only fault it when they dim it plainly. */
+    std::vector<Problem> judgeText(size_t i, bool throughDim) const
+    {
+        const Drawn& d = _drawn[i];
+        std::vector<Problem> problems;
+        if (d.opacity < 0.05f)
+        {
+            problems.push_back({"not shown", d.what + " (" + d.path + ") is faded out", {d.box}});
+            return problems;
+        }
+        const std::vector<e2d::Rect> letters = visibleLetters(d);
+        if (letters.empty())
+        {
+            problems.push_back({"not shown", d.what + " (" + d.path + ") lies outside its view", {d.box}});
+            return problems;
+        }
+        e2d::Rect box;
+        std::vector<e2d::Rect> seen;
+        for (const e2d::Rect& l : letters)
+        {
+            box = unite(box, l);
+            const e2d::Rect in = intersection(l, _window);
+            if (in.size.width > 0 && in.size.height > 0)
+                seen.push_back(in);
+        }
+        if (!insideWindow(box, _window))
+            problems.push_back({"off the window",
+                                d.what + " (" + d.path + ") " + rectText(box) + " leaves the window " + rectText(_window),
+                                {box, _window}});
+        std::string by;
+        std::vector<e2d::Rect> rects{box};
+        coverers(_drawn, i + 1, seen, true, &by, &rects, !throughDim);
+        if (!by.empty())
+            problems.push_back({"covered", d.what + " (" + d.path + ") " + rectText(box) + " is covered by " + by, rects});
+        else if (throughDim && !seen.empty() && dimmedAway(i, seen))
+            problems.push_back({"covered", d.what + " (" + d.path + ") " + rectText(box) +
+                                               " is dimmed away by what is drawn over it",
+                                {box}});
+        return problems;
+    }
+
+    void expectText(const std::string& text, const e2d::Node* screen, bool throughDim)
+    {
+        std::vector<std::vector<Problem>> candidates;
+        for (size_t i = 0; i < _drawn.size(); ++i)
+        {
+            const Drawn& d = _drawn[i];
+            if ((d.kind == Kind::Text || d.kind == Kind::Words) && holds(d.text, text) &&
+                (!screen || inside(d.node, screen)))
+                candidates.push_back(judgeText(i, throughDim));
+        }
+        settle(candidates, std::string(throughDim ? "the text read through its dim \"" : "expected text \"") +
+                               shortText(text) + "\"");
+    }
+
+    static bool showsFrame(const std::vector<Drawn>& drawn, const Button& b, const std::string& name)
+    {
+        for (size_t k = b.order; k < b.end && k < drawn.size(); ++k)
+        {
+            const bool frame = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+            if (frame ? drawn[k].frame == name
+                      : (drawn[k].kind == Kind::Text || drawn[k].kind == Kind::Words) && holds(drawn[k].text, name))
+                return true;
+        }
+        return false;
+    }
+
+    void expectButton(const std::string& name, const e2d::Node* screen)
+    {
+        std::vector<std::vector<Problem>> candidates;
+        for (const Button& b : _walk.buttons)
+        {
+            if (!inside(b.node, screen) || !showsFrame(_drawn, b, name))
+                continue;
+            std::vector<Problem> problems;
+            if (!b.drawsSomething)
+            {
+                problems.push_back({"not shown", b.what + " (" + b.path + ") draws nothing", {b.touch}});
+                candidates.push_back(problems);
+                continue;
+            }
+            if (!insideWindow(b.drawn, _window))
+                problems.push_back({"off the window",
+                                    b.what + " (" + b.path + ") " + rectText(b.drawn) + " leaves the window " +
+                                        rectText(_window),
+                                    {b.drawn, _window}});
+            std::vector<e2d::Rect> parts;
+            for (size_t k = b.order; k < b.end; ++k)
+            {
+                if ((_drawn[k].kind == Kind::Picture || _drawn[k].kind == Kind::Words) && _drawn[k].opacity >= 0.05f)
+                {
+                    const e2d::Rect part = intersection(drawnBox(_drawn[k]), _window);
+                    if (part.size.width > 0 && part.size.height > 0)
+                        parts.push_back(part);
+                }
+            }
+            std::string by;
+            std::vector<e2d::Rect> rects{b.drawn};
+            coverers(_drawn, b.end, parts, true, &by, &rects);
+            if (!by.empty())
+                problems.push_back({"covered", b.what + " (" + b.path + ") " + rectText(b.drawn) + " is covered by " + by,
+                                    rects});
+            candidates.push_back(problems);
+        }
+        settle(candidates, "expected button " + name);
+    }
+
+    void expectPicture(const std::string& name, const e2d::Node* screen)
+    {
+        std::vector<std::vector<Problem>> candidates;
+        for (size_t i = 0; i < _drawn.size(); ++i)
+        {
+            const Drawn& d = _drawn[i];
+            if (d.caption || d.frame != name || !inside(d.node, screen))
+                continue;
+            std::vector<Problem> problems;
+            const e2d::Rect box = drawnBox(d);
+            if (d.opacity < 0.05f || box.size.width <= 0 || box.size.height <= 0)
+            {
+                problems.push_back({"not shown", d.what + " (" + d.path + ") is faded out or empty", {d.box}});
+                candidates.push_back(problems);
+                continue;
+            }
+            if (!insideWindow(box, _window))
+                problems.push_back({"off the window",
+                                    d.what + " (" + d.path + ") " + rectText(box) + " leaves the window " + rectText(_window),
+                                    {box, _window}});
+            std::string by;
+            std::vector<e2d::Rect> rects{box};
+            const e2d::Rect seen = intersection(box, _window);
+            if (seen.size.width > 0 && seen.size.height > 0)
+                coverers(_drawn, i + 1, {seen}, true, &by, &rects);
+            if (!by.empty())
+                problems.push_back({"covered", d.what + " (" + d.path + ") " + rectText(box) + " is covered by " + by, rects});
+            candidates.push_back(problems);
+        }
+        settle(candidates, "expected picture " + name);
+    }
+
+    /** The points of a letter, a grid inside it. */
+    static std::vector<e2d::Vec2> pointsOf(const e2d::Rect& r)
+    {
+        constexpr int kColumns = 8;
+        constexpr int kRows = 4;
+        std::vector<e2d::Vec2> points;
+        for (int gy = 0; gy < kRows; ++gy)
+        {
+            for (int gx = 0; gx < kColumns; ++gx)
+                points.emplace_back(r.getMinX() + r.size.width * (gx + 0.5f) / kColumns,
+                                    r.getMinY() + r.size.height * (gy + 0.5f) / kRows);
+        }
+        return points;
+    }
+
+    /** Whether a letter of the label drawn at `i` shows: most of its points not plainly dimmed. */
+    bool letterShows(size_t i, const e2d::Rect& letter) const
+    {
+        int shown = 0;
+        const std::vector<e2d::Vec2> points = pointsOf(letter);
+        for (const e2d::Vec2& point : points)
+            shown += transmitted(_drawn, i, point) > 1.0f - kPlainDim ? 1 : 0;
+        return shown >= kShowingShare * float(points.size());
+    }
+
+    bool dimmedAway(size_t i, const std::vector<e2d::Rect>& letters) const
+    {
+        for (const e2d::Rect& l : letters)
+        {
+            if (letterShows(i, l))
+                return false;
+        }
+        return true;
+    }
+
+    /** Nothing of the screen the expected one stands on shows through it. */
+    void hidesOpener(e2d::Node* screen, const Walk::Place& place)
+    {
+        e2d::Node* opener = screen->getParent();
+        while (opener && _walk.roleOf(opener) != ScreenLayoutCheck::Role::Screen)
+            opener = opener->getParent();
+        if (!opener)
+        {
+            _add("shows through", _screenWhat + " is to hide the screen it opens over, but stands on none", {});
+            return;
+        }
+        for (size_t i = 0; i < _drawn.size(); ++i)
+        {
+            const Drawn& d = _drawn[i];
+            if (!isLabel(d) || !inside(d.node, opener) || inside(d.node, screen))
+                continue;
+            e2d::Rect showing;
+            for (const e2d::Rect& l : visibleLetters(d))
+            {
+                const e2d::Rect in = intersection(l, _window);
+                if (in.size.width > 0 && in.size.height > 0 && letterShows(i, in))
+                    showing = unite(showing, in);
+            }
+            if (showing.size.width > 0 && showing.size.height > 0)
+                _add("shows through", d.what + " (" + d.path + ") of " + classOf(opener) +
+                                          (i < place.first ? " shows through " : " shows over ") + _screenWhat +
+                                          ": its letters " + rectText(showing) + " are neither hidden nor plainly dimmed",
+                     {showing});
+        }
+    }
+
+    const Walk& _walk;
+    const std::vector<Drawn>& _drawn;
+    const ScreenExpectation& _expected;
+    e2d::Rect _window;
+    Add _add;
+    std::string _screenWhat;
+};
+
 } // namespace
 
 ScreenLayoutCheck::ScreenLayoutCheck(PackPictures& pictures, Roles roles)
@@ -817,7 +1229,7 @@ ScreenLayoutCheck::ScreenLayoutCheck(PackPictures& pictures, Roles roles)
 {
 }
 
-std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
+std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen, const ScreenExpectation* expected)
 {
     std::vector<LayoutFault> faults;
     e2d::Director* director = e2d::Director::getInstance();
@@ -839,6 +1251,8 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
     }
 
     Walk walk(_pictures, _roles);
+    if (expected)
+        walk.watch(expected->screen);
     walk.visit(director->getRunningScene(), director->getRunningScene(), "");
     if (e2d::Node* overlay = director->getNotificationNode())
         walk.visit(overlay, overlay, "overlay");
@@ -1050,6 +1464,9 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen)
                 {d.box});
         }
     }
+
+    if (expected)
+        ExpectationCheck(walk, *expected, window, add).run();
     return faults;
 }
 

@@ -94,12 +94,40 @@ private:
 struct LayoutFault
 {
     /** "off the window", "cut by its view", "covered", "labels overlap", "buttons overlap",
-     *  "file name", "not in the screens' table". */
+     *  "file name", "not in the screens' table"; against what a screen is for: "not on top",
+     *  "not shown", "shows through". */
     std::string rule;
     /** The screen, the frame size, the nodes (picture or text, path of tags) and the rectangles. */
     std::string message;
     /** The rectangles in question, in design points on the window. */
     std::vector<e2d::Rect> rects;
+};
+
+/**
+ * What a look expects of the screen it means: the node that is the screen, and what the screen
+ * is for, each of which a player must see on it (drawn, not faded, inside the window, and under
+ * nothing drawn after it; its own plate or frame, drawn before it, is no cover).
+ */
+struct ScreenExpectation
+{
+    /** The screen's node, and how the messages name it (its path). Null: the screen did not
+     *  open. */
+    e2d::Node* screen = nullptr;
+    std::string screenName;
+    /** Words shown by the screen: a label whose text holds them, or a picture of words whose
+     *  caption does. */
+    std::vector<std::string> texts;
+    /** Buttons of the screen, however large: by a frame they show ("main_btn_decide.png") or by
+     *  words on them ("OK"). */
+    std::vector<std::string> buttons;
+    /** Pictures of the screen that carry no words of the pack (a help page, a logo), by frame. */
+    std::vector<std::string> pictures;
+    /** Words of what the screen opens over that stay readable through its dim: anywhere on the
+     *  scene, under no picture, and not dimmed away. */
+    std::vector<std::string> throughDim;
+    /** The screen it stands on (the nearest screen it is a child of) is hidden by it or plainly
+     *  dimmed: none of that screen's words shows through. */
+    bool hidesOpener = false;
 };
 
 /**
@@ -115,6 +143,11 @@ struct LayoutFault
  * overlay sheet) and after the last picture or colour that covers the whole window; what lies
  * under it is not its own. Buttons that cover most of the window (a backdrop, a tap anywhere to
  * close) and buttons that draw nothing are no buttons to a player's eye and are left out.
+ *
+ * With an expectation it also holds the screen to what it is for: the screen is on top (shown,
+ * and no other screen drawn after it), each text, button and picture it names is seen whole on
+ * the window, and, where asked, what it opens over does not show through. A dim layer or a
+ * backdrop drawn after what is expected covers it like any picture; drawn before, it is behind.
  */
 class ScreenLayoutCheck
 {
@@ -133,8 +166,9 @@ public:
 
     explicit ScreenLayoutCheck(PackPictures& pictures, Roles roles = nullptr);
 
-    /** The faults of the screen on top; `screen` names it in the messages. */
-    std::vector<LayoutFault> check(const std::string& screen);
+    /** The faults of the screen on top; `screen` names it in the messages. With `expected`,
+     *  the faults against what the screen is for too. */
+    std::vector<LayoutFault> check(const std::string& screen, const ScreenExpectation* expected = nullptr);
 
     /** One fault a line. */
     static std::string describe(const std::vector<LayoutFault>& faults);
