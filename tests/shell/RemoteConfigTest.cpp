@@ -189,7 +189,7 @@ TEST_F(RemoteConfigTest, HostileAnswersStoreNothingAndLogOneLineEach)
     {
         const char* name;
         Reply reply;
-        bool handlerGetsError; // decision 1; otherwise a transport failure (silence)
+        bool handlerGetsError; // the "remote" error; otherwise a transport failure (silence)
         long totalTimeoutMs;   // 0: the hang guard
     };
     // The time-outs are short against servers that take 1.2 s (the trickle) or forever, so the
