@@ -373,16 +373,17 @@ TEST_F(GameLayerTest, ALineThatIsNoDictionaryIsLeftOutWithOneLogLine)
 
 TEST_F(GameLayerTest, ManySkippedLinesInARowAreLeftOutWithoutRunningOutOfStack)
 {
-    // Far more lines without text (and a few that are no dictionary) than a call per line
-    // could nest on the stack.
+    // Far more lines without text (empty ones, ones with a speaker but no text, and a few that
+    // are no dictionary) than a call per line could nest on the stack.
     constexpr int kSkipped = 200000;
     e2d::Value act = scenario({{10, {said("荷鲁斯", "一")}}, {20, {said("荷鲁斯", "四")}}});
     e2d::ValueVector& lines = act.asValueMap()["CONVERSATION"].asValueMap()["10"].asValueVector();
-    const e2d::Value silent(
+    const e2d::Value silent{e2d::ValueMap{}};
+    const e2d::Value speakerOnly(
         e2d::ValueMap{{"CHARA", e2d::Value("荷鲁斯")}, {"MESSAGE", e2d::Value("")}});
     lines.reserve(kSkipped + 5);
     for (int i = 0; i < kSkipped; ++i)
-        lines.push_back(i % 50000 == 1 ? e2d::Value(i) : silent);
+        lines.push_back(i % 50000 == 1 ? e2d::Value(i) : i % 1000 == 0 ? speakerOnly : silent);
     lines.push_back(
         e2d::Value(e2d::ValueMap{{"CHARA", e2d::Value("梅杰德")}, {"MESSAGE", e2d::Value("二")}}));
     // The conversation ends on skipped lines too.
