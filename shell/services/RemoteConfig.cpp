@@ -438,11 +438,14 @@ void RemoteConfig::useTransferLibraryForTesting(const char* name)
     // No worker may outlive the library its transfer was set up with.
     shutdown();
     initialiseLibrariesOnce();
-    static std::unique_ptr<Curl> replacement;
+    // Kept to the process's end, as libcurl is: the client may shut down after static objects
+    // are gone.
+    static const Curl* replacement = nullptr;
     g_curl = &libcurl();
-    replacement.reset(name != nullptr ? new Curl(name) : nullptr);
-    if (replacement)
-        g_curl = replacement.get();
+    delete replacement;
+    replacement = name != nullptr ? new Curl(name) : nullptr;
+    if (replacement != nullptr)
+        g_curl = replacement;
 }
 
 std::size_t RemoteConfig::getWorkerCount()
