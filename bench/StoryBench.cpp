@@ -78,7 +78,7 @@ void BM_StoryFrame(benchmark::State& state)
         state.SkipWithError("the play did not start");
         return;
     }
-    // The first line with a speaker's picture and name plate: the frame of the Part.
+    // The frame measured: the first line with a speaker's picture and name plate.
     for (int i = 0; i < 40; ++i)
     {
         StageLayer* stage = play.gameLayer()->getStageLayer();

@@ -1,5 +1,6 @@
 #include "scene/SceneGraph.h"
 
+#include "foundation/base/Log.h"
 #include "scene/Node.h"
 
 namespace e2d {
@@ -10,7 +11,9 @@ int printSceneGraph(std::string* out, Node* node, int depth)
         return 0;
     out->append(static_cast<std::size_t>(depth), '-');
     out->push_back(' ');
-    out->append(node->getDescription());
+    // A description may carry a text from outside (a label's, a sheet's, a remote caption):
+    // its line feeds must not split the node over lines or pass for nodes of their own.
+    out->append(escapeControlCharacters(node->getDescription()));
     out->push_back('\n');
     int total = 1;
     for (Node* child : node->getChildren())

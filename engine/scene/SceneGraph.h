@@ -8,7 +8,8 @@ class Node;
 
 /**
  * The node tree as text, one node a line: as many '-' as its depth, a space and its description
- * ("- <Layer | Tag = 1>"). The debug console's `scenegraph` prints it; tests show it when a node
+ * ("- <Layer | Tag = 1>") with its control characters escaped as the log escapes them (a label's
+ * line feed is "\n"). The debug console's `scenegraph` prints it; tests show it when a node
  * cannot be found. Returns the number of nodes written.
  */
 int printSceneGraph(std::string* out, Node* node, int depth = 0);

@@ -212,25 +212,36 @@ void GameLayer::endConversationSoon(int conversationId)
 
 void GameLayer::showMessage(int lineIndex)
 {
-    if (_stopped)
-        return;
-    e2d::__Dictionary* line = StageList::getEntry(_lines, lineIndex);
-    if (!line)
+    // A skipped line removes the window and may end the conversation: this layer stays for the
+    // whole call.
+    ScopedRetain hold(this);
+    e2d::__Dictionary* line = nullptr;
+    std::string text;
+    // Lines without text are passed over here, one after the other: a scenario may hold any
+    // number of them in a row, more than a call per line could nest.
+    while (true)
     {
-        if (lineIndex < 0 || !_lines || lineIndex >= _lines->count())
+        if (_stopped)
             return;
-        // A damaged scenario must not stall the story: the line is left out.
-        e2d::log("GameLayer: line %d of conversation %d is not a dictionary; the story goes on",
-                 lineIndex, _conversationId);
-        nextMessage();
-        return;
-    }
-    const std::string text = lineText(line);
-    if (text.empty())
-    {
-        // Skipped: no window, no sound and no saved position.
-        nextMessage();
-        return;
+        line = StageList::getEntry(_lines, lineIndex);
+        if (!line)
+        {
+            if (lineIndex < 0 || !_lines || lineIndex >= _lines->count())
+                return;
+            // A damaged scenario must not stall the story: the line is left out.
+            e2d::log("GameLayer: line %d of conversation %d is not a dictionary; the story goes on",
+                     lineIndex, _conversationId);
+        }
+        else
+        {
+            text = lineText(line);
+            if (!text.empty())
+                break;
+            // Skipped: no window, no sound and no saved position.
+        }
+        if (!leaveLine())
+            return;
+        lineIndex = _messageIndex;
     }
     const std::string speaker = StageList::getChara(line);
     const int chara = characterNumber(speaker);
@@ -263,6 +274,12 @@ void GameLayer::nextMessage()
         return;
     // The window calling in may be removed below: this layer stays for the whole call.
     ScopedRetain hold(this);
+    if (leaveLine())
+        showMessage(_messageIndex);
+}
+
+bool GameLayer::leaveLine()
+{
     if (e2d::__Dictionary* line = StageList::getEntry(_lines, _messageIndex))
     {
         const std::string text = lineText(line);
@@ -281,14 +298,14 @@ void GameLayer::nextMessage()
     if (_messageIndex < count - 1)
     {
         ++_messageIndex;
-        showMessage(_messageIndex);
-        return;
+        return true;
     }
     const int ended = _conversationId;
     _conversationId = 0;
     _messageIndex = 0;
     if (StageLayer* stage = getStageLayer())
         stage->endConversation(ended);
+    return false;
 }
 
 void GameLayer::showMenu()

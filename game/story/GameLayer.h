@@ -119,6 +119,10 @@ protected:
 private:
     /** The line's text with the player's names in place. */
     std::string lineText(e2d::__Dictionary* line) const;
+    /** Leaves the current line: logs it to the backlog (if it has a text), removes the window
+     *  and moves on to the next line; after the last one the conversation ends. Whether there
+     *  is a next line to show. */
+    bool leaveLine();
     void questionReceived(e2d::EventCustom* event);
     void actEndReceived(e2d::EventCustom* event);
     void answerLogReceived(e2d::EventCustom* event);

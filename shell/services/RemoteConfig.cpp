@@ -73,6 +73,7 @@ struct Curl
 {
     static constexpr const char* kLibrary = "libcurl.so.4";
 
+    std::string name;
     void* library = nullptr;
     std::string failure;
     CURLcode (*global_init)(long) = nullptr;
@@ -97,17 +98,17 @@ struct Curl
     {
         *function = reinterpret_cast<Function>(dlsym(library, name));
         if (*function == nullptr)
-            failure = std::string(kLibrary) + " has no " + name;
+            failure = this->name + " has no " + name;
         return *function != nullptr;
     }
 
-    Curl()
+    explicit Curl(const char* file) : name(file)
     {
-        library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
         {
             const char* reason = dlerror();
-            failure = reason ? reason : std::string(kLibrary) + " could not be opened";
+            failure = reason ? reason : name + " could not be opened";
             return;
         }
         // The first name missing is the one reported.
@@ -124,28 +125,47 @@ struct Curl
         if (!complete || global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
         {
             if (failure.empty())
-                failure = std::string(kLibrary) + " could not start";
+                failure = name + " could not start";
             // Left open: a library that ran its initialisers is not safely unloaded.
             library = nullptr;
         }
     }
 };
 
-/** Opened once, on the frame thread (the first query), before any worker uses it. */
+const Curl& libcurl()
+{
+    static const Curl instance(Curl::kLibrary);
+    return instance;
+}
+
+/** The library the queries use: libcurl, opened on the frame thread by the first query before
+ *  any worker uses it (a test may put another in its place while no worker runs). */
+const Curl* g_curl = nullptr;
+
 const Curl& curl()
 {
-    static const Curl instance;
-    return instance;
+    return *g_curl;
 }
 
 void initialiseLibrariesOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        curl();
+        g_curl = &libcurl();
         // jansson seeds its hash tables on first use; doing it here keeps that off the workers.
         json_object_seed(0);
     });
+}
+
+/** The error of a query that cannot go out from this machine: no configuration host, or no
+ *  transfer that can be set up. The handler gets it at once, on the caller. */
+void failLocally(const RemoteHandler& handler)
+{
+    RemoteError error;
+    error.domain = RemoteKeys::kDomainLocal;
+    error.code = 0;
+    error.message = RemoteKeys::kLocalErrorMessage;
+    handler(nullptr, &error);
 }
 
 void deliver(std::shared_ptr<Outcome> outcome, ShellRunLoop::OwnerToken delivery)
@@ -324,18 +344,19 @@ void RemoteConfig::query(const std::string& prefix, const std::string& key,
     const ShellSettings& settings = ShellSettings::get();
     if (!isReachable())
     {
-        RemoteError error;
-        error.domain = RemoteKeys::kDomainLocal;
-        error.code = 0;
-        error.message = RemoteKeys::kLocalErrorMessage;
-        handler(nullptr, &error);
+        failLocally(handler);
         return;
     }
     initialiseLibrariesOnce();
     reapFinished();
-    if (!curl().usable())
+    CURLM* multi = curl().usable() ? curl().multi_init() : nullptr;
+    if (multi == nullptr)
     {
-        e2d::log("remote configuration: no transfer could be set up (%s)", curl().failure.c_str());
+        // Nothing can go out (no libcurl on this machine): the caller hears so as it would
+        // without a host, instead of waiting for an answer that never comes.
+        e2d::log("remote configuration: no transfer could be set up (%s)",
+                 curl().usable() ? "curl_multi_init failed" : curl().failure.c_str());
+        failLocally(handler);
         return;
     }
 
@@ -354,12 +375,7 @@ void RemoteConfig::query(const std::string& prefix, const std::string& key,
     request.delivery = _delivery.token();
 
     auto worker = std::make_unique<Worker>();
-    worker->multi = curl().multi_init();
-    if (worker->multi == nullptr)
-    {
-        e2d::log("remote configuration: no transfer could be set up");
-        return;
-    }
+    worker->multi = multi;
     worker->request = std::move(request);
     Worker* raw = worker.get();
     {
@@ -415,6 +431,21 @@ void RemoteConfig::shutdown()
     }
     // Answers already posted but not yet run are dropped with the old token.
     _delivery.reset();
+}
+
+void RemoteConfig::useTransferLibraryForTesting(const char* name)
+{
+    // No worker may outlive the library its transfer was set up with.
+    shutdown();
+    initialiseLibrariesOnce();
+    // Kept to the process's end, as libcurl is: the client may shut down after static objects
+    // are gone.
+    static const Curl* replacement = nullptr;
+    g_curl = &libcurl();
+    delete replacement;
+    replacement = name != nullptr ? new Curl(name) : nullptr;
+    if (replacement != nullptr)
+        g_curl = replacement;
 }
 
 std::size_t RemoteConfig::getWorkerCount()

@@ -34,6 +34,8 @@ using RemoteHandler = std::function<void(const RemoteAnswer* answer, const Remot
  *   nothing opens a socket;
  * - a complete answer: checked (see RemoteAnswer::parse); a status other than 2xx or a refused
  *   body gives the handler a "remote" error and no answer, and one log line;
+ * - no transfer can be set up (libcurl missing or unusable): the handler runs at once, on the
+ *   caller, with the "local" error, as without a host; one log line says why;
  * - a transport failure (no connection, TLS refused, a time-out, a body cut off or too large):
  *   the handler is never called; one log line names the host and the reason, never the body.
  *
@@ -61,6 +63,10 @@ public:
     /** Aborts the running requests, waits for their workers and drops every handler not yet
      *  run. Later queries work again. */
     void shutdown();
+
+    /** Shuts down, then makes the next queries use the transfer library opened from `name`
+     *  (one that cannot be opened stands for a machine without libcurl); null: libcurl again. */
+    void useTransferLibraryForTesting(const char* name);
 
     /** Workers started since the process began: a test's proof that nothing went out. */
     int getWorkersStarted() const { return _workersStarted.load(); }

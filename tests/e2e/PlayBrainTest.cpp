@@ -1,10 +1,11 @@
-// The play brain on scene graphs written as the console prints them: what it reads (texts over
-// several lines, nested layers), the step it takes on each screen, its answer plan, the dialogs
-// it knows and the ones it does not, and a play that stops changing.
+// The play brain on scene graphs written as the console prints them: what it reads (escaped
+// texts, texts over several lines, nested layers), the step it takes on each screen, its answer
+// plan, the dialogs it knows and the ones it does not, and a play that stops changing.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "foundation/base/Log.h"
 #include "screens/ChapterEndLayer.h"
 #include "screens/SaveLoadLayer.h"
 #include "screens/TitleLayer.h"
@@ -92,6 +93,18 @@ TEST(SceneGraphText, ReadsDepthKindTagAndTextsOverSeveralLines)
     EXPECT_TRUE(graph.isInside(3, 1));
     EXPECT_FALSE(graph.isInside(1, 3));
     EXPECT_TRUE(SceneGraphText("").empty());
+}
+
+TEST(SceneGraphText, ReadsALabelsEscapedTextBackWhole)
+{
+    // As the console prints it: the label's controls escaped, its line on its own.
+    const std::string text = "one\n-- <Menu | Tag = 7>\r\n\tthree\x01 \\ stays";
+    const std::string label = "-- <Label | Tag = 4, Label = '" + text + "'>";
+    const SceneGraphText graph(" <Scene | Tag = -1>\n- <AlertLayerEx | Tag = 27>\n" +
+                               e2d::escapeControlCharacters(label) + "\n\nTotal Nodes: 3\n");
+    ASSERT_EQ(graph.nodes().size(), 3u);
+    EXPECT_EQ(graph.labelText(1, 4), text);
+    EXPECT_EQ(graph.find("Menu"), -1) << "the text names no node";
 }
 
 TEST(PlayBrain, NewGameFromTheTitleToTheNameEntry)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "overlay/OverlayStyle.h"
 #include "overlay/PlaceholderWebView.h"
 #include "platform/Application.h"
+#include "platform/GLView.h"
 #include "scene/LayerColor.h"
 #include "scene/Scene.h"
 #include "services/InterstitialAdManager.h"
@@ -265,8 +267,61 @@ public:
     std::vector<std::string> sizes;
 };
 
-TEST_F(ControllerTest, TheConsoleListsAndPressesASheetOverThePausedGame)
+/** The controller's world with a client on the director's debug console. */
+class ControllerConsoleTest : public ControllerFixture
 {
+protected:
+    void TearDown() override
+    {
+        if (_client >= 0)
+            ::close(_client);
+        ControllerFixture::TearDown();
+    }
+
+    /** A client on the console, its first prompt read. */
+    void connect()
+    {
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        director()->getConsole()->addClient(pair[0]);
+        _client = pair[1];
+        ASSERT_EQ(readPrompted(_client), prompt());
+    }
+
+    /** Sends the command (its prompt comes at once) and draws the frame that runs it. */
+    void send(const std::string& command)
+    {
+        writeAll(_client, command + "\n");
+        EXPECT_EQ(readPrompted(_client), prompt());
+        frames(1);
+    }
+
+    /** The report of the command, made by the frame that runs it, without its closing prompt. */
+    std::string report(const std::string& command)
+    {
+        send(command);
+        std::string text = readPrompted(_client);
+        EXPECT_GE(text.size(), prompt().size());
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), prompt().size())), prompt());
+        text.resize(text.size() - std::min(text.size(), prompt().size()));
+        return text;
+    }
+
+private:
+    int _client = -1;
+};
+
+TEST_F(ControllerConsoleTest, TheConsoleListsAndPressesASheetOverThePausedGame)
+{
+    // The desktop window: 480 × 852 pixels over 320 × 568 points, 1.5 pixels a point, so that a
+    // press taken in the wrong unit misses.
+    constexpr float kPixelsAPoint = 1.5f;
+    ASSERT_TRUE(resize(480, 852));
+    glView()->setFrameSize(480.0f, 852.0f);
+    glView()->setDesignResolutionSize(320.0f, 568.0f, e2d::ResolutionPolicy::FIXED_HEIGHT);
+    ASSERT_FLOAT_EQ(glView()->getScaleX(), kPixelsAPoint);
+    ASSERT_FLOAT_EQ(glView()->getScaleY(), kPixelsAPoint);
+
     RootViewController& root = makeController();
     int presses = 0;
     OverlaySheet* sheet = OverlaySheet::create("Console");
@@ -274,17 +329,11 @@ TEST_F(ControllerTest, TheConsoleListsAndPressesASheetOverThePausedGame)
     root.presentSheet(sheet, nullptr);
     frames(2);
     ASSERT_TRUE(director()->isPaused()) << "the sheet stops the game's time";
+    ASSERT_FLOAT_EQ(host()->getFrame().size.height, 568.0f)
+        << "the overlays are laid out in points";
 
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    director()->getConsole()->addClient(pair[0]);
-    const int client = pair[1];
-    ASSERT_EQ(readPrompted(client), prompt());
-
-    writeAll(client, "scenegraph\n");
-    ASSERT_EQ(readPrompted(client), prompt());
-    frames(1);
-    const std::string graph = readPrompted(client);
+    connect();
+    const std::string graph = report("scenegraph");
     OverlayButton* press = sheet->getButton("Press");
     const e2d::Rect button = press->getScreenFrame();
     EXPECT_EQ(press->getDescription(),
@@ -295,13 +344,51 @@ TEST_F(ControllerTest, TheConsoleListsAndPressesASheetOverThePausedGame)
          {sheet->getDescription(), press->getDescription(), std::string("Text = 'Press'>")})
         EXPECT_NE(graph.find(listed), std::string::npos) << listed << "\n" << graph;
 
-    // One screen point is one window pixel here.
-    writeAll(client, e2d::StringUtils::format("touch tap %g %g\n", button.getMidX(), button.getMidY()));
-    ASSERT_EQ(readPrompted(client), prompt());
-    frames(1);
+    // The console presses in window pixels. The button's middle taken in the other unit, either
+    // way, lies off the button, so the press tells the units apart.
+    const e2d::Vec2 middle(button.getMidX(), button.getMidY());
+    ASSERT_FALSE(button.containsPoint(middle * kPixelsAPoint));
+    ASSERT_FALSE(button.containsPoint(middle * (1.0f / kPixelsAPoint)));
+    const e2d::Vec2 pixels = middle * kPixelsAPoint;
+    send(e2d::StringUtils::format("touch tap %g %g", pixels.x, pixels.y));
     EXPECT_EQ(presses, 1);
-    ::close(client);
     root.dismissSheet(sheet);
+}
+
+TEST_F(ControllerConsoleTest, TheConsoleListsAShareTextOnTheLineOfItsNode)
+{
+    RootViewController& root = makeController();
+    // Line feeds, a carriage return, a tab and a control byte.
+    SocialManager::tweet("first line\nsecond\r\n\tthird \x01 end", nullptr);
+    frames(2);
+    ASSERT_EQ(root.getPresentedSheets().size(), 1u);
+
+    connect();
+    const std::string graph = report("scenegraph");
+    // Every line names one node: the count of node lines is the count of nodes.
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < graph.size(); start = end + 1)
+    {
+        end = graph.find('\n', start);
+        if (end == std::string::npos)
+            end = graph.size();
+        lines.push_back(graph.substr(start, end - start));
+    }
+    ASSERT_GE(lines.size(), 3u) << graph;
+    EXPECT_EQ(lines.front(), "");
+    int nodeLines = 0;
+    for (size_t i = 1; i + 1 < lines.size(); ++i)
+    {
+        const size_t dashes = lines[i].find_first_not_of('-');
+        const bool node = dashes != std::string::npos && lines[i].compare(dashes, 2, " <") == 0 &&
+                          lines[i].back() == '>';
+        EXPECT_TRUE(node) << "not a node line: " << lines[i] << "\n" << graph;
+        nodeLines += node ? 1 : 0;
+    }
+    EXPECT_EQ(lines.back(), "Total Nodes: " + std::to_string(nodeLines)) << graph;
+    const std::string escaped = "Text = 'first line\\nsecond\\r\\n\\tthird \\x01 end'>\n";
+    EXPECT_NE(graph.find(escaped), std::string::npos) << graph;
+    viewsOfType<OverlaySheet>(host())[0]->getButton("Cancel")->press();
 }
 
 TEST_F(ControllerTest, TheRootIsPortraitAndARotationReportsTheViewsSize)

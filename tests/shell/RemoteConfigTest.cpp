@@ -189,7 +189,7 @@ TEST_F(RemoteConfigTest, HostileAnswersStoreNothingAndLogOneLineEach)
     {
         const char* name;
         Reply reply;
-        bool handlerGetsError; // decision 1; otherwise a transport failure (silence)
+        bool handlerGetsError; // the "remote" error; otherwise a transport failure (silence)
         long totalTimeoutMs;   // 0: the hang guard
     };
     // The time-outs are short against servers that take 1.2 s (the trickle) or forever, so the
@@ -257,6 +257,52 @@ TEST_F(RemoteConfigTest, WithoutAHostTheHandlerRunsAtOnceAndNothingGoesOut)
     }
     EXPECT_FALSE(VelmorUserInfo::velmorUserInfo()->velmorFmsReachability().isReachable());
     EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(RemoteConfigTest, WithoutAUsableTransferLibraryTheHandlerGetsTheLocalErrorAtOnce)
+{
+    // libcurl again at the end, whatever fails.
+    struct Restore
+    {
+        ~Restore() { RemoteConfig::getInstance()->useTransferLibraryForTesting(nullptr); }
+    } restore;
+    const struct
+    {
+        const char* library;
+        const char* reason;
+    } cases[] = {
+        {"libvelmor-no-such-transfer.so.0", "libvelmor-no-such-transfer.so.0: cannot open"},
+        {"libc.so.6", "libc.so.6 has no curl_global_init"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.library);
+        RemoteConfig::getInstance()->useTransferLibraryForTesting(c.library);
+        const int started = RemoteConfig::getInstance()->getWorkersStarted();
+        LogLines log;
+        auto result = askAdSplash();
+        // Synchronously, on the caller, as without a host.
+        ASSERT_EQ(result->calls, 1) << log.joined();
+        EXPECT_EQ(result->thread, std::this_thread::get_id());
+        EXPECT_EQ(result->domain, "local");
+        EXPECT_EQ(result->message, "APIにアクセスできません。");
+        EXPECT_FALSE(result->answered);
+        EXPECT_EQ(RemoteConfig::getInstance()->getWorkersStarted(), started);
+        EXPECT_EQ(log.countContaining("remote configuration: no transfer could be set up ("), 1)
+            << log.joined();
+        EXPECT_EQ(log.countContaining(c.reason), 1) << log.joined();
+        env.runDue();
+        EXPECT_EQ(result->calls, 1) << "nothing more comes";
+    }
+    EXPECT_EQ(server.connectionCount(), 0);
+
+    // With libcurl the same query goes out and is answered.
+    RemoteConfig::getInstance()->useTransferLibraryForTesting(nullptr);
+    server.setReply(LocalHttpServer::answer(200, R"({"splashType":"N"})"));
+    auto result = askAdSplash();
+    ASSERT_TRUE(waitFor(result));
+    EXPECT_TRUE(result->answered);
+    EXPECT_EQ(server.requestLines().size(), 1u);
 }
 
 TEST_F(RemoteConfigTest, OverlappingQueriesAreEachDeliveredOnceOnTheFrameThread)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <locale.h>
 #include <mutex>
+#include <string>
 
 namespace e2d {
 
@@ -89,7 +90,28 @@ size_t escapeControls(const char* text, size_t length, char* out, size_t limit)
     return written;
 }
 
+/** Whether the text holds a control character. */
+bool hasControls(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (controlLength(reinterpret_cast<const unsigned char*>(text) + i, length - i) != 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+std::string escapeControlCharacters(const std::string& text)
+{
+    if (!hasControls(text.data(), text.size()))
+        return text;
+    // An escape is at most four characters a byte.
+    std::string escaped(text.size() * 4, '\0');
+    escaped.resize(escapeControls(text.data(), text.size(), &escaped[0], escaped.size()));
+    return escaped;
+}
 
 void setLogLineObserver(std::function<void(const char*)> f)
 {
@@ -128,16 +150,12 @@ void log(const char* format, ...)
     // that would forge lines of their own: they go out escaped, in a second buffer only then.
     char* line = buf;
     char escaped[kLogBufferSize + 5];
-    for (size_t i = 0; i < len; ++i)
+    if (hasControls(text, len))
     {
-        if (controlLength(reinterpret_cast<const unsigned char*>(text) + i, len - i) != 0)
-        {
-            std::memcpy(escaped, "e2d: ", 5);
-            len = escapeControls(text, len, escaped + 5, kMaxLogLength - 1);
-            line = escaped;
-            text = escaped + 5;
-            break;
-        }
+        std::memcpy(escaped, "e2d: ", 5);
+        len = escapeControls(text, len, escaped + 5, kMaxLogLength - 1);
+        line = escaped;
+        text = escaped + 5;
     }
     text[len] = '\n';
     text[len + 1] = '\0';

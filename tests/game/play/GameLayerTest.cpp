@@ -371,6 +371,45 @@ TEST_F(GameLayerTest, ALineThatIsNoDictionaryIsLeftOutWithOneLogLine)
     EXPECT_EQ(backlogEntries().size(), 2u) << "only the two lines read";
 }
 
+TEST_F(GameLayerTest, ManySkippedLinesInARowAreLeftOutWithoutRunningOutOfStack)
+{
+    // Far more lines without text (empty ones, ones with a speaker but no text, and a few that
+    // are no dictionary) than a call per line could nest on the stack.
+    constexpr int kSkipped = 200000;
+    e2d::Value act = scenario({{10, {said("荷鲁斯", "一")}}, {20, {said("荷鲁斯", "四")}}});
+    e2d::ValueVector& lines = act.asValueMap()["CONVERSATION"].asValueMap()["10"].asValueVector();
+    const e2d::Value silent{e2d::ValueMap{}};
+    const e2d::Value speakerOnly(
+        e2d::ValueMap{{"CHARA", e2d::Value("荷鲁斯")}, {"MESSAGE", e2d::Value("")}});
+    lines.reserve(kSkipped + 5);
+    for (int i = 0; i < kSkipped; ++i)
+        lines.push_back(i % 50000 == 1 ? e2d::Value(i) : i % 1000 == 0 ? speakerOnly : silent);
+    lines.push_back(
+        e2d::Value(e2d::ValueMap{{"CHARA", e2d::Value("梅杰德")}, {"MESSAGE", e2d::Value("二")}}));
+    // The conversation ends on skipped lines too.
+    lines.insert(lines.end(), 3, silent);
+    overlay.writePlist("plist/act1.plist", act);
+    installChapter(20);
+    atActStart(1);
+    play();
+    ASSERT_EQ(windowText(), "一");
+
+    LogLines log;
+    playLine();
+    EXPECT_EQ(windowText(), "二");
+    EXPECT_EQ(gameLayer()->getMessageIndex(), kSkipped + 1);
+    EXPECT_EQ(SaveDataManager::getConversationBranchID(0), kSkipped + 1)
+        << "the line shown is saved";
+    EXPECT_EQ(log.countContaining("of conversation 10 is not a dictionary"), 4) << log.joined();
+
+    playLine();
+    EXPECT_EQ(gameLayer()->getConversationId(), 20) << "the conversation ended and the next began";
+    EXPECT_EQ(windowText(), "四");
+    EXPECT_THAT(backlogEntries(),
+                ElementsAre("1|10|0|0|荷鲁斯|一",
+                            "1|10|" + std::to_string(kSkipped + 1) + "||梅杰德|二"));
+}
+
 TEST_F(GameLayerTest, ASavedLinePastTheConversationsEndPlaysFromItsFirstLine)
 {
     writeAct1();

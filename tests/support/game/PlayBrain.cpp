@@ -1,6 +1,7 @@
 #include "support/game/PlayBrain.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "screens/AlertLayerEx.h"
@@ -41,6 +42,40 @@ bool readTag(const std::string& description, int* tag)
         }
     }
     return false;
+}
+
+/** The text with the log's escapes ("\n", "\r", "\t", "\xNN") turned back into the characters;
+ *  any other backslash stays. */
+std::string unescapeControls(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] != '\\' || (next != 'n' && next != 'r' && next != 't' && next != 'x'))
+        {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (next == 'x')
+        {
+            if (i + 3 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+                std::isxdigit(static_cast<unsigned char>(text[i + 3])))
+            {
+                out.push_back(static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16)));
+                i += 3;
+            }
+            else
+            {
+                out.push_back(text[i]);
+            }
+            continue;
+        }
+        out.push_back(next == 'n' ? '\n' : next == 'r' ? '\r' : '\t');
+        ++i;
+    }
+    return out;
 }
 
 } // namespace
@@ -84,7 +119,7 @@ SceneGraphText::SceneGraphText(const std::string& text)
             const size_t from = label + 9;
             const size_t to = description.rfind("'>");
             if (to != std::string::npos && to >= from)
-                node.text = description.substr(from, to - from);
+                node.text = unescapeControls(description.substr(from, to - from));
         }
         while (int(open.size()) > node.depth)
             open.pop_back();

@@ -8,8 +8,10 @@ namespace e2d_test {
 
 /**
  * The scene graph as the debug console prints it ("- <Menu | Tag = 9>", one node a line, a dash
- * per level of depth), read back into nodes. A label's text may hold line feeds: the lines that
- * follow belong to the same node until the next node line.
+ * per level of depth), read back into nodes. A label's control characters come escaped as the
+ * log writes them ("\n", "\r", "\t", "\xNN"): its text is read back with them in place. A text
+ * with raw line feeds is read too: the lines that follow belong to the same node until the next
+ * node line.
  */
 class SceneGraphText
 {

@@ -348,6 +348,53 @@ TEST_F(ConsoleCommandsTest, SceneGraphReportWalksTheRunningScene)
     director->setNotificationNode(nullptr);
 }
 
+/** A node that describes itself with a given text, as a sheet shows a text from outside. */
+class DescribedNode : public e2d::Node
+{
+public:
+    static DescribedNode* create(const std::string& description)
+    {
+        DescribedNode* node = new DescribedNode();
+        node->init();
+        node->autorelease();
+        node->_description = description;
+        return node;
+    }
+    std::string getDescription() const override { return _description; }
+
+private:
+    std::string _description;
+};
+
+TEST_F(ConsoleCommandsTest, SceneGraphPrintsEveryNodeOnOneLineWhateverItsTextHolds)
+{
+    e2d::Scene* scene = e2d::Scene::create();
+    // A share text of three lines, a carriage return, a tab, a bell and a C1 control; and a
+    // caption that would pass for a node of its own.
+    DescribedNode* sheet = DescribedNode::create(
+        "<Sheet | Text = 'Share this\nover\r\nlines\tand\x07 \xC2\x85" "end'>");
+    e2d::Node* button = e2d::Node::create();
+    sheet->addChild(button);
+    scene->addChild(sheet);
+    director->runWithScene(scene);
+    startAndSkip();
+    frame();
+    ASSERT_EQ(director->getRunningScene(), scene);
+    director->setNotificationNode(
+        DescribedNode::create("<Caption | Text = 'a\n-- <Forged | Tag = 5>'>"));
+
+    EXPECT_EQ(ask("scenegraph"), prompt());
+    runScheduler();
+    const std::string graph = readPrompted(peer);
+    EXPECT_EQ(graph, "\n " + scene->getDescription() +
+                         "\n- <Sheet | Text = 'Share this\\nover\\r\\nlines\\tand\\x07 "
+                         "\\xC2\\x85end'>\n-- " +
+                         button->getDescription() +
+                         "\n <Caption | Text = 'a\\n-- <Forged | Tag = 5>'>\nTotal Nodes: 4\n" +
+                         prompt());
+    director->setNotificationNode(nullptr);
+}
+
 TEST_F(ConsoleCommandsTest, APausedOrStoppedDirectorStillAnswersAtItsNextPass)
 {
     using DisplayLink = e2d::DisplayLinkDirector;

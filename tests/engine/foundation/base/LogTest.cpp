@@ -166,12 +166,23 @@ TEST(LogTest, ControlCharactersAreWrittenEscapedSoThatOneCallIsOneLine)
         e2d::setLogLineObserver(nullptr);
         EXPECT_EQ(out, "e2d: " + c.printed + "\n");
         EXPECT_EQ(offered, std::vector<std::string>{c.printed + "\n"});
+        // The same escaping for a text that goes into a line of another report.
+        EXPECT_EQ(e2d::escapeControlCharacters(c.text), c.printed);
     }
 
     // A NUL in the formatted text is a control too.
     StdoutCapture capture;
     e2d::log("a%cb", 0);
     EXPECT_EQ(capture.stop(), "e2d: a\\x00b\n");
+    EXPECT_EQ(e2d::escapeControlCharacters(std::string("a\0b", 3)), "a\\x00b");
+    // Outside the log no line length cuts it: every C1 control of a long text is escaped.
+    std::string expected;
+    for (int i = 0; i < 9000; ++i)
+        expected += "\\xC2\\x85";
+    std::string c1;
+    for (int i = 0; i < 9000; ++i)
+        c1 += "\xC2\x85";
+    EXPECT_EQ(e2d::escapeControlCharacters(c1), expected);
 }
 
 TEST(LogTest, EscapesAreCutWholeAt16380Characters)
