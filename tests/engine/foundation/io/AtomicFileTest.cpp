@@ -435,7 +435,7 @@ TEST(AtomicFile, AHugeFileIsRefusedWithoutBeingHeldInMemory)
     const long long before = e2d_test::peakResidentBytes();
     std::string bytes;
     EXPECT_EQ(readRegularFile(path, bytes), EFBIG);
-    EXPECT_EQ(bytes, "");
+    EXPECT_TRUE(bytes.empty()) << bytes.size() << " bytes handed out";
     // Held whole, the file would add a gibibyte to the peak.
     EXPECT_LT(e2d_test::peakResidentBytes() - before, size / 4);
 }

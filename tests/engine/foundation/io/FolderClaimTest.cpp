@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <ostream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,6 +18,15 @@
 #include "support/TempDir.h"
 
 extern char** environ;
+
+namespace e2d {
+/** Failures name the result. */
+void PrintTo(FolderClaim::Result result, std::ostream* out)
+{
+    static const char* const names[] = {"Claimed", "HeldElsewhere", "Failed"};
+    *out << names[static_cast<int>(result)];
+}
+} // namespace e2d
 
 namespace {
 
