@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <map>
 #include <string>
@@ -234,6 +236,23 @@ TEST_F(ExecutableTest, ASecondGameOnTheSameDataFolderIsRefusedAndTouchesNothing)
     EXPECT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(storedInt(store, "LaunchCount"), 2);
     EXPECT_EQ(storedInt(store, act), 4);
+}
+
+TEST_F(ExecutableTest, ADataFolderThatCannotBeClaimedIsSaidOnceAndTheGamePlaysOn)
+{
+    // A file where the data folder's parent should be: nothing can be made or saved there, as
+    // before the claim; the game still runs, with its data in memory.
+    const std::string blocked = out.file("blocked");
+    writeFile(blocked, "a file");
+    const ProgramRun run =
+        velmor({"--headless", "--frames", "1"}, {{"XDG_DATA_HOME", blocked.c_str()}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> err = lines(run.err);
+    EXPECT_EQ(std::count(err.begin(), err.end(),
+                         "velmor: the data folder " + blocked + "/velmor/ cannot be claimed (" +
+                             std::strerror(ENOTDIR) + "); the game runs unclaimed"),
+              1)
+        << run.err;
 }
 
 TEST_F(ExecutableTest, AGibibyteStoreIsSetAsideAndTheGameStarts)
