@@ -391,18 +391,19 @@ bool PlistRoot::init(int slot)
     }
     else if (err != ENOENT)
     {
+        // Damaged, or over the read limit and so never read: kept aside for the user either way.
+        const std::string reason = e2d::unreadableReason(err);
         std::string aside;
         int asideErr = 0;
         if (!e2d::setFileAside(path, aside, asideErr))
         {
-            e2d::log("ConversationLogPlist: %s is unreadable and could not be set aside (%s); it "
-                     "is kept and the backlog is not opened",
-                     path.c_str(), std::strerror(asideErr));
+            e2d::log("ConversationLogPlist: %s %s and could not be set aside (%s); it is kept and "
+                     "the backlog is not opened",
+                     path.c_str(), reason.c_str(), std::strerror(asideErr));
             return false;
         }
-        e2d::log("ConversationLogPlist: %s is unreadable; set aside as %s; a new backlog takes "
-                 "its place",
-                 path.c_str(), aside.c_str());
+        e2d::log("ConversationLogPlist: %s %s; set aside as %s; a new backlog takes its place",
+                 path.c_str(), reason.c_str(), aside.c_str());
     }
 
     _root = newRoot(stamp);

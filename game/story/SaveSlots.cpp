@@ -29,7 +29,11 @@ struct FileState
 FileState readState(const std::string& path)
 {
     FileState state;
-    const int err = e2d::readRegularFile(path, state.bytes);
+    // A backlog over the read limit goes aside unread: the copy then finds no old one to keep.
+    std::string note;
+    const int err = e2d::readOrSetAside(path, state.bytes, note);
+    if (!note.empty())
+        e2d::log("SaveSlots: %s", note.c_str());
     state.known = err == 0 || err == ENOENT;
     state.exists = err == 0;
     return state;

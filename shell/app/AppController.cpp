@@ -16,6 +16,8 @@
 #include "base/ShellSettings.h"
 #include "foundation/base/AutoreleasePool.h"
 #include "foundation/base/Log.h"
+#include "foundation/io/FolderClaim.h"
+#include "foundation/io/XdgPaths.h"
 #include "director/Director.h"
 #include "overlay/OverlayHost.h"
 #include "overlay/OverlaySpinner.h"
@@ -119,7 +121,8 @@ std::string AppController::usage(const std::string& program)
            "  --help                  this text\n"
            "\n"
            "The content pack is read from $E2D_RESOURCES or the resources folder beside the\n"
-           "program; saved data and the shell's records go to $XDG_DATA_HOME/velmor.\n";
+           "program; saved data and the shell's records go to $XDG_DATA_HOME/velmor, which\n"
+           "serves one game at a time.\n";
 }
 
 int AppController::main(int argc, char** argv)
@@ -159,6 +162,29 @@ int AppController::main(int argc, char** argv)
                              "again)\n",
                      program.c_str(), root.c_str(), damage.c_str());
         return e2d::Launcher::kExitFailure;
+    }
+
+    // Two games on one data folder would each write their own copy of the store over the
+    // other's: the folder is claimed before anything in it is read or written, and a second
+    // game leaves it untouched.
+    const std::string dataFolder = e2d::xdg::dataDirectory();
+    e2d::FolderClaim claim;
+    switch (claim.claim(dataFolder))
+    {
+    case e2d::FolderClaim::Result::Claimed:
+        claim.keepUntilExit();
+        break;
+    case e2d::FolderClaim::Result::HeldElsewhere:
+        std::fprintf(stderr, "%s: the data folder %s is in use by another running game (one "
+                             "data folder serves one game at a time)\n",
+                     program.c_str(), dataFolder.c_str());
+        return e2d::Launcher::kExitFailure;
+    case e2d::FolderClaim::Result::Failed:
+        // Without locks (or without a folder, where nothing is saved anyway) the game still runs.
+        std::fprintf(stderr, "%s: the data folder %s cannot be claimed (%s); the game runs "
+                             "unclaimed\n",
+                     program.c_str(), dataFolder.c_str(), std::strerror(claim.error()));
+        break;
     }
 
     // The sheets decode and the sound output opens while the window and the GL driver come up.

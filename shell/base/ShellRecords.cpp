@@ -164,11 +164,20 @@ bool writeJsonFile(const std::string& name, json_t* value)
     return true;
 }
 
+int readFile(const std::string& name, std::string& contents)
+{
+    std::string note;
+    const int error = e2d::readOrSetAside(pathOf(name), contents, note);
+    if (!note.empty())
+        e2d::log("shell: %s", note.c_str());
+    return error;
+}
+
 json_t* readJsonFile(const std::string& name)
 {
     const std::string path = pathOf(name);
     std::string contents;
-    const int error = e2d::readRegularFile(path, contents);
+    const int error = readFile(name, contents);
     if (error == ENOENT)
         return nullptr;
     if (error != 0)

@@ -31,8 +31,12 @@ bool appendJsonLine(const std::string& name, json_t* object);
 bool appendWhole(int fd, const char* data, std::size_t size, int* error, long long* kept);
 /** Replaces the file with the value's JSON text, atomically. False (logged) when it cannot. */
 bool writeJsonFile(const std::string& name, json_t* value);
+/** Reads the data folder's file `name` into `contents`. Returns 0, or the errno of the read
+ *  (ENOENT when it is missing). A file over the read limit is damaged: it is set aside at once,
+ *  unread, with one log line, and then counts as missing (ENOENT). */
+int readFile(const std::string& name, std::string& contents);
 /** The file's JSON value (a new reference), or null when it is missing or not JSON (the latter
- *  logged). */
+ *  logged); read as `readFile` reads. */
 json_t* readJsonFile(const std::string& name);
 
 /** A text as JSON can hold it: each byte that is not valid UTF-8 becomes U+FFFD. */

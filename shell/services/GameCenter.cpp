@@ -128,7 +128,7 @@ std::map<std::string, std::int64_t> GameCenter::bestScores()
 {
     std::map<std::string, std::int64_t> best;
     std::string contents;
-    if (e2d::readRegularFile(ShellRecords::pathOf(kScoresFile), contents) != 0)
+    if (ShellRecords::readFile(kScoresFile, contents) != 0)
         return best;
     std::string::size_type start = 0;
     while (start < contents.size())

@@ -3,7 +3,8 @@
 // is given. Every few lines it saves into slot 1, 2 or 3 through the in-game menu, and now and
 // then loads the last slot it saved; after each ending it starts a new game. The kill loop test
 // kills it at random instants and restarts it from what is left, so every run starts from
-// whatever the store holds: a game in progress is continued, else a new one starts.
+// whatever the store holds: a game in progress is continued, else a new one starts. Like velmor
+// it claims its data folder first (exit 3 when another process holds it).
 //
 // Usage: e2d_autoplay [--seed N] [--epoch SECONDS] [--resources PACK] [--stop-after-act]
 //                     [--seconds LIMIT] [--new-game] [--journal PATH]
@@ -49,6 +50,8 @@
 #include "foundation/events/EventListenerCustom.h"
 #include "director/Director.h"
 #include "foundation/io/AtomicFile.h"
+#include "foundation/io/FolderClaim.h"
+#include "foundation/io/XdgPaths.h"
 #include "scene/Scene.h"
 #include "screens/GameMenuLayer.h"
 #include "screens/SaveLoadLayer.h"
@@ -600,6 +603,18 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // Claimed as velmor claims it: every restart of the kill loop needs the claim that the
+    // killed run held, so a kill that left the folder claimed stops the loop.
+    const std::string dataFolder = e2d::xdg::dataDirectory();
+    e2d::FolderClaim claim;
+    if (claim.claim(dataFolder) != e2d::FolderClaim::Result::Claimed)
+    {
+        std::fprintf(stderr, "autoplay: cannot claim the data folder %s%s%s\n", dataFolder.c_str(),
+                     claim.error() != 0 ? ": " : " (held by another process)",
+                     claim.error() != 0 ? std::strerror(claim.error()) : "");
+        return 3;
+    }
+    claim.keepUntilExit();
     VirtualWallClock wallClock(options.epoch);
     SeededGameRandom random(options.seed);
     ScopedRecordingBridge bridge;

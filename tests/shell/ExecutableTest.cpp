@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <map>
 #include <string>
@@ -11,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/base/Value.h"
+#include "foundation/io/Plist.h"
+#include "story/SaveDataManager.h"
 #include "support/FileHelpers.h"
 #include "support/HangGuard.h"
 #include "support/LocalHttpServer.h"
@@ -184,6 +189,97 @@ TEST_F(ExecutableTest, SigintAndSigtermCloseAsTheWindowDoes)
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back().rfind("velmor: done, ", 0), 0u) << out.back();
     }
+}
+
+/** A number of the store file; -1 when it or the store is missing. */
+int storedInt(const std::string& storePath, const std::string& key)
+{
+    const std::string bytes = readFile(storePath);
+    const e2d::ValueMap store = e2d::plist::readMap(bytes.data(), bytes.size());
+    const auto found = store.find(key);
+    return found == store.end() ? -1 : found->second.asInt();
+}
+
+TEST_F(ExecutableTest, ASecondGameOnTheSameDataFolderIsRefusedAndTouchesNothing)
+{
+    // Slot 1, saved by an earlier play.
+    const std::string store = dataFile("UserDefaults.plist");
+    const std::string act = SaveDataManager::makeKey("Act_1");
+    e2d::ValueMap records;
+    records[act] = e2d::Value(4);
+    writeFile(store, e2d::plist::writeXml(e2d::Value(records)));
+
+    bool launched = false;
+    ProgramRun second;
+    const ProgramRun first = velmor({"--headless", "--frames", "1000000"}, {}, [&](pid_t child) {
+        // The first game has counted its launch: it is well into its folder.
+        launched = eventually([&] { return storedInt(store, "LaunchCount") == 1; });
+        second = velmor({"--headless", "--frames", "1"});
+        ::kill(child, SIGKILL);
+    });
+    ASSERT_TRUE(launched) << first.err;
+    EXPECT_EQ(first.exitCode, -1) << "killed";
+
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.err, "velmor: the data folder " + data.path() +
+                              "/velmor/ is in use by another running game (one data folder "
+                              "serves one game at a time)\n");
+    EXPECT_EQ(second.out, "");
+    // The second game wrote nothing: neither a launch of its own nor a record of one.
+    EXPECT_EQ(storedInt(store, "LaunchCount"), 1);
+    EXPECT_EQ(storedInt(store, act), 4);
+    const std::string analytics = readFile(dataFile("analytics.jsonl"));
+    EXPECT_EQ(std::count(analytics.begin(), analytics.end(), '\n'), 1) << analytics;
+
+    // The kill -9 took the first game's claim with it.
+    const ProgramRun third = velmor({"--headless", "--frames", "1"});
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(storedInt(store, "LaunchCount"), 2);
+    EXPECT_EQ(storedInt(store, act), 4);
+}
+
+TEST_F(ExecutableTest, ADataFolderThatCannotBeClaimedIsSaidOnceAndTheGamePlaysOn)
+{
+    // A file where the data folder's parent should be: nothing can be made or saved there, as
+    // before the claim; the game still runs, with its data in memory.
+    const std::string blocked = out.file("blocked");
+    writeFile(blocked, "a file");
+    const ProgramRun run =
+        velmor({"--headless", "--frames", "1"}, {{"XDG_DATA_HOME", blocked.c_str()}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> err = lines(run.err);
+    EXPECT_EQ(std::count(err.begin(), err.end(),
+                         "velmor: the data folder " + blocked + "/velmor/ cannot be claimed (" +
+                             std::strerror(ENOTDIR) + "); the game runs unclaimed"),
+              1)
+        << run.err;
+}
+
+TEST_F(ExecutableTest, AGibibyteStoreIsSetAsideAndTheGameStarts)
+{
+    // Sparse: no disk is used for its bytes.
+    const long long size = 1LL << 30;
+    const std::string store = dataFile("UserDefaults.plist");
+    writeSparseFile(store, size);
+    const ProgramRun run = velmor({"--headless", "--frames", "1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    const std::string said = "UserDefault: " + store + " is larger than the read limit (" +
+                             std::to_string(64 << 20) + " bytes); set aside as ";
+    std::string aside;
+    for (const std::string& line : lines(run.err))
+    {
+        if (line.rfind(said, 0) == 0)
+        {
+            EXPECT_TRUE(aside.empty()) << "said once";
+            aside = line.substr(said.size(), line.rfind("; starting empty") - said.size());
+        }
+    }
+    ASSERT_FALSE(aside.empty()) << run.err;
+    struct stat st;
+    ASSERT_EQ(::stat(aside.c_str(), &st), 0) << aside;
+    EXPECT_EQ(st.st_size, size) << "kept whole";
+    EXPECT_EQ(storedInt(store, "LaunchCount"), 1) << "a new store took its place";
 }
 
 TEST_F(ExecutableTest, TheConfigurationHostIsAskedOnlyWhenNamed)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -69,6 +70,51 @@ TEST_F(GameCenterTest, ScoresAreRecordedAndTheBestOfEachCategoryKept)
     ASSERT_EQ(best.size(), 2u);
     EXPECT_EQ(best.at("high_score"), 300);
     EXPECT_EQ(best.at("other"), -5);
+}
+
+TEST_F(GameCenterTest, RecordsOverTheReadLimitAreSetAsideUnreadAndStartAfresh)
+{
+    // Whole records, only larger than the limit: their size alone makes them damaged.
+    std::string scores;
+    for (int i = 0; i < 40; ++i)
+        scores += "{\"time\":\"2024-01-01T00:00:00Z\",\"category\":\"high_score\",\"score\":999}\n";
+    const std::string player = "{\"playerID\": \"L:0123456789ABCDEF\", \"padding\": \"" +
+                               std::string(2000, 'p') + "\"}\n";
+    ScopedReadLimit limit(1024);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::function<bool()> readsAsMissing;
+    } cases[] = {
+        {"scores.jsonl", scores, [] { return GameCenter::bestScores().empty(); }},
+        {"gamecenter.json", player,
+         [this] {
+             gameCenter->authenticateLocalPlayer();
+             env.runDue();
+             const std::string id = gameCenter->getLocalPlayer().playerID;
+             return std::regex_match(id, std::regex("L:[0-9A-F]{16}")) && id != "L:0123456789ABCDEF";
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = ShellRecords::pathOf(c.name);
+        writeFile(path, c.bytes);
+        LogLines log;
+        EXPECT_TRUE(c.readsAsMissing());
+        const std::string prefix =
+            "shell: " + path + " is larger than the read limit (1024 bytes); set aside as ";
+        ASSERT_EQ(log.countContaining(prefix), 1) << log.joined();
+        for (const std::string& line : log.lines())
+        {
+            if (line.rfind(prefix, 0) == 0)
+            {
+                const std::string aside = line.substr(prefix.size(), line.find('\n') - prefix.size());
+                EXPECT_EQ(readFile(aside), c.bytes) << "nothing is deleted";
+            }
+        }
+    }
 }
 
 } // namespace

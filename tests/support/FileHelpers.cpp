@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "foundation/io/AtomicFile.h"
 
 namespace e2d_test {
 
@@ -24,6 +28,31 @@ std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ScopedReadLimit::ScopedReadLimit(std::size_t bytes)
+{
+    e2d::setReadLimitForTesting(bytes);
+}
+
+ScopedReadLimit::~ScopedReadLimit()
+{
+    e2d::setReadLimitForTesting(0);
+}
+
+void writeSparseFile(const std::string& path, long long bytes)
+{
+    writeFile(path, "");
+    if (::truncate(path.c_str(), static_cast<off_t>(bytes)) != 0)
+        ADD_FAILURE() << "could not make " << path << " " << bytes << " bytes long";
+}
+
+long long peakResidentBytes()
+{
+    struct rusage usage;
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    return static_cast<long long>(usage.ru_maxrss) * 1024; // kilobytes on Linux
 }
 
 } // namespace e2d_test

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
@@ -20,6 +21,8 @@ std::atomic<AtomicWriteStep> s_failingStep{AtomicWriteStep::None};
 const char* const kTemporarySuffix = ".tmp-";
 constexpr size_t kTemporaryUniqueLength = 6;
 std::atomic<AtomicWriteObserver> s_observer{nullptr};
+/** The limit of reads a test set; 0 for `kReadLimit`. */
+std::atomic<size_t> s_readLimit{0};
 
 /** Tells the observer that the step comes next; true when the step is to fail. */
 bool failsAt(AtomicWriteStep step, const std::string& path)
@@ -187,8 +190,20 @@ bool WriteFailureState::succeeded()
     return ended;
 }
 
+size_t readLimit()
+{
+    const size_t limit = s_readLimit.load(std::memory_order_relaxed);
+    return limit != 0 ? limit : kReadLimit;
+}
+
+void setReadLimitForTesting(size_t bytes)
+{
+    s_readLimit.store(bytes, std::memory_order_relaxed);
+}
+
 int readRegularFile(const std::string& path, std::string& out)
 {
+    out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
@@ -204,25 +219,66 @@ int readRegularFile(const std::string& path, std::string& out)
         ::close(fd);
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
-    out.clear();
+    const size_t limit = readLimit();
+    if (st.st_size > 0 && static_cast<unsigned long long>(st.st_size) > limit)
+    {
+        ::close(fd);
+        return EFBIG;
+    }
+    // The size is a hint only (some files tell none, and a file can grow while it is read):
+    // the read itself stops one byte past the limit.
+    out.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;)
     {
-        const ssize_t n = ::read(fd, buf, sizeof(buf));
+        const size_t room = limit + 1 - out.size();
+        const ssize_t n = ::read(fd, buf, room < sizeof(buf) ? room : sizeof(buf));
         if (n < 0)
         {
             if (errno == EINTR)
                 continue;
             const int err = errno;
             ::close(fd);
+            out.clear();
             return err;
         }
         if (n == 0)
             break;
         out.append(buf, static_cast<size_t>(n));
+        if (out.size() > limit)
+        {
+            ::close(fd);
+            out.clear();
+            out.shrink_to_fit();
+            return EFBIG;
+        }
     }
     ::close(fd);
     return 0;
+}
+
+std::string unreadableReason(int err)
+{
+    if (err == EFBIG)
+        return "is larger than the read limit (" + std::to_string(readLimit()) + " bytes)";
+    return "is unreadable";
+}
+
+int readOrSetAside(const std::string& path, std::string& out, std::string& note)
+{
+    const int err = readRegularFile(path, out);
+    if (err != EFBIG)
+        return err;
+    std::string aside;
+    int asideErr = 0;
+    if (!setFileAside(path, aside, asideErr))
+    {
+        note = path + " " + unreadableReason(err) + " and could not be set aside (" +
+               std::strerror(asideErr) + ")";
+        return err;
+    }
+    note = path + " " + unreadableReason(err) + "; set aside as " + aside;
+    return ENOENT;
 }
 
 bool setFileAside(const std::string& path, std::string& aside, int& err)

@@ -38,16 +38,40 @@ private:
     bool _failing = false;
 };
 
+/** The most bytes `readRegularFile` reads: 64 MiB, far above any file the game writes, so
+ *  that a huge or endless file costs neither the time to read it nor the memory to hold it. */
+constexpr size_t kReadLimit = size_t(64) << 20;
+
 /** Reads the whole file into `out` when it is a regular file (a FIFO in its place does not
- *  hang the open). Returns 0, or the errno of the failure: ENOENT when it does not exist, EISDIR
- *  for a folder, EINVAL for another kind of file. */
+ *  hang the open) of at most `readLimit()` bytes. Returns 0, or the errno of the failure: ENOENT
+ *  when it does not exist, EISDIR for a folder, EINVAL for another kind of file, EFBIG when it
+ *  holds more than the limit (found by its size, or by reading one byte past the limit when the
+ *  size does not tell or the file grows meanwhile); then `out` is empty. */
 int readRegularFile(const std::string& path, std::string& out);
+
+/** The limit of `readRegularFile`: `kReadLimit` unless a test set another. */
+size_t readLimit();
+/** Test seam: sets the limit of every following read; 0 restores `kReadLimit`. */
+void setReadLimitForTesting(size_t bytes);
+
+/** What a reader's log line says of a file it could not take, by the errno of its read (0 for
+ *  one that was read but did not parse): "is larger than the read limit (N bytes)" for EFBIG,
+ *  else "is unreadable". */
+std::string unreadableReason(int err);
 
 /** Moves an unreadable file out of the way, to "<path>.unreadable-<UTC time>" (a number is
  *  added when that name is taken; an existing file is never replaced), so that a fresh file can
  *  take its place while the old bytes stay for the user. On success `aside` is the new name;
  *  on failure `err` is the errno and the file is where it was. */
 bool setFileAside(const std::string& path, std::string& aside, int& err);
+
+/** Reads as `readRegularFile` does, for a reader with no other use for a damaged file: one
+ *  over the read limit is set aside at once, unread (`setFileAside`), and the answer is then
+ *  ENOENT, for the file is gone from its place (EFBIG when it could not be moved). Either way
+ *  `note` gets the words for the reader's one log line ("<path> is larger than the read limit
+ *  (N bytes); set aside as <new path>", or "... and could not be set aside (<error>)"); it is
+ *  left empty otherwise. */
+int readOrSetAside(const std::string& path, std::string& out, std::string& note);
 
 /** Test seam: makes the given step fail on every following call until reset to None. */
 enum class AtomicWriteStep { None, Create, Write, Sync, Rename, SyncDir };

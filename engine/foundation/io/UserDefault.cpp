@@ -405,17 +405,19 @@ void UserDefault::load()
         }
     }
 
+    // A file over the read limit was not read at all: it goes aside like any damaged one.
+    const std::string reason = unreadableReason(err);
     std::string aside;
     int renameErr = EIO;
     if (!s_failSetAside && setFileAside(_path, aside, renameErr))
     {
-        logLine("UserDefault: " + _path + " is unreadable; set aside as " + aside +
+        logLine("UserDefault: " + _path + " " + reason + "; set aside as " + aside +
                 "; starting empty");
     }
     else
     {
         _writeBlocked = true;
-        logLine("UserDefault: " + _path + " is unreadable and could not be set aside (" +
+        logLine("UserDefault: " + _path + " " + reason + " and could not be set aside (" +
                 std::strerror(renameErr) + "); starting empty, the file will not be overwritten");
     }
 }

@@ -287,6 +287,34 @@ TEST_F(ConversationLogPlistTest, FilesOfAnotherShapeAreSetAsideAndReplaced)
     }
 }
 
+TEST_F(ConversationLogPlistTest, ABacklogOverTheReadLimitIsSetAsideUnreadAndReplaced)
+{
+    // A whole backlog of this slot's stamp, only larger than the limit.
+    PlistRoot* old = PlistRoot::open(1);
+    ASSERT_NE(old, nullptr);
+    for (int line = 1; line <= 20; ++line)
+        PlistRoot::appendMessage(old->getLogArray(), 1, line, 0, "荷鲁斯", "一行一行一行一行");
+    old->release();
+    const std::string bytes = readFile(home.backlogPath(1));
+    ASSERT_GT(bytes.size(), 2048u);
+    ScopedReadLimit limit(2048);
+
+    LogLines lines;
+    PlistRoot* log = PlistRoot::create(1);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: " + home.backlogPath(1) +
+                                    " is larger than the read limit (2048 bytes); set aside as"),
+              1)
+        << lines.joined();
+    EXPECT_EQ(log->getLogArray()->count(), 1) << "a new backlog: its placeholder only";
+    EXPECT_EQ(readFile(home.backlogPath(1)), PlistRoot::newFileText());
+    int asideWithOldBytes = 0;
+    for (const std::string& name : folderNames())
+        if (name.find("conversationLog_1.plist.unreadable-") == 0)
+            asideWithOldBytes += readFile(home.dataFolder() + name) == bytes ? 1 : 0;
+    EXPECT_EQ(asideWithOldBytes, 1) << "nothing is deleted";
+}
+
 // A backlog belongs to the records of its slot while both carry the same stamp (no stamp on
 // both: the files of older versions). One of another stamp, left by a kill between the two
 // writes of a save or a load, gives way to an empty one of the slot's stamp, with one line.

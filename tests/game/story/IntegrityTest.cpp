@@ -106,6 +106,20 @@ int unreadableFiles(const std::string& folder)
     return count;
 }
 
+/** The name of the one file set aside in the folder; empty without one. */
+std::string asideName(const std::string& folder)
+{
+    std::string name;
+    if (DIR* dir = ::opendir(folder.c_str()))
+    {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name).find(".unreadable-") != std::string::npos)
+                name = entry->d_name;
+        ::closedir(dir);
+    }
+    return name;
+}
+
 constexpr int kRounds = 10;
 
 class IntegrityTest : public StoryFixture
@@ -440,6 +454,29 @@ TEST_F(IntegrityTest, AnUnreadableSourceBacklogGivesTheTargetANewOne)
     EXPECT_EQ(unreadableFiles(home.dataFolder()), 1) << "the unreadable file is kept";
     std::string why;
     EXPECT_EQ(generationOf(1, why), 4);
+}
+
+TEST_F(IntegrityTest, ATargetBacklogOverTheReadLimitIsSetAsideNotOverwritten)
+{
+    writeGeneration(2, 4);
+    writeBacklogGeneration(2, 4);
+    writeGeneration(1, 8);
+    // Slot 1's backlog is larger than any the game writes; slot 2's is of the usual size.
+    const std::string huge(64 * 1024, 'x');
+    writeFile(home.backlogPath(1), huge);
+    ScopedReadLimit limit(32 * 1024);
+
+    LogLines log;
+    ASSERT_TRUE(SaveSlots::copy(2, 1));
+    EXPECT_EQ(log.countContaining("SaveSlots: " + home.backlogPath(1) +
+                                  " is larger than the read limit (32768 bytes); set aside as"),
+              1)
+        << log.joined();
+    EXPECT_EQ(unreadableFiles(home.dataFolder()), 1) << "the old file is kept, not replaced";
+    EXPECT_EQ(readFile(home.dataFolder() + asideName(home.dataFolder())), huge);
+    std::string why;
+    EXPECT_EQ(generationOf(1, why), 4) << why;
+    EXPECT_EQ(shownBacklogGeneration(1), 4);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "foundation/io/AtomicFile.h"
 
+#include "support/FileHelpers.h"
 #include "support/HangGuard.h"
 #include "support/TempDir.h"
 
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -384,6 +386,91 @@ TEST(AtomicFile, ReadingAWholeRegularFile)
     EXPECT_EQ(readRegularFile(dir.path(), bytes), EISDIR);
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
     EXPECT_EQ(readRegularFile(dir.file("fifo"), bytes), EINVAL) << "a FIFO is refused, not waited on";
+}
+
+TEST(AtomicFile, ReadsStopAtTheLimit)
+{
+    e2d_test::TempDir dir;
+    e2d_test::ScopedReadLimit limit(16);
+    const std::string atLimit(16, 'a');
+    const std::string overLimit(17, 'b');
+    e2d_test::writeFile(dir.file("at"), atLimit);
+    e2d_test::writeFile(dir.file("over"), overLimit);
+
+    std::string bytes = "stale";
+    EXPECT_EQ(readRegularFile(dir.file("at"), bytes), 0);
+    EXPECT_EQ(bytes, atLimit);
+    bytes = "stale";
+    EXPECT_EQ(readRegularFile(dir.file("over"), bytes), EFBIG);
+    EXPECT_EQ(bytes, "") << "nothing of a file over the limit is handed out";
+    EXPECT_EQ(e2d::unreadableReason(EFBIG), "is larger than the read limit (16 bytes)");
+    EXPECT_EQ(e2d::unreadableReason(EIO), "is unreadable");
+    EXPECT_EQ(e2d::unreadableReason(0), "is unreadable");
+}
+
+TEST(AtomicFile, AFileWhoseSizeDoesNotTellIsReadOnlyToOneBytePastTheLimit)
+{
+    // The kernel's status files are regular files of size 0 that hold far more than 16 bytes: the
+    // bound must hold on what the reads give, not only on the size fstat tells.
+    const std::string status = "/proc/self/status";
+    struct stat st;
+    if (::stat(status.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+        GTEST_SKIP() << "no /proc/self/status of unknown size on this host";
+    std::string whole;
+    ASSERT_EQ(readRegularFile(status, whole), 0);
+    ASSERT_GT(whole.size(), 17u);
+
+    e2d_test::ScopedReadLimit limit(16);
+    std::string bytes;
+    EXPECT_EQ(readRegularFile(status, bytes), EFBIG);
+    EXPECT_EQ(bytes, "");
+}
+
+TEST(AtomicFile, AHugeFileIsRefusedWithoutBeingHeldInMemory)
+{
+    e2d_test::TempDir dir;
+    const long long size = 1LL << 30;
+    const std::string path = dir.file("huge");
+    e2d_test::writeSparseFile(path, size);
+    const long long before = e2d_test::peakResidentBytes();
+    std::string bytes;
+    EXPECT_EQ(readRegularFile(path, bytes), EFBIG);
+    EXPECT_TRUE(bytes.empty()) << bytes.size() << " bytes handed out";
+    // Held whole, the file would add a gibibyte to the peak.
+    EXPECT_LT(e2d_test::peakResidentBytes() - before, size / 4);
+}
+
+TEST(AtomicFile, AReaderWithoutOtherUseForADamagedFileSetsAsideOneOverTheLimit)
+{
+    e2d_test::TempDir dir;
+    e2d_test::ScopedReadLimit limit(16);
+    const std::string path = dir.file("records.json");
+    const std::string big(100, 'x');
+    e2d_test::writeFile(path, big);
+
+    std::string bytes = "stale";
+    std::string note;
+    EXPECT_EQ(e2d::readOrSetAside(path, bytes, note), ENOENT) << "the file left its place";
+    EXPECT_EQ(bytes, "");
+    const std::vector<std::string> names = folderEntries(dir.path());
+    ASSERT_EQ(names.size(), 1u);
+    const std::string aside = dir.file(names[0]);
+    EXPECT_EQ(aside.rfind(path + ".unreadable-", 0), 0u) << aside;
+    EXPECT_EQ(readFile(aside), std::optional<std::string>(big)) << "nothing is lost";
+    EXPECT_EQ(note, path + " is larger than the read limit (16 bytes); set aside as " + aside);
+
+    // A file within the limit, or none, is read as readRegularFile reads it, without a word.
+    for (const auto& [name, contents, expected] :
+         {std::make_tuple("small", std::string("ok"), 0), std::make_tuple("missing", std::string(), ENOENT)})
+    {
+        SCOPED_TRACE(name);
+        if (!contents.empty())
+            e2d_test::writeFile(dir.file(name), contents);
+        note.clear();
+        EXPECT_EQ(e2d::readOrSetAside(dir.file(name), bytes, note), expected);
+        EXPECT_EQ(bytes, contents);
+        EXPECT_EQ(note, "");
+    }
 }
 
 TEST(AtomicFile, SettingAsideNeverReplacesAnEarlierFileSetAside)

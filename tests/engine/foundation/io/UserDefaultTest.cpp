@@ -883,6 +883,54 @@ TEST_F(UserDefaultTest, UnreadableStoreThatCannotBeSetAsideIsNeverOverwritten)
     EXPECT_EQ(err, cannot + notWritten);
 }
 
+TEST_F(UserDefaultTest, AStoreOverTheReadLimitIsSetAsideUnreadAndTheStoreStartsEmpty)
+{
+    // A whole, readable store, only larger than the limit: its size alone makes it damaged.
+    ValueMap records;
+    records["a"] = Value(7);
+    records["long"] = Value(std::string(2000, 'x'));
+    const std::string bytes = e2d::plist::writeXml(Value(records));
+    writeFile(storePath(), bytes);
+    e2d_test::ScopedReadLimit limit(1024);
+
+    CaptureStderr();
+    EXPECT_EQ(store()->getIntegerForKey("a", 5), 5);
+    const std::string err = GetCapturedStderr();
+
+    const std::vector<std::string> aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(err, "UserDefault: " + storePath() +
+                       " is larger than the read limit (1024 bytes); set aside as " + aside[0] +
+                       "; starting empty\n");
+    EXPECT_EQ(readFile(aside[0]), bytes) << "nothing is deleted";
+    store()->setIntegerForKey("a", 1);
+    store()->flush();
+    EXPECT_EQ(storedOnDisk("a"), "INTEGER:1");
+}
+
+TEST_F(UserDefaultTest, AGibibyteStoreIsSetAsideWithoutBeingHeldInMemory)
+{
+    const long long size = 1LL << 30;
+    e2d_test::writeSparseFile(storePath(), size);
+    const long long before = e2d_test::peakResidentBytes();
+
+    CaptureStderr();
+    EXPECT_EQ(store()->getStringForKey("a", "d"), "d");
+    const std::string err = GetCapturedStderr();
+
+    // Read whole, the file alone would add a gibibyte to the peak.
+    EXPECT_LT(e2d_test::peakResidentBytes() - before, size / 4);
+    const std::vector<std::string> aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    struct stat st;
+    ASSERT_EQ(::stat(aside[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+    EXPECT_EQ(err, "UserDefault: " + storePath() + " is larger than the read limit (" +
+                       std::to_string(e2d::kReadLimit) + " bytes); set aside as " + aside[0] +
+                       "; starting empty\n");
+    EXPECT_FALSE(exists(storePath()));
+}
+
 // ---- Null keys ----
 
 TEST_F(UserDefaultTest, NullKeyReadsTheDefaultAndIsNotWritten)
