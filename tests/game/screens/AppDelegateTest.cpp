@@ -102,7 +102,8 @@ TEST_F(AppLaunchTest, TheDesignIsUprightInEveryFrameAndTheScaleIsTwo)
         EXPECT_NEAR(viewPort.origin.y, row.viewPort.origin.y, 0.5f);
         EXPECT_NEAR(viewPort.size.width, row.viewPort.size.width, 1.0f);
         EXPECT_NEAR(viewPort.size.height, row.viewPort.size.height, 0.5f);
-        EXPECT_EQ(director()->getWinSize(), row.design) << "the screens are laid out upright";
+        EXPECT_FLOAT_EQ(director()->getWinSize().width, row.design.width) << "the screens are laid out upright";
+        EXPECT_FLOAT_EQ(director()->getWinSize().height, row.design.height);
         EXPECT_FLOAT_EQ(director()->getContentScaleFactor(), 2.0f);
         EXPECT_DOUBLE_EQ(director()->getAnimationInterval(), 1.0 / 60);
         EXPECT_FALSE(director()->isDisplayStats());
