@@ -146,31 +146,27 @@ void GameMenuLayer::saveTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    if (SaveLoadLayer* screen = SaveLoadLayer::create(true))
-        addChild(screen, kTagSaveScreen, kTagSaveScreen);
+    openScreen(SaveLoadLayer::create(true), kTagSaveScreen, kTagDim);
 }
 
 void GameMenuLayer::loadTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    if (SaveLoadLayer* screen = SaveLoadLayer::create(false))
-        addChild(screen, kTagLoadScreen, kTagLoadScreen);
+    openScreen(SaveLoadLayer::create(false), kTagLoadScreen, kTagDim);
 }
 
 void GameMenuLayer::helpTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
-    if (e2d::Node* screen = ScreenLinks::createHelp(NativeBridge::kSceneFullScreen))
-        addChild(screen, kTagHelpScreen, kTagHelpScreen);
+    openScreen(ScreenLinks::createHelp(NativeBridge::kSceneFullScreen), kTagHelpScreen, kTagDim);
 }
 
 void GameMenuLayer::settingTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    if (e2d::Node* screen = ScreenLinks::createSettings())
-        addChild(screen, kTagSettingScreen, kTagSettingScreen);
+    openScreen(ScreenLinks::createSettings(), kTagSettingScreen, kTagDim);
 }
 
 void GameMenuLayer::titleTouched(e2d::Ref* sender)
