@@ -17,7 +17,7 @@ const std::vector<std::string> kFrameKinds = {
     "panel",  "window", "plate",     "thumbnail",  "lock",       "logo",        "icon",
     "gauge-empty", "gauge-full", "mascot", "light", "scrollbar", "slider", "title", "textbox",
     "shade", "margin", "ornament", "choice", "row", "darkpanel", "sharepanel", "counter", "timer",
-    "heart", "profile", "help", "scene"};
+    "heart", "profile", "help", "scene", "switch-on", "switch-off"};
 const std::vector<std::string> kPictureKinds = {"background", "still",  "character", "overlay",
                                                 "blank",      "share", "close"};
 const std::vector<std::string> kSoundKinds = {"effect", "loop", "music"};
