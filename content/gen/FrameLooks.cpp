@@ -427,6 +427,22 @@ Canvas drawFrame(const StageInput& in, const content::FrameSpec& f, TextPainter&
         layered(c, h / 4, {{0, rgba(pal::kOffInk)}, {kPx, rgba(pal::kOffFace)}});
         caption(c, f.caption, text, rgba(pal::kOffInk));
     }
+    else if (kind == "switch-on" || kind == "switch-off")
+    {
+        // Off must read as a button that can be pressed, like the light ones beside it, not as
+        // a disabled one: the screens tint a disabled button grey, which stays apart from both.
+        const bool on = kind == "switch-on";
+        if (on)
+            layered(c, h / 4, {{0, ink}, {kPx, rgba(pal::kLapis)}});
+        else
+            layered(c, h / 4, {{0, rgba(pal::kLapis)}, {kPx * 3 / 2, rgba(pal::kPaper)}});
+        // The lamp: lit gold when on, an empty ring when off.
+        const int r = h / 6;
+        const int cx = h / 2;
+        c.fillEllipse(cx, h / 2, r, r, on ? ink : rgba(pal::kOffInk));
+        c.fillEllipse(cx, h / 2, r - kPx, r - kPx, on ? gold : rgba(pal::kPaper));
+        caption(c, f.caption, text, on ? rgba(pal::kWhite) : ink, h * 3 / 4);
+    }
     else if (kind == "arrow-left")
         arrow(c, -1, 0);
     else if (kind == "arrow-right")

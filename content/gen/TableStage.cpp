@@ -1,7 +1,9 @@
-// The story's tables: one scenario file per chapter, the character table and the choice list.
+// The story's tables: one scenario file per chapter, the character table and the choice list,
+// every line and answer captioned with where it belongs.
 #include <map>
 #include <set>
 
+#include "Captions.h"
 #include "PackLayout.h"
 #include "Stages.h"
 #include "foundation/base/Value.h"
@@ -21,30 +23,6 @@ namespace {
 const std::vector<std::string> kSpeakers = {"",     "主人公", "荷鲁斯", "梅杰德",   "阿努比斯",
                                             "同学", "荷鲁斯", "梅杰德", "阿努比斯", "神秘的声音",
                                             "黑影", "陌生人"};
-
-/** "第5幕" or "荷鲁斯线·第19幕b" from the scenario file's name. */
-std::string chapterTitle(const std::string& file)
-{
-    const size_t slash = file.find('/');
-    std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-    name = content::layout::stem(name); // "act19_b"
-    std::string number = name.substr(3);
-    std::string letter;
-    const size_t underscore = number.find('_');
-    if (underscore != std::string::npos)
-    {
-        letter = number.substr(underscore + 1);
-        number = number.substr(0, underscore);
-    }
-    std::string route;
-    if (file.compare(0, 10, "act_Horus/") == 0)
-        route = "荷鲁斯线·";
-    else if (file.compare(0, 11, "act_Medjed/") == 0)
-        route = "梅杰德线·";
-    else if (file.compare(0, 11, "act_Anubis/") == 0)
-        route = "阿努比斯线·";
-    return route + "第" + number + "幕" + letter;
-}
 
 ValueMap makeLine(const StageInput& in, const Conversation& c, int index)
 {
@@ -71,8 +49,7 @@ ValueMap makeLine(const StageInput& in, const Conversation& c, int index)
     // Narration and the player's own lines show no picture; so does a speaker without pictures.
     withPicture = withPicture && pictureOf >= 1 && pictureOf <= 4;
 
-    std::string text = "（" + chapterTitle(c.file) + "·对话" + std::to_string(c.id) + "·第" +
-                       std::to_string(index + 1) + "句）";
+    std::string text = content::captions::line(c, index);
     if (question)
         text += "……该怎么回答呢？";
     else
@@ -164,8 +141,10 @@ bool writeTables(const StageInput& in, PackWriter& out)
     std::map<std::string, std::map<int, ValueVector>> questions;
     for (const content::Choice& choice : in.manifests.choices)
     {
+        // The loader has made sure that one conversation asks each question.
+        const Conversation* asker = in.manifests.asker(choice.key, choice.question);
         ValueMap answer;
-        answer["TEXT"] = Value(choice.text);
+        answer["TEXT"] = Value((asker ? content::captions::answer(*asker, choice) : std::string()) + choice.text);
         answer["CHARACTER"] = Value(choice.character);
         answer["POINT"] = choice.asText ? Value(std::to_string(choice.point)) : Value(choice.point);
         questions[choice.key][choice.question].push_back(Value(answer));

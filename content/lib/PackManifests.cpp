@@ -17,7 +17,7 @@ const std::vector<std::string> kFrameKinds = {
     "panel",  "window", "plate",     "thumbnail",  "lock",       "logo",        "icon",
     "gauge-empty", "gauge-full", "mascot", "light", "scrollbar", "slider", "title", "textbox",
     "shade", "margin", "ornament", "choice", "row", "darkpanel", "sharepanel", "counter", "timer",
-    "heart", "profile", "help", "scene"};
+    "heart", "profile", "help", "scene", "switch-on", "switch-off"};
 const std::vector<std::string> kPictureKinds = {"background", "still",  "character", "overlay",
                                                 "blank",      "share", "close"};
 const std::vector<std::string> kSoundKinds = {"effect", "loop", "music"};
@@ -166,11 +166,13 @@ bool PackManifests::load(const std::string& folder, std::string* error)
 
     if (!loadTable(folder, "choices", &table, error))
         return false;
+    const std::string choicesPath = table.path();
     std::set<std::tuple<std::string, int, int>> answers;
     for (const Manifest::Row& line : table.rows())
     {
         RowReader row(table, line, error);
         Choice c;
+        c.manifestLine = line.line;
         c.key = row.name("key");
         c.question = row.integer("question", 1, 99);
         c.answer = row.integer("answer", 1, 9);
@@ -214,6 +216,17 @@ bool PackManifests::load(const std::string& folder, std::string* error)
         }
         if (row.ok() && c.end.kind == Kind::Ask)
         {
+            for (const Conversation& earlier : story)
+            {
+                if (row.ok() && earlier.end.kind == Kind::Ask && earlier.end.key == c.end.key &&
+                    earlier.end.question == c.end.question)
+                    row.fail("question " + std::to_string(c.end.question) + " of " + c.end.key +
+                             " is asked already by conversation " + std::to_string(earlier.id) + " of " +
+                             earlier.file);
+            }
+        }
+        if (row.ok() && c.end.kind == Kind::Ask)
+        {
             size_t count = 0;
             for (const Choice& choice : choices)
                 count += choice.key == c.end.key && choice.question == c.end.question;
@@ -225,6 +238,16 @@ bool PackManifests::load(const std::string& folder, std::string* error)
         if (!row.ok())
             return false;
         story.push_back(c);
+    }
+    // Every question of the choice list is asked somewhere: its answers' captions name where.
+    for (const Choice& c : choices)
+    {
+        if (!asker(c.key, c.question))
+        {
+            *error = choicesPath + ":" + std::to_string(c.manifestLine) + ": question " +
+                     std::to_string(c.question) + " of " + c.key + " is asked by no conversation of the story";
+            return false;
+        }
     }
     // Every conversation a story row leads to exists in the same file.
     for (const Conversation& c : story)
@@ -471,6 +494,16 @@ const FrameSpec* PackManifests::frame(const std::string& name) const
     {
         if (f.name == name)
             return &f;
+    }
+    return nullptr;
+}
+
+const Conversation* PackManifests::asker(const std::string& key, int question) const
+{
+    for (const Conversation& c : story)
+    {
+        if (c.end.kind == Kind::Ask && c.end.key == key && c.end.question == question)
+            return &c;
     }
     return nullptr;
 }

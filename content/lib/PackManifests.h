@@ -60,6 +60,7 @@ struct Choice
     std::string character;
     int point = 0;
     bool asText = false;
+    int manifestLine = 0;
 };
 
 struct FrameSpec
@@ -170,8 +171,10 @@ struct PackManifests
     std::vector<ScreenPicture> screens;
 
     /** Reads the tables of `folder`. False with "file:line: reason" on the first fault: an
-     *  unreadable table, a malformed row, a duplicate item, a reference to an unknown one, or a
-     *  picture a screen places that has no size. */
+     *  unreadable table, a malformed row, a duplicate item, a reference to an unknown one, a
+     *  question of the choice list that no conversation or more than one asks (its answers'
+     *  captions name the one chapter that asks it), or a picture a screen places that has no
+     *  size. */
     bool load(const std::string& folder, std::string* error);
 
     /** The scenario files in manifest order, each once. */
@@ -183,6 +186,8 @@ struct PackManifests
     const Character* character(const std::string& name) const;
     /** The frame of that name (without ".png"), or null. */
     const FrameSpec* frame(const std::string& name) const;
+    /** The one conversation that asks question `question` of the choice list `key`, or null. */
+    const Conversation* asker(const std::string& key, int question) const;
 };
 
 /** The table names, without ".txt". */

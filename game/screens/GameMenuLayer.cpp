@@ -6,6 +6,7 @@
 #include "scene/Menu.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/Sprite.h"
+#include "screens/BackMarginLayer.h"
 #include "screens/CommonHelper.h"
 #include "screens/GameMenuDelegate.h"
 #include "screens/SaveLoadLayer.h"
@@ -58,8 +59,11 @@ bool GameMenuLayer::init(GameMenuDelegate* delegate)
     {
         mascot->setRotation(180.0f);
         mascot->setAnchorPoint(e2d::Vec2(0.5f, 0.0f));
+        // Hanging upside down from the top left of the picture column: the top right holds the
+        // hearts panel of the play below (its count and countdown), which it must not cover,
+        // and on a wide window the strips beside the column would cover it there.
         const e2d::Size box = mascot->getBoundingBox().size;
-        mascot->setPosition(window.width - box.width, window.height - 0.125f * box.height);
+        mascot->setPosition(BackMarginLayer::columnLeft() + box.width, window.height - 0.125f * box.height);
         addChild(mascot, kTagMascot, kTagMascot);
     }
     e2d::Sprite* frame = CommonHelper::createSpriteByName("main_frame_1.png");
@@ -146,31 +150,27 @@ void GameMenuLayer::saveTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    if (SaveLoadLayer* screen = SaveLoadLayer::create(true))
-        addChild(screen, kTagSaveScreen, kTagSaveScreen);
+    openScreen(SaveLoadLayer::create(true), kTagSaveScreen, kTagDim);
 }
 
 void GameMenuLayer::loadTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    if (SaveLoadLayer* screen = SaveLoadLayer::create(false))
-        addChild(screen, kTagLoadScreen, kTagLoadScreen);
+    openScreen(SaveLoadLayer::create(false), kTagLoadScreen, kTagDim);
 }
 
 void GameMenuLayer::helpTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
-    if (e2d::Node* screen = ScreenLinks::createHelp(NativeBridge::kSceneFullScreen))
-        addChild(screen, kTagHelpScreen, kTagHelpScreen);
+    openScreen(ScreenLinks::createHelp(NativeBridge::kSceneFullScreen), kTagHelpScreen, kTagDim);
 }
 
 void GameMenuLayer::settingTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    if (e2d::Node* screen = ScreenLinks::createSettings())
-        addChild(screen, kTagSettingScreen, kTagSettingScreen);
+    openScreen(ScreenLinks::createSettings(), kTagSettingScreen, kTagDim);
 }
 
 void GameMenuLayer::titleTouched(e2d::Ref* sender)

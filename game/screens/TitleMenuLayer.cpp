@@ -225,12 +225,6 @@ void TitleMenuLayer::showDialog(const char* message, const char* firstImage,
     AlertLayerEx::showOnce(this, kTagDialog, message, this, firstImage, first, secondImage, second);
 }
 
-void TitleMenuLayer::openScreen(e2d::Node* screen, int tag)
-{
-    if (screen)
-        addChild(screen, tag, tag);
-}
-
 void TitleMenuLayer::energyItemClosed()
 {
     NativeBridge::setScene(NativeBridge::kSceneCommon);
@@ -258,7 +252,7 @@ void TitleMenuLayer::newGameTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    openScreen(NewGameLayer::create(), kTagNewGameScreen);
+    openScreen(NewGameLayer::create(), kTagNewGameScreen, kTagDim);
 }
 
 void TitleMenuLayer::continueTouched(e2d::Ref*)
@@ -283,33 +277,33 @@ void TitleMenuLayer::loadTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    openScreen(SaveLoadLayer::create(false), kTagLoadScreen);
+    openScreen(SaveLoadLayer::create(false), kTagLoadScreen, kTagDim);
 }
 
 void TitleMenuLayer::profileTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    openScreen(ScreenLinks::createProfile(), kTagProfileScreen);
+    openScreen(ScreenLinks::createProfile(), kTagProfileScreen, kTagDim);
 }
 
 void TitleMenuLayer::albumTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
     NativeBridge::setScene(NativeBridge::kSceneCommon);
-    openScreen(ScreenLinks::createAlbum(), kTagAlbumScreen);
+    openScreen(ScreenLinks::createAlbum(), kTagAlbumScreen, kTagDim);
 }
 
 void TitleMenuLayer::settingTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
-    openScreen(ScreenLinks::createSettings(), kTagSettingScreen);
+    openScreen(ScreenLinks::createSettings(), kTagSettingScreen, kTagDim);
 }
 
 void TitleMenuLayer::helpTouched(e2d::Ref*)
 {
     SoundManager::getInstance()->playClick();
-    openScreen(ScreenLinks::createHelp(NativeBridge::kSceneCommon), kTagHelpScreen);
+    openScreen(ScreenLinks::createHelp(NativeBridge::kSceneCommon), kTagHelpScreen, kTagDim);
 }
 
 void TitleMenuLayer::confirmNextStory()

@@ -108,8 +108,6 @@ private:
     /** The dialog at tag 27 unless one stands there. */
     void showDialog(const char* message, const char* firstImage, e2d::SEL_MenuHandler first,
                     const char* secondImage = nullptr, e2d::SEL_MenuHandler second = nullptr);
-    /** The sub-screen at its tag, when it could be made. */
-    void openScreen(e2d::Node* screen, int tag);
     void addMainButtons(const e2d::Rect& frame);
     void addSmallButtons();
 

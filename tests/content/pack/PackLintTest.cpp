@@ -99,7 +99,7 @@ TEST(PackLint, EachDamageIsNamedExactly)
              const std::string path = root + "/plist/alternative.plist";
              std::string text = e2d_test::readFile(path);
              const size_t act = text.find("<key>act6</key>");
-             const size_t third = text.find("回答3", act);
+             const size_t third = text.find("答3）", act);
              const size_t open = text.rfind("<dict>", third);
              const size_t close = text.find("</dict>", third) + std::string("</dict>").size();
              ASSERT_NE(act, std::string::npos);

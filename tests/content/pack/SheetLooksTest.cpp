@@ -20,9 +20,10 @@ using content::Colour;
 namespace pal = content::palette;
 
 /** The kinds that draw a shape with an edge and a face: frames, plates, rows, buttons. */
-const std::set<std::string> kShapeKinds = {"panel", "window",    "darkpanel", "plate",      "row",
-                                           "textbox", "choice",  "button",    "toggle-on",  "toggle-off",
-                                           "icon",  "counter",   "timer",     "sharepanel"};
+const std::set<std::string> kShapeKinds = {"panel",     "window",    "darkpanel", "plate",      "row",
+                                           "textbox",   "choice",    "button",    "toggle-on",  "toggle-off",
+                                           "switch-on", "switch-off", "icon",     "counter",    "timer",
+                                           "sharepanel"};
 
 /** Where a shape's face shows: six pixels in from its left edge, half way up. */
 Colour faceOf(const Picture& p)
@@ -144,7 +145,7 @@ TEST(SheetLooks, PressedAndDisabledButtonsTurnGrey)
     // The screens show a pressed or disabled button as its own picture tinted grey: a light face
     // turns to a plain grey that stands apart from the normal one, and the caption still reads
     // on it.
-    forFramesOf({"button", "row", "icon"}, [](const content::FrameSpec& f, const Picture& p) {
+    forFramesOf({"button", "row", "icon", "switch-off"}, [](const content::FrameSpec& f, const Picture& p) {
         const Colour face = faceOf(p);
         const Colour grey = tinted(face);
         EXPECT_GE(luminance(face) - luminance(grey), 60) << "face " << text(face);

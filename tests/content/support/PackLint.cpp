@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "Captions.h"
 #include "PackLayout.h"
 #include "story/AlternativeList.h"
 #include "story/StageList.h"
@@ -324,9 +325,11 @@ void PackLint::checkChoices()
             for (size_t i = 0; i < question.second.size(); ++i)
             {
                 const content::Choice& c = *question.second[i];
+                const content::Conversation* asker = _m.asker(c.key, c.question);
+                const std::string text = (asker ? content::captions::answer(*asker, c) : std::string()) + c.text;
                 const e2d::__Dictionary* answer = AlternativeList::getChoice(answers, int(i));
                 const std::string where = act.first + " question " + question.first + " answer " + std::to_string(i + 1);
-                if (!answer || AlternativeList::getText(answer) != c.text ||
+                if (!answer || AlternativeList::getText(answer) != text ||
                     AlternativeList::getCharacter(answer) != c.character)
                     fault(file, where + ": TEXT or CHARACTER differs from the manifest");
                 else if (AlternativeList::getPoint(answer) != c.point)

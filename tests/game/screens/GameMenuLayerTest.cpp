@@ -1,11 +1,15 @@
 // The in-game menu: the load button against the save slots, a save enabling it at once, the
-// title button pressed once, and the menu that going to the background opens over a typing line.
+// title button pressed once, the menu that going to the background opens over a typing line, and
+// its figure, which at every window size leaves the play's hearts panel uncovered.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "director/Director.h"
 #include "foundation/time/Scheduler.h"
+#include "scene/Scene.h"
 #include "scene/MenuItem.h"
+#include "screens/BackMarginLayer.h"
+#include "screens/EnergyLayer.h"
 #include "screens/GameMenuDelegate.h"
 #include "screens/GameMenuLayer.h"
 #include "screens/TitleLayer.h"
@@ -182,5 +186,106 @@ TEST_F(GameMenuLayerTest, GoingToTheBackgroundWhileALineTypesOpensOneMenuAndHold
     advance(0.5f);
     EXPECT_GT(label->getRunIndex(), typed);
 }
+
+// ---- The menu's figure beside the hearts panel of the play ----
+
+struct WindowSize
+{
+    int width;
+    int height;
+};
+
+void PrintTo(const WindowSize& size, std::ostream* os)
+{
+    *os << size.width << "x" << size.height;
+}
+
+class MenuFigureTest : public GameScreenFixture, public ::testing::WithParamInterface<WindowSize>
+{
+protected:
+    GameWorld::Options options() const override
+    {
+        GameWorld::Options sized = GameScreenFixture::options();
+        sized.frameWidth = GetParam().width;
+        sized.frameHeight = GetParam().height;
+        return sized;
+    }
+};
+
+TEST_P(MenuFigureTest, TheFigureCoversNothingOfTheHeartsPanelAndStaysOnTheColumn)
+{
+    ScriptedTestStage::installFixtureActs();
+    SaveDataManager::writeNewGame("奈奈", "郁田");
+    world().runScene(GameScene::create(0));
+    ASSERT_NE(find<ConversationLayer>("1/3"), nullptr) << world().sceneGraph();
+    // The countdown shown too: the panel at its widest.
+    tap("1/6/3/4");
+    tap("1/3/13/12");
+    advance(0.5f);
+    auto* menu = find<GameMenuLayer>("202");
+    ASSERT_NE(menu, nullptr) << world().sceneGraph();
+    e2d::Node* figure = nullptr;
+    for (e2d::Node* child : menu->getChildren())
+    {
+        if (child->getTag() == GameMenuLayer::kTagMascot && child->getLocalZOrder() == GameMenuLayer::kTagMascot &&
+            child->getRotation() == 180.0f)
+            figure = child;
+    }
+    ASSERT_NE(figure, nullptr) << world().sceneGraph();
+    const e2d::Rect figureBox = GameWorld::worldBox(figure);
+
+    auto* panel = find<EnergyLayer>("1/6");
+    ASSERT_NE(panel, nullptr);
+    world().layOutLabels();
+    const std::pair<const char*, e2d::Node*> parts[] = {
+        {"the count", panel->getCountLabel()},
+        {"the hearts frame", find<e2d::Node>("1/6/3/4")},
+        {"the item button", find<e2d::Node>("1/6/3/5")},
+        {"the countdown", find<e2d::Node>("1/6/7")},
+    };
+    for (const auto& part : parts)
+    {
+        ASSERT_NE(part.second, nullptr) << part.first;
+        ASSERT_TRUE(part.second->isVisible()) << part.first;
+        EXPECT_FALSE(figureBox.intersectsRect(GameWorld::worldBox(part.second)))
+            << "the figure covers " << part.first;
+    }
+    // Seen whole: on the window, and not under the strips beside the picture column.
+    const e2d::Size window = world().designSize();
+    EXPECT_GE(figureBox.getMinX(), BackMarginLayer::columnLeft());
+    EXPECT_LE(figureBox.getMaxX(), BackMarginLayer::columnRight());
+    EXPECT_GE(figureBox.getMinY(), 0.0f);
+    EXPECT_LE(figureBox.getMaxY(), window.height);
+
+    // Read back: the count's pixels are the same with the figure drawn and without it.
+    e2d::Scheduler* scheduler = world().director()->getScheduler();
+    scheduler->setTimeScale(0.0f);
+    const e2d::Rect count = GameWorld::worldBox(panel->getCountLabel());
+    auto countPixels = [&]() {
+        world().drawFrame();
+        std::vector<GameWorld::Rgba> pixels;
+        for (int i = 0; i <= 8; ++i)
+        {
+            for (int j = 0; j <= 4; ++j)
+                pixels.push_back(world().pixel(count.getMinX() + count.size.width * float(i) / 8.0f,
+                                               count.getMinY() + count.size.height * float(j) / 4.0f));
+        }
+        return pixels;
+    };
+    const std::vector<GameWorld::Rgba> withFigure = countPixels();
+    figure->setVisible(false);
+    const std::vector<GameWorld::Rgba> withoutFigure = countPixels();
+    figure->setVisible(true);
+    scheduler->setTimeScale(1.0f);
+    EXPECT_EQ(withFigure, withoutFigure) << "something is drawn over the hearts count";
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, MenuFigureTest,
+                         ::testing::Values(WindowSize{320, 568}, WindowSize{480, 852}, WindowSize{640, 1136},
+                                           WindowSize{768, 1024}, WindowSize{1280, 720}, WindowSize{1920, 1080},
+                                           WindowSize{852, 480}, WindowSize{900, 1000}),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 } // namespace
