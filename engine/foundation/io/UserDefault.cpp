@@ -1,7 +1,6 @@
 #include "foundation/io/UserDefault.h"
 
 #include "foundation/io/AtomicFile.h"
-#include "foundation/io/FileUtils.h"
 #include "foundation/io/Plist.h"
 #include "foundation/math/MathUtil.h"
 #include "foundation/io/XdgPaths.h"
@@ -278,8 +277,9 @@ UserDefault::Legacy* UserDefault::legacy()
         if (isXMLFileExist())
         {
             const std::string& path = getXMLFilePath();
-            FileUtils* files = FileUtils::getInstance();
-            const std::string text = files ? files->getStringFromFile(path) : std::string();
+            // Bounded as every read of saved data: a huge file is no store, it goes aside unread.
+            std::string text;
+            readRegularFile(path, text);
             auto old = std::make_unique<Legacy>();
             if (!text.empty())
                 old->doc.Parse(text.c_str(), text.size());

@@ -938,6 +938,24 @@ public:
         std::vector<e2d::Rect> rects;
     };
 
+    /** Adds "off the window" when the box leaves the window and "covered" when anything drawn
+     *  from `from` on covers the parts of it on the window; `what` names it. True when covered. */
+    bool placeAndCover(const std::string& what, const e2d::Rect& box, size_t from, const std::vector<e2d::Rect>& parts,
+                       bool dimsCover, std::vector<Problem>* problems) const
+    {
+        if (!insideWindow(box, _window))
+            problems->push_back({"off the window", what + " " + rectText(box) + " leaves the window " + rectText(_window),
+                                 {box, _window}});
+        std::string by;
+        std::vector<e2d::Rect> rects{box};
+        if (!parts.empty())
+            coverers(_drawn, from, parts, true, &by, &rects, dimsCover);
+        if (by.empty())
+            return false;
+        problems->push_back({"covered", what + " " + rectText(box) + " is covered by " + by, rects});
+        return true;
+    }
+
     ExpectationCheck(const Walk& walk, const ScreenExpectation& expected, const e2d::Rect& window, Add add)
         : _walk(walk), _drawn(walk.drawn), _expected(expected), _window(window), _add(std::move(add))
     {
@@ -1034,16 +1052,8 @@ private:
             if (in.size.width > 0 && in.size.height > 0)
                 seen.push_back(in);
         }
-        if (!insideWindow(box, _window))
-            problems.push_back({"off the window",
-                                d.what + " (" + d.path + ") " + rectText(box) + " leaves the window " + rectText(_window),
-                                {box, _window}});
-        std::string by;
-        std::vector<e2d::Rect> rects{box};
-        coverers(_drawn, i + 1, seen, true, &by, &rects, !throughDim);
-        if (!by.empty())
-            problems.push_back({"covered", d.what + " (" + d.path + ") " + rectText(box) + " is covered by " + by, rects});
-        else if (throughDim && !seen.empty() && dimmedAway(i, seen))
+        const bool covered = placeAndCover(d.what + " (" + d.path + ")", box, i + 1, seen, !throughDim, &problems);
+        if (!covered && throughDim && !seen.empty() && dimmedAway(i, seen))
             problems.push_back({"covered", d.what + " (" + d.path + ") " + rectText(box) +
                                                " is dimmed away by what is drawn over it",
                                 {box}});
@@ -1090,11 +1100,6 @@ private:
                 candidates.push_back(problems);
                 continue;
             }
-            if (!insideWindow(b.drawn, _window))
-                problems.push_back({"off the window",
-                                    b.what + " (" + b.path + ") " + rectText(b.drawn) + " leaves the window " +
-                                        rectText(_window),
-                                    {b.drawn, _window}});
             std::vector<e2d::Rect> parts;
             for (size_t k = b.order; k < b.end; ++k)
             {
@@ -1105,12 +1110,7 @@ private:
                         parts.push_back(part);
                 }
             }
-            std::string by;
-            std::vector<e2d::Rect> rects{b.drawn};
-            coverers(_drawn, b.end, parts, true, &by, &rects);
-            if (!by.empty())
-                problems.push_back({"covered", b.what + " (" + b.path + ") " + rectText(b.drawn) + " is covered by " + by,
-                                    rects});
+            placeAndCover(b.what + " (" + b.path + ")", b.drawn, b.end, parts, true, &problems);
             candidates.push_back(problems);
         }
         settle(candidates, "expected button " + name);
@@ -1132,17 +1132,11 @@ private:
                 candidates.push_back(problems);
                 continue;
             }
-            if (!insideWindow(box, _window))
-                problems.push_back({"off the window",
-                                    d.what + " (" + d.path + ") " + rectText(box) + " leaves the window " + rectText(_window),
-                                    {box, _window}});
-            std::string by;
-            std::vector<e2d::Rect> rects{box};
             const e2d::Rect seen = intersection(box, _window);
+            std::vector<e2d::Rect> parts;
             if (seen.size.width > 0 && seen.size.height > 0)
-                coverers(_drawn, i + 1, {seen}, true, &by, &rects);
-            if (!by.empty())
-                problems.push_back({"covered", d.what + " (" + d.path + ") " + rectText(box) + " is covered by " + by, rects});
+                parts.push_back(seen);
+            placeAndCover(d.what + " (" + d.path + ")", box, i + 1, parts, true, &problems);
             candidates.push_back(problems);
         }
         settle(candidates, "expected picture " + name);

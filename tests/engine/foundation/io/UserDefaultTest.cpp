@@ -1094,6 +1094,22 @@ TEST_F(UserDefaultTest, LegacyFileMigratesKeyByKey)
     }
 }
 
+// A legacy file over the read limit is not read: it goes aside whole, as an empty one does.
+TEST_F(UserDefaultTest, ALegacyFileOverTheReadLimitIsSetAsideUnread)
+{
+    const std::string legacy = "<r><k>5</k><padding>" + std::string(200, 'x') + "</padding></r>";
+    writeFile(legacyPath(), legacy);
+    e2d_test::ScopedReadLimit limit(legacy.size() - 1);
+    CaptureStderr();
+    EXPECT_EQ(store()->getIntegerForKey("k", 1), 1) << "nothing of it is migrated";
+    const std::string err = GetCapturedStderr();
+    const std::vector<std::string> aside = legacyAsideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), legacy) << "the bytes are kept";
+    EXPECT_EQ(err, "can not read xml file\nUserDefault: " + legacyPath() + " set aside as " + aside[0] + "\n");
+    EXPECT_EQ(legacyElements(legacyPath()), std::nullopt);
+}
+
 // The legacy file is read once: a change to it afterwards is not seen by this store, and
 // however many reads follow, it is not read again (a large file parsed on every read cost most
 // of a frame).
