@@ -403,10 +403,12 @@ PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& 
     for (const std::vector<Mark>& line : linesOf(marksOf(inkOf(colours, w, h), w, h)))
     {
         int top = line[0].minY, bottom = line[0].maxY;
+        int tallestMark = 0;
         for (const Mark& m : line)
         {
             top = std::min(top, m.minY);
             bottom = std::max(bottom, m.maxY);
+            tallestMark = std::max(tallestMark, m.height());
         }
         const int lineHeight = bottom - top + 1;
         // A line of this height holds glyphs of about this many pixels (twice its height when it
@@ -416,15 +418,20 @@ PixelBox PictureTextFinder::find(const RgbaPicture& picture, const std::string& 
         for (int size = smallest; size <= largest; ++size)
         {
             const Glyph& first = glyph(static_cast<unsigned char>(text[0]), size);
+            // No mark of the line holds the first glyph at this size, nor at a larger one (a
+            // line of scattered marks can stand far taller than any of them).
+            if (first.height - 2 > tallestMark)
+                break;
             if (first.width == 0)
                 continue;
+            const int tallest = tallestGlyph(text, size);
             for (const Mark& anchor : line)
             {
                 // A mark where the text starts holds the first glyph, alone or run together with
                 // the next ones (small glyphs touch): as wide at least, its top or its bottom
                 // where the glyph's is.
                 if (anchor.width() < first.width - 2 || anchor.height() < first.height - 2 ||
-                    anchor.height() > tallestGlyph(text, size) + 2)
+                    anchor.height() > tallest + 2)
                     continue;
                 // The first glyph is looked for a pixel or two around either place.
                 for (const int baseline : {anchor.minY + first.top, anchor.maxY + 1 + first.top - first.height})
