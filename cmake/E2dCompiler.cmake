@@ -25,6 +25,17 @@ if(E2D_SANITIZE)
                       -fno-sanitize-recover=undefined,float-cast-overflow
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # Every test is a process of its own, thousands a run, and each one once paid for half a
+  # million load-time relocations of its position-independent program before its first line.
+  # A fixed-address program needs none; the sanitizer works the same on it.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
+
+if(E2D_SANITIZE OR E2D_TSAN)
+  # Sanitizer reports need file and line of every frame (inlined ones too), which line tables
+  # give; full debug info only made these builds slower to compile and link. A later -g level
+  # wins, so this holds over the build type's own -g.
+  add_compile_options(-g1)
 endif()
 
 if(E2D_FUZZ)
