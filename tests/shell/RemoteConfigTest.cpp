@@ -216,6 +216,7 @@ TEST_F(RemoteConfigTest, HostileAnswersStoreNothingAndLogOneLineEach)
             c.totalTimeoutMs > 0 ? c.totalTimeoutMs : e2d_test::kHangGuardMs;
         server.setReply(c.reply);
         LogLines log;
+        const int startedBefore = RemoteConfig::getInstance()->getWorkersStarted();
         auto result = askAdSplash();
         if (c.handlerGetsError)
         {
@@ -226,8 +227,10 @@ TEST_F(RemoteConfigTest, HostileAnswersStoreNothingAndLogOneLineEach)
         else
         {
             ASSERT_TRUE(env.runUntil([&] { return log.countContaining("remote configuration") > 0; }));
-            // Nothing more is coming for this query.
-            EXPECT_EQ(RemoteConfig::getInstance()->getWorkerCount(), 1u);
+            // Nothing more is coming for this query: one transfer, never tried again. (Counted
+            // as started, not as still held: the previous case's worker may hand its answer
+            // over a moment before it marks itself finished, and is then not yet joined.)
+            EXPECT_EQ(RemoteConfig::getInstance()->getWorkersStarted(), startedBefore + 1);
             env.runUntil([] { return false; }, 50);
             EXPECT_EQ(result->calls, 0);
         }
