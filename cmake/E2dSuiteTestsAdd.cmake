@@ -1,10 +1,13 @@
 # Run by CTest before the tests (through a TEST_INCLUDE_FILES entry that sets the variables
 # below): lists the suites of a test program and writes one test per suite into CTEST_FILE, so a
 # whole suite runs in one process. Suites named X11* are left out, as in the per-test runs.
+# Each test is named <TEST_PREFIX><Suite>.<TEST_SUFFIX>; the prefix (the program) keeps two
+# programs' suites of one name apart, whose properties would otherwise be set on both.
 #
-#   TEST_EXECUTABLE  the program        TEST_SUFFIX      appended to each suite's name
-#   TEST_WORKING_DIR its folder         TEST_ENVIRONMENT ;-list of NAME=VALUE for every suite
-#   TEST_LABELS      ;-list of labels   CTEST_FILE       the file written (then included)
+#   TEST_EXECUTABLE  the program        TEST_PREFIX      put before each suite's name
+#   TEST_WORKING_DIR its folder         TEST_SUFFIX      appended to each suite's name
+#   TEST_LABELS      ;-list of labels   TEST_ENVIRONMENT ;-list of NAME=VALUE for every suite
+#                                       CTEST_FILE       the file written (then included)
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -25,9 +28,10 @@ set(suite "")
 set(count 0)
 macro(flush_suite)
   if(NOT suite STREQUAL "" AND count GREATER 0)
+    set(test_name "${TEST_PREFIX}${suite}.${TEST_SUFFIX}")
     string(APPEND script
-      "add_test([==[${suite}.${TEST_SUFFIX}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${suite}.${TEST_SUFFIX}]==] PROPERTIES\n"
+      "add_test([==[${test_name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+      "set_tests_properties([==[${test_name}]==] PROPERTIES\n"
       "  WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]\n"
       "  ENVIRONMENT [==[${TEST_ENVIRONMENT}]==]\n"
       "  LABELS [==[${TEST_LABELS}]==]\n"
