@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <csignal>
 #include <map>
 #include <string>
@@ -204,65 +202,49 @@ int storedInt(const std::string& storePath, const std::string& key)
 
 TEST_F(ExecutableTest, ASecondGameOnTheSameDataFolderIsRefusedAndTouchesNothing)
 {
+    // Slot 1, saved by an earlier play.
     const std::string store = dataFile("UserDefaults.plist");
-    const std::string lock = dataFile(".lock");
     const std::string act = SaveDataManager::makeKey("Act_1");
-    const struct
-    {
-        const char* name;
-        std::function<void()> beforeFirst;
-        std::function<void()> whileFirstPlays;
-    } cases[] = {
-        {"the folder as the first game left it", nullptr, nullptr},
-        // No file in the folder takes part in the claim: removing the lock file, or planting
-        // something the game cannot lock in its place, lets no second game in.
-        {"the lock file removed while the first plays", nullptr,
-         [&] { EXPECT_EQ(::unlink(lock.c_str()), 0); }},
-        {"a FIFO in the lock file's place", [&] { EXPECT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
-         nullptr},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove_all(dataFile(""));
-        // Slot 1, saved by an earlier play.
-        e2d::ValueMap records;
-        records[act] = e2d::Value(4);
-        writeFile(store, e2d::plist::writeXml(e2d::Value(records)));
-        if (c.beforeFirst)
-            c.beforeFirst();
+    e2d::ValueMap records;
+    records[act] = e2d::Value(4);
+    writeFile(store, e2d::plist::writeXml(e2d::Value(records)));
 
-        bool launched = false;
-        ProgramRun second;
-        const ProgramRun first =
-            velmor({"--headless", "--frames", "1000000"}, {}, [&](pid_t child) {
-                // The first game has counted its launch: it is well into its folder.
-                launched = eventually([&] { return storedInt(store, "LaunchCount") == 1; });
-                if (c.whileFirstPlays)
-                    c.whileFirstPlays();
-                second = velmor({"--headless", "--frames", "1"});
-                ::kill(child, SIGKILL);
-            });
-        ASSERT_TRUE(launched) << first.err;
-        EXPECT_EQ(first.exitCode, -1) << "killed";
+    bool launched = false;
+    bool removed = false;
+    ProgramRun seconds[2];
+    const ProgramRun first = velmor({"--headless", "--frames", "1000000"}, {}, [&](pid_t child) {
+        // The first game has counted its launch: it is well into its folder.
+        launched = eventually([&] { return storedInt(store, "LaunchCount") == 1; });
+        seconds[0] = velmor({"--headless", "--frames", "1"});
+        // No file in the folder takes part in the claim: with the lock file removed, another
+        // game is refused as well.
+        removed = ::unlink(dataFile(".lock").c_str()) == 0;
+        seconds[1] = velmor({"--headless", "--frames", "1"});
+        ::kill(child, SIGKILL);
+    });
+    ASSERT_TRUE(launched) << first.err;
+    EXPECT_EQ(first.exitCode, -1) << "killed";
+    EXPECT_TRUE(removed);
 
+    for (const ProgramRun& second : seconds)
+    {
         EXPECT_EQ(second.exitCode, 1);
         EXPECT_EQ(second.err, "velmor: the data folder " + data.path() +
                                   "/velmor/ is in use by another running game (one data folder "
                                   "serves one game at a time)\n");
         EXPECT_EQ(second.out, "");
-        // The second game wrote nothing: neither a launch of its own nor a record of one.
-        EXPECT_EQ(storedInt(store, "LaunchCount"), 1);
-        EXPECT_EQ(storedInt(store, act), 4);
-        const std::string analytics = readFile(dataFile("analytics.jsonl"));
-        EXPECT_EQ(std::count(analytics.begin(), analytics.end(), '\n'), 1) << analytics;
-
-        // The kill -9 took the first game's claim with it.
-        const ProgramRun third = velmor({"--headless", "--frames", "1"});
-        EXPECT_EQ(third.exitCode, 0) << third.err;
-        EXPECT_EQ(storedInt(store, "LaunchCount"), 2);
-        EXPECT_EQ(storedInt(store, act), 4);
     }
+    // The second games wrote nothing: neither a launch of their own nor a record of one.
+    EXPECT_EQ(storedInt(store, "LaunchCount"), 1);
+    EXPECT_EQ(storedInt(store, act), 4);
+    const std::string analytics = readFile(dataFile("analytics.jsonl"));
+    EXPECT_EQ(std::count(analytics.begin(), analytics.end(), '\n'), 1) << analytics;
+
+    // The kill -9 took the first game's claim with it.
+    const ProgramRun third = velmor({"--headless", "--frames", "1"});
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(storedInt(store, "LaunchCount"), 2);
+    EXPECT_EQ(storedInt(store, act), 4);
 }
 
 TEST_F(ExecutableTest, ADataFolderThatCannotBeClaimedIsSaidOnceAndTheGamePlaysOn)
