@@ -603,8 +603,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    // Claimed as velmor claims it: every restart of the kill loop needs the claim that the
-    // killed run held, so a kill that left the folder claimed stops the loop.
+    // Claimed as velmor claims it (waiting as long for a holder that is going): every restart
+    // of the kill loop needs the claim that the killed run held, so a kill that left the folder
+    // claimed stops the loop.
     const std::string dataFolder = e2d::xdg::dataDirectory();
     e2d::FolderClaim claim;
     if (claim.claim(dataFolder) != e2d::FolderClaim::Result::Claimed)

@@ -210,22 +210,31 @@ TEST_F(ExecutableTest, ASecondGameOnTheSameDataFolderIsRefusedAndTouchesNothing)
     writeFile(store, e2d::plist::writeXml(e2d::Value(records)));
 
     bool launched = false;
-    ProgramRun second;
+    bool removed = false;
+    ProgramRun seconds[2];
     const ProgramRun first = velmor({"--headless", "--frames", "1000000"}, {}, [&](pid_t child) {
         // The first game has counted its launch: it is well into its folder.
         launched = eventually([&] { return storedInt(store, "LaunchCount") == 1; });
-        second = velmor({"--headless", "--frames", "1"});
+        seconds[0] = velmor({"--headless", "--frames", "1"});
+        // No file in the folder takes part in the claim: with the lock file removed, another
+        // game is refused as well.
+        removed = ::unlink(dataFile(".lock").c_str()) == 0;
+        seconds[1] = velmor({"--headless", "--frames", "1"});
         ::kill(child, SIGKILL);
     });
     ASSERT_TRUE(launched) << first.err;
     EXPECT_EQ(first.exitCode, -1) << "killed";
+    EXPECT_TRUE(removed);
 
-    EXPECT_EQ(second.exitCode, 1);
-    EXPECT_EQ(second.err, "velmor: the data folder " + data.path() +
-                              "/velmor/ is in use by another running game (one data folder "
-                              "serves one game at a time)\n");
-    EXPECT_EQ(second.out, "");
-    // The second game wrote nothing: neither a launch of its own nor a record of one.
+    for (const ProgramRun& second : seconds)
+    {
+        EXPECT_EQ(second.exitCode, 1);
+        EXPECT_EQ(second.err, "velmor: the data folder " + data.path() +
+                                  "/velmor/ is in use by another running game (one data folder "
+                                  "serves one game at a time)\n");
+        EXPECT_EQ(second.out, "");
+    }
+    // The second games wrote nothing: neither a launch of their own nor a record of one.
     EXPECT_EQ(storedInt(store, "LaunchCount"), 1);
     EXPECT_EQ(storedInt(store, act), 4);
     const std::string analytics = readFile(dataFile("analytics.jsonl"));
