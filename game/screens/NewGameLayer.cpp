@@ -24,6 +24,7 @@
 #include "story/NativeBridge.h"
 #include "story/PlayableProgress.h"
 #include "story/SaveDataManager.h"
+#include "story/SaveSlots.h"
 #include "story/SoundManager.h"
 #include "story/StoryScenes.h"
 #include "story/TimersManager.h"
@@ -34,6 +35,7 @@ const char* const NewGameLayer::kAskName = "请输入%s。";
 const char* const NewGameLayer::kSurnameWord = "姓";
 const char* const NewGameLayer::kGivenNameWord = "名";
 const char* const NewGameLayer::kNoHeartsQuestion = "在体力回复之前请稍候片刻。\n要返回标题画面吗？";
+const char* const NewGameLayer::kCannotSave = "没能保存游戏。\n无法开始新游戏。";
 const char* const NewGameLayer::kPlaceholder = "最多3字";
 const char* const NewGameLayer::kFontFile = "dfleigasostdw9.ttf";
 
@@ -317,28 +319,47 @@ void NewGameLayer::decideTouched(e2d::Ref*)
     }
     if (startNewGame(lastName, firstName))
         StoryStart::openLoading(this, this, kZLoading);
+    else
+        showDialog(kCannotSave, kClose, E2D_MENU_SELECTOR(NewGameLayer::alertClosed));
 }
 
 bool NewGameLayer::startNewGame(const std::string& lastName, const std::string& firstName)
 {
-    // The backlog first: a kill before the records leaves the old game with an empty backlog,
-    // never the new game with the old one. Slot 5's file is the empty backlog, but it is a file
-    // like any other: a new game starts empty whatever it holds.
-    ConversationLogPlist::PlistRoot* fresh = ConversationLogPlist::PlistRoot::create(kFreshBacklogSlot);
-    if (fresh && holdsEntries(fresh))
-        e2d::log("NewGameLayer: the backlog of slot %d holds entries; the new game starts without "
-                 "them",
-                 kFreshBacklogSlot);
-    if (!fresh || !ConversationLogPlist::PlistRoot::replaceFile(
-                      0, ConversationLogPlist::PlistRoot::newFileText()))
+    // Slot 5's file is the empty backlog, but it is a file like any other: a new game starts
+    // empty whatever it holds. It is only read here (and only when it is there): the new
+    // game's first write is slot 0's own backlog.
+    std::string slotFive;
+    if (ConversationLogPlist::PlistRoot::readFileText(kFreshBacklogSlot, slotFive))
     {
-        e2d::log("NewGameLayer: slot 0's backlog cannot be emptied; no new game is started");
-        return false;
+        ConversationLogPlist::PlistRoot* fresh =
+            ConversationLogPlist::PlistRoot::create(kFreshBacklogSlot);
+        if (fresh && holdsEntries(fresh))
+            e2d::log("NewGameLayer: the backlog of slot %d holds entries; the new game starts "
+                     "without them",
+                     kFreshBacklogSlot);
     }
-    SaveDataManager::Batch batch;
-    SaveDataManager::writeNewGame(firstName, lastName);
-    TimersManager::getInstance()->useSlot(TimersManager::kHearts);
-    return true;
+    // The backlog first: a kill before the records leaves the old game with an empty backlog,
+    // never the new game with the old one. The heart is spent in the records' batch, so it is
+    // spent only when they are written; a write that fails puts both files back.
+    const SaveSlots::Written written = SaveSlots::replace(
+        0, ConversationLogPlist::PlistRoot::newFileText(), [&lastName, &firstName]() {
+            SaveDataManager::writeNewGame(firstName, lastName);
+            TimersManager::getInstance()->useSlot(TimersManager::kHearts);
+        });
+    if (written == SaveSlots::Written::All)
+    {
+        _saveFailureLogged = false;
+        return true;
+    }
+    // Each tap shows the box again; the log hears it once for this screen.
+    if (!_saveFailureLogged)
+    {
+        _saveFailureLogged = true;
+        e2d::log("NewGameLayer: slot 0's %s cannot be written; no new game is started and no "
+                 "heart is spent",
+                 written == SaveSlots::Written::NoBacklog ? "backlog" : "records");
+    }
+    return false;
 }
 
 void NewGameLayer::backTitleTouched(e2d::Ref*)

@@ -15,7 +15,9 @@
  * own names to begin with, three characters kept), back, and decide, which starts act 1 for one
  * heart: slot 0's backlog is emptied, then its records and the heart are written together, and
  * the loading screen opens. Without a heart nothing is written and the way back to the title is
- * offered. Dialogs stand at tag 16, one at a time.
+ * offered. When the game cannot be saved (a folder that cannot be written, a full disk) both
+ * files stay as they were, the heart stays, and the message box says that no new game starts.
+ * Dialogs stand at tag 16, one at a time.
  */
 class NewGameLayer : public ModalLayer,
                      public e2d::extension::EditBoxDelegate,
@@ -44,6 +46,8 @@ public:
     static const char* const kSurnameWord;    // "姓"
     static const char* const kGivenNameWord;  // "名"
     static const char* const kNoHeartsQuestion; // "在体力回复之前请稍候片刻。\n要返回标题画面吗？"
+    /** The game cannot be saved, so no new game starts. */
+    static const char* const kCannotSave;     // "没能保存游戏。\n无法开始新游戏。"
     static const char* const kPlaceholder;    // "最多3字"
     static const char* const kFontFile;       // "dfleigasostdw9.ttf"
     static constexpr int kFontSize = 16;
@@ -100,9 +104,11 @@ private:
     /** The dialog at tag 16 unless one stands there. */
     void showDialog(const char* message, const char* firstImage, e2d::SEL_MenuHandler first,
                     const char* secondImage = nullptr, e2d::SEL_MenuHandler second = nullptr);
-    /** Slot 0 begins act 1 with the names, the heart spent; false when nothing could be
-     *  written. */
+    /** Slot 0 begins act 1 with the names, the heart spent; false, with slot 0 and the hearts
+     *  as they were, when that cannot be written (logged once for the screen). */
     bool startNewGame(const std::string& lastName, const std::string& firstName);
     /** The loading screen's sheet, read while the layer lives. */
     ModalSheet _sheet;
+    /** A new game that could not be written was logged; taps that fail again are not. */
+    bool _saveFailureLogged = false;
 };

@@ -519,14 +519,20 @@ std::string PlistRoot::getText(const std::string& stamp) const
 
 bool PlistRoot::writeText(int slot, const std::string& text) const
 {
+    // Every line read writes the backlog: a folder that cannot be written is said when the
+    // writes start failing and when they work again, not at every line.
+    static e2d::WriteFailureState writes;
     if (!replaceFile(slot, text))
     {
         const std::string path = getFilePath(slot);
-        e2d::log("ConversationLogPlist: could not write the backlog of slot %d%s%s; the old file "
-                 "is kept",
-                 slot, path.empty() ? "" : " to ", path.c_str());
+        if (writes.failed())
+            e2d::log("ConversationLogPlist: could not write the backlog of slot %d%s%s; the old "
+                     "file is kept (said once until a backlog is written again)",
+                     slot, path.empty() ? "" : " to ", path.c_str());
         return false;
     }
+    if (writes.succeeded())
+        e2d::log("ConversationLogPlist: the backlog of slot %d is written again", slot);
     return true;
 }
 

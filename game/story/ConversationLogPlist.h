@@ -105,8 +105,8 @@ public:
     /** The slot that later saves write to (the release's save included). */
     virtual void setSlot(int slot);
 
-    /** Writes the entries to the object's slot; false (one log line, the old file kept) when
-     *  the write failed. */
+    /** Writes the entries to the object's slot; false (the old file kept) when the write
+     *  failed. A run of failed backlog writes is logged once, at its first failure. */
     bool save();
     /** Writes the entries to another slot's file, replacing it whole; the object stays bound
      *  to its own slot. */

@@ -245,7 +245,8 @@ void GameLayer::showMessage(int lineIndex)
     }
     const std::string speaker = StageList::getChara(line);
     const int chara = characterNumber(speaker);
-    SaveDataManager::setConversationPosition(0, _conversationId, lineIndex);
+    if (!SaveDataManager::setConversationPosition(0, _conversationId, lineIndex))
+        saveFailed();
     if (getChildByTag(kTagConversation))
         return;
 
@@ -286,9 +287,10 @@ bool GameLayer::leaveLine()
         if (!text.empty())
         {
             const std::string speaker = StageList::getChara(line);
-            ConversationLogPlist::logLine(
-                _conversationId, _messageIndex,
-                ConversationLayer::shownName(speaker, characterNumber(speaker)), text);
+            if (!ConversationLogPlist::logLine(
+                    _conversationId, _messageIndex,
+                    ConversationLayer::shownName(speaker, characterNumber(speaker)), text))
+                saveFailed();
         }
     }
     if (e2d::Node* window = getChildByTag(kTagConversation))
@@ -306,6 +308,12 @@ bool GameLayer::leaveLine()
     if (StageLayer* stage = getStageLayer())
         stage->endConversation(ended);
     return false;
+}
+
+void GameLayer::saveFailed()
+{
+    if (GameScene* scene = getGameScene())
+        scene->saveFailed();
 }
 
 void GameLayer::showMenu()
@@ -382,8 +390,9 @@ void GameLayer::answerLogReceived(e2d::EventCustom* event)
     const e2d::ValueMap* map = payloadMap(event);
     if (!map || _stopped)
         return;
-    ConversationLogPlist::logAnswer(field(*map, "subIndex").asInt(),
-                                    field(*map, "text").asString());
+    if (!ConversationLogPlist::logAnswer(field(*map, "subIndex").asInt(),
+                                         field(*map, "text").asString()))
+        saveFailed();
 }
 
 void GameLayer::actEndReceived(e2d::EventCustom* event)

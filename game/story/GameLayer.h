@@ -32,7 +32,8 @@ class StageLayer;
  * by line. A line gets the player's names, saves the position, opens the message window, plays
  * its sound effect (not in skip mode) and lets the chapter show its speaker; a line read goes
  * into the backlog. The layer opens the choice screen at a question, logs the answer, and at
- * the act's end moves slot 0 on (or ends the run) and ends the play.
+ * the act's end moves slot 0 on (or ends the run) and ends the play. A position, line or answer
+ * that cannot be saved is handed to the scene, which tells the player once.
  *
  * A conversation the scenario lacks (or holds no line of) is left with one log line: the chapter
  * hears of its end one frame later. A saved line past the conversation's end plays from its
@@ -117,6 +118,8 @@ protected:
     ~GameLayer() override;
 
 private:
+    /** A save of the play failed: the scene tells the player (once). */
+    void saveFailed();
     /** The line's text with the player's names in place. */
     std::string lineText(e2d::__Dictionary* line) const;
     /** Leaves the current line: logs it to the backlog (if it has a text), removes the window

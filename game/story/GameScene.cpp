@@ -6,6 +6,7 @@
 #include "foundation/base/StringFormat.h"
 #include "director/Director.h"
 #include "scene/TransitionFade.h"
+#include "screens/AlertLayerEx.h"
 #include "screens/BackMarginLayer.h"
 #include "screens/ChapterEndLayer.h"
 #include "screens/GameMenuLayer.h"
@@ -20,6 +21,8 @@
 #include "story/StageLayer.h"
 #include "story/StageList.h"
 #include "story/StoryScenes.h"
+
+const char* const GameScene::kCannotSave = "没能保存游戏。\n之后的进度不会被保存。";
 
 namespace {
 
@@ -63,11 +66,13 @@ bool GameScene::init(int mode)
     _ended = false;
     // Between two acts only the chapter end runs: the act before leaves its pictures behind.
     StoryScenes::forgetUnusedPictures();
+    bool written = true;
     {
         // Every play starts without skip and without auto-advance.
         SaveDataManager::Batch batch;
         SaveDataManager::setSettingTextSkip(0);
         SaveDataManager::setSettingTextAuto(0);
+        written = batch.commit();
     }
     if (BackMarginLayer* margins = BackMarginLayer::create())
     {
@@ -76,6 +81,10 @@ bool GameScene::init(int mode)
     }
     if (GameLayer* gameLayer = GameLayer::create())
         addChild(gameLayer, kTagGameLayer, kTagGameLayer);
+    // Changes that could not be written before (the store keeps them and tries again at every
+    // write) tell at once that this play will not be saved either.
+    if (!written)
+        saveFailed();
     return true;
 }
 
@@ -240,4 +249,18 @@ void GameScene::stopForLoad()
     unschedule(E2D_SCHEDULE_SELECTOR(GameScene::update));
     if (GameLayer* gameLayer = getGameLayer())
         gameLayer->stopForLoad();
+}
+
+void GameScene::saveFailed()
+{
+    if (_saveFailureTold)
+        return;
+    _saveFailureTold = true;
+    e2d::log("GameScene: the game cannot be saved; play goes on without saving");
+    AlertLayerEx::showOnce(this, kTagSaveFailure, kCannotSave, this, "main_btn_close.png",
+                           E2D_MENU_SELECTOR(GameScene::saveFailureClosed));
+}
+
+void GameScene::saveFailureClosed(e2d::Ref*)
+{
 }

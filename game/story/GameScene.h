@@ -15,7 +15,8 @@ class InputLayer;
  * over the play when asked. When its entry transition has finished it starts the act, or resumes
  * it at the saved conversation. It ends the play once: after the act's end it fades to the
  * chapter-end scene, from the menu back to the title. Slot 0 that names no chapter or no
- * scenario sends the player back to the title with one log line.
+ * scenario sends the player back to the title with one log line. A play whose saves cannot be
+ * written is told so once, in the message box, and goes on unsaved.
  */
 class GameScene : public e2d::Scene, public GameMenuDelegate, public GameSceneLink
 {
@@ -26,7 +27,11 @@ public:
         kTagGameLayer = 1,
         kTagGameMenu = 202,
         kTagMargins = 203,
+        /** The message box that says the play is not being saved, over everything. */
+        kTagSaveFailure = 204,
     };
+    /** The play goes on, but nothing of it is saved. */
+    static const char* const kCannotSave; // "没能保存游戏。\n之后的进度不会被保存。"
     /** Seconds from the act's end to the chapter-end scene, and of that scene's fade in. */
     static constexpr float kEndDelay = 2.0f;
     static constexpr float kChapterEndFade = 0.3f;
@@ -72,6 +77,12 @@ public:
     void backToTitle() override;
     /** Nothing of this game writes slot 0 any more; its stage and message window stop. */
     void stopForLoad() override;
+    /** A save of this play could not be written (a folder that cannot be written, a full
+     *  disk). The first time in the scene the message box says so, over the play, with one log
+     *  line; later failures of the scene say nothing. Play goes on as it was, unsaved. */
+    void saveFailed();
+    /** The message box of `saveFailed` was closed. */
+    void saveFailureClosed(e2d::Ref* sender);
 
     void onEnter() override;
     void onEnterTransitionDidFinish() override;
@@ -93,4 +104,5 @@ private:
     int _mode = 0;
     bool _playing = false;
     bool _ended = false;
+    bool _saveFailureTold = false;
 };

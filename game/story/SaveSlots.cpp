@@ -73,8 +73,7 @@ bool SaveSlots::copy(int from, int to)
 {
     using ConversationLogPlist::PlistRoot;
 
-    const std::string targetPath = PlistRoot::getFilePath(to);
-    if (targetPath.empty())
+    if (PlistRoot::getFilePath(to).empty())
     {
         e2d::log("SaveSlots: slot %d was not copied to slot %d: there is no writable folder", from,
                  to);
@@ -96,15 +95,33 @@ bool SaveSlots::copy(int from, int to)
     {
         backlog = PlistRoot::newFileText(stamp);
     }
-    const FileState old = readState(targetPath);
 
-    if (!PlistRoot::replaceFile(to, backlog))
+    const Written written = replace(to, backlog, [from, to, &stamp]() {
+        SaveDataManager::copySlotRecords(from, to);
+        SaveDataManager::setConversationLogStamp(to, stamp);
+    });
+    if (written == Written::All)
+        return true;
+    e2d::log("SaveSlots: slot %d was not copied to slot %d: its %s could not be written; slot %d "
+             "is unchanged",
+             from, to, written == Written::NoBacklog ? "backlog" : "records", to);
+    return false;
+}
+
+SaveSlots::Written SaveSlots::replace(int slot, const std::string& backlog,
+                                      const std::function<void()>& writeRecords)
+{
+    using ConversationLogPlist::PlistRoot;
+
+    const std::string path = PlistRoot::getFilePath(slot);
+    if (path.empty())
+        return Written::NoBacklog;
+    const FileState old = readState(path);
+
+    if (!PlistRoot::replaceFile(slot, backlog))
     {
-        restore(targetPath, old);
-        e2d::log("SaveSlots: slot %d was not copied to slot %d: its backlog could not be written; "
-                 "slot %d is unchanged",
-                 from, to, to);
-        return false;
+        restore(path, old);
+        return Written::NoBacklog;
     }
 
     bool written = false;
@@ -112,19 +129,15 @@ bool SaveSlots::copy(int from, int to)
         // An undoing batch: when the store cannot write, the records go back to what they were,
         // in memory as on disk, so that no later flush writes them without their backlog.
         e2d::UserDefault::Batch batch(e2d::UserDefault::Batch::OnFailure::Undo);
-        SaveDataManager::copySlotRecords(from, to);
-        SaveDataManager::setConversationLogStamp(to, stamp);
+        writeRecords();
         written = commitRecords(batch);
     }
     if (!written)
     {
-        restore(targetPath, old);
-        e2d::log("SaveSlots: slot %d was not copied to slot %d: its records could not be written; "
-                 "slot %d is unchanged",
-                 from, to, to);
-        return false;
+        restore(path, old);
+        return Written::NoRecords;
     }
-    return true;
+    return Written::All;
 }
 
 void SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep step)

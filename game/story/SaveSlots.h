@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "foundation/io/AtomicFile.h"
 
 /**
@@ -21,6 +24,25 @@ public:
      * writes, an empty one).
      */
     static bool copy(int from, int to);
+
+    /** What `replace` wrote: everything, or nothing because the backlog or the records could
+     *  not be written. */
+    enum class Written
+    {
+        All,
+        NoBacklog,
+        NoRecords,
+    };
+
+    /**
+     * Gives the slot a new backlog (the text) and new records (those `writeRecords` sets), in
+     * this order: the backlog is replaced atomically, then the records are written in one
+     * undoing batch. When either write fails both files are put back as they were, memory
+     * included, and the answer says which one failed; nothing is logged. `copy` is this with
+     * the source's backlog and records.
+     */
+    static Written replace(int slot, const std::string& backlog,
+                           const std::function<void()>& writeRecords);
 
     /** Test seam: makes the records' batch fail at that step of its atomic write (the backlog's
      *  own write and its restoring are not touched). None turns it off. */

@@ -1,5 +1,6 @@
 #include "foundation/io/XdgPaths.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +71,14 @@ bool makeFolders(const std::string& path)
     return S_ISDIR(info.st_mode);
 }
 
-std::string appDirectory(const char* variable, const char* fallbackBelowHome)
+/** Whether the folder could not be made at the last call. Every file of the folder asks for
+ *  its path (each backlog line, each record), so a folder that cannot be made is said once,
+ *  when it starts failing, not at every call; the shell's threads ask too. */
+std::atomic<bool> s_dataFailing{false};
+std::atomic<bool> s_cacheFailing{false};
+
+std::string appDirectory(const char* variable, const char* fallbackBelowHome,
+                         std::atomic<bool>& failing)
 {
     const char* value = std::getenv(variable);
     std::string base = isAbsolute(value) ? std::string(value) : homeDirectory() + "/" + fallbackBelowHome;
@@ -78,7 +86,16 @@ std::string appDirectory(const char* variable, const char* fallbackBelowHome)
         base.pop_back();
     std::string folder = (base == "/" ? std::string() : base) + "/" + kAppFolder;
     if (!makeFolders(folder))
-        std::fprintf(stderr, "e2d: cannot create the folder %s: %s\n", folder.c_str(), std::strerror(errno));
+    {
+        const int err = errno;
+        if (!failing.exchange(true))
+            std::fprintf(stderr, "e2d: cannot create the folder %s: %s\n", folder.c_str(),
+                         std::strerror(err));
+    }
+    else
+    {
+        failing.store(false);
+    }
     return folder + "/";
 }
 
@@ -86,12 +103,12 @@ std::string appDirectory(const char* variable, const char* fallbackBelowHome)
 
 std::string dataDirectory()
 {
-    return appDirectory("XDG_DATA_HOME", ".local/share");
+    return appDirectory("XDG_DATA_HOME", ".local/share", s_dataFailing);
 }
 
 std::string cacheDirectory()
 {
-    return appDirectory("XDG_CACHE_HOME", ".cache");
+    return appDirectory("XDG_CACHE_HOME", ".cache", s_cacheFailing);
 }
 
 }} // namespace e2d::xdg

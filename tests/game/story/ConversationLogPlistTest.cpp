@@ -172,7 +172,7 @@ TEST_F(ConversationLogPlistTest, AChangedObjectWritesWhenReleased)
     EXPECT_EQ(entriesOf(0).at(0).asValueMap().at("MESSAGE_TEXT").asString(), "changed");
 }
 
-TEST_F(ConversationLogPlistTest, AFailedSaveKeepsTheOldFileAndSaysSoOnce)
+TEST_F(ConversationLogPlistTest, AFailedSaveKeepsTheOldFileAndARunOfFailuresIsSaidOnce)
 {
     ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "kept"));
     PlistRoot* log = PlistRoot::open(0);
@@ -188,14 +188,27 @@ TEST_F(ConversationLogPlistTest, AFailedSaveKeepsTheOldFileAndSaysSoOnce)
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
     EXPECT_EQ(readFile(home.backlogPath(3)), "slot three as it was");
     EXPECT_EQ(readFile(home.backlogPath(0)), before);
-    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write"), 2)
-        << "one line per failed write, none again on release: " << lines.joined();
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write"), 1)
+        << "one line for the run of failures, none again on release: " << lines.joined();
 
+    // Every line read writes the backlog: a folder that cannot be written is not said per line.
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Sync);
-    EXPECT_FALSE(ConversationLogPlist::logLine(10, 2, "A", "not written"));
+    for (int line = 2; line < 6; ++line)
+        EXPECT_FALSE(ConversationLogPlist::logLine(10, line, "A", "not written")) << line;
     EXPECT_FALSE(ConversationLogPlist::logAnswer(1, "not written"));
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
     EXPECT_EQ(readFile(home.backlogPath(0)), before);
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write"), 1) << lines.joined();
+
+    // A write that works ends the run, and says so; the next failure is said again.
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 6, "A", "written"));
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: the backlog of slot 0 is written again"),
+              1)
+        << lines.joined();
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create);
+    EXPECT_FALSE(ConversationLogPlist::logLine(10, 7, "A", "not written"));
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write"), 2) << lines.joined();
 }
 
 TEST_F(ConversationLogPlistTest, AnEmptyLogIsAppendedTo)

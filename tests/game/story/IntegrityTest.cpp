@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <dirent.h>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "story/SaveSlots.h"
 #include "support/FileHelpers.h"
 #include "support/LogLines.h"
+#include "support/SmallDisk.h"
 #include "support/WrittenStates.h"
 
 namespace e2d {
@@ -418,6 +420,40 @@ INSTANTIATE_TEST_SUITE_P(EachStep, SlotCopyFailureTest,
                                          e2d::AtomicWriteStep::Sync, e2d::AtomicWriteStep::Rename,
                                          e2d::AtomicWriteStep::SyncDir),
                          stepName);
+
+TEST_F(IntegrityTest, ANewBacklogThatFitsOnAFullDiskWhereTheRecordsDoNotIsPutBack)
+{
+    // A disk with room for a new backlog but not for the records after it: both files and the
+    // records in memory end as they were, so the old game never keeps an emptied backlog.
+    const std::string folder = home.dataFolder();
+    std::filesystem::create_directories(folder);
+    const SmallDiskRun run = runOnSmallDisk(folder, 64 * 1024, [&] {
+        home.restart();
+        writeGeneration(0, 4);
+        writeBacklogGeneration(0, 4);
+        // The store outgrows a page; the backlog stays within one.
+        SDM::setPlayerFirstName(2, std::string(6000, 'x'));
+        const std::string backlog = readFile(home.backlogPath(0));
+        const std::string store = readFile(home.storePath());
+        ASSERT_LT(backlog.size(), 4096u);
+        ASSERT_GT(store.size(), 4096u);
+        const std::string records = describeSlot(0);
+        fillDisk(folder);
+        freeDiskPages(folder, 1);
+
+        EXPECT_EQ(SaveSlots::replace(0, PlistRoot::newFileText(), [] { writeGeneration(0, 9); }),
+                  SaveSlots::Written::NoRecords);
+        EXPECT_EQ(readFile(home.backlogPath(0)), backlog) << "the old game's backlog is back";
+        EXPECT_EQ(readFile(home.storePath()), store);
+        EXPECT_EQ(describeSlot(0), records) << "the records in memory";
+        home.restart();
+        EXPECT_EQ(describeSlot(0), records) << "the records after a restart";
+        EXPECT_EQ(shownBacklogGeneration(0), 4);
+    });
+    if (run == SmallDiskRun::Unavailable)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(run, SmallDiskRun::Passed);
+}
 
 TEST_F(IntegrityTest, ACopyTakesRecordsAndBacklogWhole)
 {

@@ -131,19 +131,39 @@ TEST(XdgPaths, MissingFoldersAreCreatedPrivate)
     }
 }
 
-TEST(XdgPaths, FileInTheFolderPlaceIsReportedOnce)
+TEST(XdgPaths, FileInTheFolderPlaceIsReportedOnceARunOfFailures)
 {
-    e2d_test::TempDir root;
-    std::ofstream(root.file("velmor")) << "not a folder";
-    EnvOverride variable("XDG_DATA_HOME", root.path());
+    for (const Kind& kind : kKinds)
+    {
+        SCOPED_TRACE(kind.variable);
+        e2d_test::TempDir root;
+        const std::string folder = root.file("velmor");
+        std::ofstream(folder) << "not a folder";
+        EnvOverride variable(kind.variable, root.path());
 
-    testing::internal::CaptureStderr();
-    const std::string path = e2d::xdg::dataDirectory();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(path, root.path() + "/velmor/");
-    EXPECT_FALSE(isFolder(path));
-    EXPECT_NE(err.find(root.path() + "/velmor"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        // Every file of the folder asks for its path: the log hears of the folder once.
+        testing::internal::CaptureStderr();
+        std::string path;
+        for (int call = 0; call < 3; ++call)
+            path = kind.directory();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(path, folder + "/");
+        EXPECT_FALSE(isFolder(path));
+        EXPECT_NE(err.find(folder), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+        // The file goes: the folder is made, silently; a file in its place again is said again.
+        ASSERT_EQ(unlink(folder.c_str()), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(kind.directory(), folder + "/");
+        EXPECT_TRUE(isFolder(folder));
+        ASSERT_EQ(rmdir(folder.c_str()), 0);
+        std::ofstream(folder) << "not a folder";
+        kind.directory();
+        kind.directory();
+        err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 TEST(XdgPaths, WithoutHomeThePasswordDatabaseDecides)

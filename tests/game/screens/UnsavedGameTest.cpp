@@ -1,0 +1,387 @@
+// A data folder that refuses writes: the name entry's decide says in the message box that no new
+// game starts (no heart spent, slot 0 and its backlog as they were, one log line however often
+// it is tapped), and a continued game says once that it is not saved, then plays on.
+//
+// The folder refuses in the ways a player's does: every atomic write failing (as on a read-only
+// folder: tests may run as root, whom a folder's mode does not stop), a plain file in the
+// folder's place, a real read-only folder (only where the mode stops this user), and only the
+// records failing after the backlog was written (a disk that fills up between the two).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/io/AtomicFile.h"
+#include "screens/AlertLayerEx.h"
+#include "screens/NewGameLayer.h"
+#include "screens/ScreenLinks.h"
+#include "screens/TitleLayer.h"
+#include "screens/TitleMenuLayer.h"
+#include "story/ConversationLogPlist.h"
+#include "story/GameLayer.h"
+#include "story/GameScene.h"
+#include "story/SaveDataManager.h"
+#include "story/SaveSlots.h"
+#include "story/TimersManager.h"
+#include "support/FileHelpers.h"
+#include "support/LogLines.h"
+#include "support/game/GameScreenFixture.h"
+#include "support/game/ScreenDoubles.h"
+#include "support/game/ScriptedTestStage.h"
+#include "text/Label.h"
+
+namespace {
+
+using namespace e2d_test;
+
+enum class Refusal
+{
+    EveryWrite,
+    PlainFile,
+    ReadOnlyFolder,
+    RecordsOnly,
+};
+
+struct RefusalCase
+{
+    const char* name;
+    Refusal refusal;
+    /** Log lines a decide after the first may add: the store says each time that it took a
+     *  failed batch back, the game says nothing more. */
+    size_t laterTapLines;
+};
+
+/** Its row in test names and messages. */
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string caseName(const testing::TestParamInfo<RefusalCase>& info)
+{
+    return info.param.name;
+}
+
+int hearts()
+{
+    return TimersManager::getInstance()->getSlots(TimersManager::kHearts);
+}
+
+void setHearts(int count)
+{
+    TimersManager* timers = TimersManager::getInstance();
+    while (timers->getSlots(TimersManager::kHearts) > count)
+        timers->useSlot(TimersManager::kHearts);
+}
+
+/** The records of slot 0 that a new game would change, as one text. */
+std::string slotZero()
+{
+    using SDM = SaveDataManager;
+    return SDM::getPlayerLastName(0) + SDM::getPlayerFirstName(0) + "|act " +
+           std::to_string(SDM::getAct(0)) + "|route " + std::to_string(SDM::getActBranch(0)) +
+           "|conversation " + std::to_string(SDM::getConversationID(0)) + "|line " +
+           std::to_string(SDM::getConversationBranchID(0)) + "|date " +
+           std::to_string(SDM::getSaveDataDate(0)) + "|points " +
+           std::to_string(SDM::getAlternativePoint(0, 1)) +
+           std::to_string(SDM::getAlternativePoint(0, 2)) +
+           std::to_string(SDM::getAlternativePoint(0, 3));
+}
+
+std::string dialogTextOf(e2d::Node* node)
+{
+    auto* dialog = dynamic_cast<AlertLayerEx*>(node);
+    auto* label =
+        dialog ? dynamic_cast<e2d::Label*>(dialog->getChildByTag(AlertLayerEx::kTagMessage)) : nullptr;
+    return label ? label->getString() : std::string("(no dialog)");
+}
+
+int dialogsOn(e2d::Node* node)
+{
+    int count = 0;
+    if (node)
+    {
+        for (e2d::Node* child : node->getChildren())
+            count += dynamic_cast<AlertLayerEx*>(child) != nullptr;
+    }
+    return count;
+}
+
+class UnsavedGameTest : public GameScreenFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameScreenFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ScreenLinks::Links links = ScreenLinks::current();
+        links.titleMenu = ScreenLinks::productLinks().titleMenu;
+        ScreenLinks::install(links);
+    }
+
+    void TearDown() override
+    {
+        allowWrites();
+        GameScreenFixture::TearDown();
+    }
+
+    /** Slot 0 in the middle of act 1 (conversation 10, line 0) with a backlog of two lines,
+     *  written while the folder takes writes. */
+    void writeGameInProgress()
+    {
+        SaveDataManager::writeNewGame("花子", "山田");
+        SaveDataManager::setConversationPosition(0, 10, 0);
+        ConversationLogPlist::logLine(20, 0, "荷鲁斯", "第一行");
+        ConversationLogPlist::logLine(20, 1, "", "第二行");
+        SaveDataManager::setAlternativePoint(0, 2, 4);
+        // As an earlier play leaves them: a play's start writes nothing new.
+        SaveDataManager::setSettingTextSkip(0);
+        SaveDataManager::setSettingTextAuto(0);
+    }
+
+    /** Makes the data folder refuse writes as the case says; false when this host cannot
+     *  (a read-only mode does not stop this user), with the reason in `why`. */
+    bool refuseWrites(Refusal refusal, std::string& why)
+    {
+        _refusal = refusal;
+        switch (refusal)
+        {
+        case Refusal::EveryWrite:
+            e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create);
+            return true;
+        case Refusal::PlainFile:
+            std::filesystem::rename(home.dataFolder(), _aside = home.dataFolder().substr(
+                                                           0, home.dataFolder().size() - 1) +
+                                                           ".aside");
+            writeFile(home.dataFolder().substr(0, home.dataFolder().size() - 1), "not a folder");
+            return true;
+        case Refusal::ReadOnlyFolder:
+        {
+            ::chmod(home.dataFolder().c_str(), 0555);
+            const std::string probe = home.dataFolder() + "probe";
+            if (FILE* file = std::fopen(probe.c_str(), "w"))
+            {
+                std::fclose(file);
+                std::remove(probe.c_str());
+                why = "a read-only folder does not stop this user (root)";
+                return false;
+            }
+            return true;
+        }
+        case Refusal::RecordsOnly:
+            SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::Rename);
+            return true;
+        }
+        return false;
+    }
+
+    void allowWrites()
+    {
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::None);
+        if (_refusal == Refusal::ReadOnlyFolder)
+            ::chmod(home.dataFolder().c_str(), 0700);
+        if (_refusal == Refusal::PlainFile && !_aside.empty())
+        {
+            std::remove(home.dataFolder().substr(0, home.dataFolder().size() - 1).c_str());
+            std::filesystem::rename(_aside, home.dataFolder());
+            _aside.clear();
+        }
+    }
+
+    /** The title, its menu and the name entry over it. */
+    NewGameLayer* openNameEntry()
+    {
+        world().runScene(TitleLayer::createScene());
+        tap("2/1");
+        tap("9/9/10");
+        return find<NewGameLayer>("9/20");
+    }
+
+    ScreenDoubles doubles;
+    Refusal _refusal = Refusal::EveryWrite;
+    std::string _aside;
+};
+
+class UnsavedNewGameTest : public UnsavedGameTest, public testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(UnsavedNewGameTest, DecideSaysNoNewGameStartsAndSpendsAndWritesNothing)
+{
+    const RefusalCase c = GetParam();
+    writeGameInProgress();
+    setHearts(3);
+    const std::string records = slotZero();
+    const std::string store = readFile(home.storePath());
+    const std::string backlog = readFile(home.backlogPath(0));
+    ASSERT_FALSE(backlog.empty());
+    ASSERT_NE(openNameEntry(), nullptr) << world().sceneGraph();
+
+    std::string why;
+    if (!refuseWrites(c.refusal, why))
+        GTEST_SKIP() << why;
+    LogLines log;
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+        SCOPED_TRACE(attempt);
+        const size_t linesBefore = log.lines().size();
+        tap("9/20/7/9");
+        EXPECT_EQ(dialogTextOf(find<e2d::Node>("9/20/16")), NewGameLayer::kCannotSave);
+        EXPECT_EQ(dialogsOn(find<NewGameLayer>("9/20")), 1);
+        EXPECT_EQ(doubles.count("loading"), 0) << "no game starts";
+        EXPECT_EQ(hearts(), 3) << "no heart is spent";
+        EXPECT_EQ(slotZero(), records) << "slot 0 stays the game in progress";
+        EXPECT_LE(log.lines().size() - linesBefore, attempt == 1 ? 1 + c.laterTapLines
+                                                                  : c.laterTapLines)
+            << log.joined();
+        tap("9/20/16/7/5");
+        EXPECT_EQ(dialogsOn(find<NewGameLayer>("9/20")), 0);
+    }
+    EXPECT_EQ(log.countContaining("NewGameLayer:"), 1) << log.joined();
+    EXPECT_NE(find<NewGameLayer>("9/20"), nullptr) << "the name entry stays";
+
+    allowWrites();
+    EXPECT_EQ(readFile(home.storePath()), store);
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog) << "the old game's backlog stays";
+    home.restart();
+    EXPECT_EQ(slotZero(), records) << "after a restart";
+    EXPECT_EQ(hearts(), 3) << "after a restart";
+
+    // Once the folder takes writes again, the same tap starts the game.
+    tap("9/20/7/9");
+    EXPECT_EQ(SaveDataManager::getAct(0), 1);
+    EXPECT_EQ(SaveDataManager::getConversationID(0), 0);
+    EXPECT_EQ(hearts(), 2);
+    EXPECT_EQ(doubles.count("loading"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, UnsavedNewGameTest,
+    testing::Values(RefusalCase{"EveryWriteFails", Refusal::EveryWrite, 0},
+                    RefusalCase{"PlainFileInTheFoldersPlace", Refusal::PlainFile, 0},
+                    RefusalCase{"ReadOnlyFolder", Refusal::ReadOnlyFolder, 0},
+                    RefusalCase{"RecordsFailAfterTheBacklog", Refusal::RecordsOnly, 1}),
+    caseName);
+
+class UnsavedContinueTest : public UnsavedGameTest, public testing::WithParamInterface<RefusalCase>
+{
+protected:
+    /** The title menu's continue, up to the act's first line on screen. */
+    GameScene* continueGame()
+    {
+        world().runScene(TitleLayer::createScene());
+        tap("2/1");
+        tap("9/9/" + std::to_string(TitleMenuLayer::kTagContinue));
+        EXPECT_TRUE(world().advanceUntil(
+            [this] { return find<e2d::Node>("1/3") != nullptr; }, 5.0f))
+            << world().sceneGraph();
+        return dynamic_cast<GameScene*>(world().runningScene());
+    }
+
+    int messageIndex() const
+    {
+        auto* layer = find<GameLayer>("1");
+        return layer ? layer->getMessageIndex() : -1;
+    }
+
+    int conversationId() const
+    {
+        auto* layer = find<GameLayer>("1");
+        return layer ? layer->getConversationId() : -1;
+    }
+
+    /** The log lines of the game and its writers (the bridge's scene reports left out). */
+    static size_t gameLines(const LogLines& log)
+    {
+        size_t count = 0;
+        for (const std::string& line : log.lines())
+            count += line.find("bridge: ") == std::string::npos ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_P(UnsavedContinueTest, TheBoxSaysOnceThatNothingIsSavedAndPlayGoesOn)
+{
+    const RefusalCase c = GetParam();
+    ScriptedTestStage::installFixtureActs();
+    writeGameInProgress();
+    setHearts(3);
+    const std::string store = readFile(home.storePath());
+    const std::string backlog = readFile(home.backlogPath(0));
+    std::string why;
+    if (!refuseWrites(c.refusal, why))
+        GTEST_SKIP() << why;
+    LogLines log;
+
+    GameScene* scene = continueGame();
+    ASSERT_NE(scene, nullptr) << world().sceneGraph();
+    // The line shown was saved before; the first line left is the first write.
+    EXPECT_EQ(dialogsOn(scene), 0);
+    playLine();
+    const std::string box = std::to_string(GameScene::kTagSaveFailure);
+    ASSERT_EQ(dialogsOn(scene), 1) << world().sceneGraph();
+    EXPECT_EQ(dialogTextOf(find<e2d::Node>(box)), GameScene::kCannotSave);
+    EXPECT_EQ(messageIndex(), 1) << "the next line is shown under the box";
+
+    // The box takes the taps until it is closed; then the act plays on, unsaved and untold.
+    playLine();
+    EXPECT_EQ(messageIndex(), 1);
+    tap(box + "/7/5");
+    EXPECT_EQ(dialogsOn(scene), 0);
+    playLine();
+    EXPECT_EQ(messageIndex(), 2);
+    // Past the conversation's last line the chapter starts the next one: still unsaved, untold.
+    playLine();
+    ASSERT_TRUE(world().advanceUntil(
+        [this] { return conversationId() == 20 && find<e2d::Node>("1/3") != nullptr; }, 10.0f))
+        << world().sceneGraph();
+    playLine();
+    EXPECT_EQ(messageIndex(), 1);
+    EXPECT_EQ(dialogsOn(scene), 0) << "once a play";
+    EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 1) << log.joined();
+    EXPECT_EQ(gameLines(log), 2u) << "the game's line and the backlog's first failure, not one "
+                                     "a line: "
+                                  << log.joined();
+    EXPECT_EQ(hearts(), 3);
+
+    allowWrites();
+    EXPECT_EQ(readFile(home.storePath()), store);
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog);
+}
+
+TEST_P(UnsavedContinueTest, ChangesLeftUnwrittenBeforeTellAsThePlayStarts)
+{
+    const RefusalCase c = GetParam();
+    ScriptedTestStage::installFixtureActs();
+    writeGameInProgress();
+    std::string why;
+    if (!refuseWrites(c.refusal, why))
+        GTEST_SKIP() << why;
+    // A setting changed at the title could not be written: the store still holds it to write.
+    SaveDataManager::setSettingTextSpeed(3);
+    LogLines log;
+
+    GameScene* scene = continueGame();
+    ASSERT_NE(scene, nullptr) << world().sceneGraph();
+    EXPECT_EQ(dialogsOn(scene), 1) << "before the first line is left";
+    EXPECT_EQ(dialogTextOf(find<e2d::Node>(std::to_string(GameScene::kTagSaveFailure))),
+              GameScene::kCannotSave);
+    tap(std::to_string(GameScene::kTagSaveFailure) + "/7/5");
+    playLine();
+    playLine();
+    EXPECT_EQ(messageIndex(), 2);
+    EXPECT_EQ(dialogsOn(scene), 0);
+    EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 1) << log.joined();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedContinueTest,
+                         testing::Values(RefusalCase{"EveryWriteFails", Refusal::EveryWrite, 0},
+                                         RefusalCase{"ReadOnlyFolder", Refusal::ReadOnlyFolder, 0}),
+                         caseName);
+
+} // namespace
