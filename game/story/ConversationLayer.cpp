@@ -78,8 +78,10 @@ void raiseToDrawnTop(const e2d::Node* node, const e2d::Mat4& toSpace, float* top
     const e2d::Size size = node->getContentSize();
     const e2d::Mat4 transform = toSpace * node->getNodeToParentTransform();
     if (dynamic_cast<const e2d::Sprite*>(node) || dynamic_cast<const e2d::Label*>(node))
-        *top = std::max(*top,
-                        e2d::RectApplyTransform(e2d::Rect(e2d::Vec2::ZERO, size), transform).getMaxY());
+    {
+        const e2d::Rect box = e2d::RectApplyTransform(e2d::Rect(e2d::Vec2::ZERO, size), transform);
+        *top = std::max(*top, box.getMaxY());
+    }
     for (const e2d::Node* child : node->getChildren())
         raiseToDrawnTop(child, transform, top);
 }

@@ -155,8 +155,8 @@ TEST_P(SharePicture, FillsItsFrame)
             const Rgba drawn = world().pixel(x, y);
             EXPECT_TRUE(near(drawn, expected, 6))
                 << "at " << fx << " of the width and " << fy << " of the height from the top left "
-                << "(design point " << x << ", " << y << "): " << describe(drawn) << ", the picture has "
-                << describe(expected);
+                << "(design point " << x << ", " << y << "): " << describe(drawn)
+                << ", the picture has " << describe(expected);
         }
     }
     EXPECT_GE(looked, 16) << "too little of the frame is on the window";
@@ -186,12 +186,14 @@ TEST_P(HiddenMessageWindow, LeavesNothingOnTheWindowAndATapWhereItStoodBringsItB
 {
     SaveDataManager::writeNewGame("奈奈", "郁田");
     world().runScene(GameScene::create(0));
-    ASSERT_TRUE(world().advanceUntil([this] { return find<ConversationLayer>("1/3") != nullptr; }, 3.0f))
+    ASSERT_TRUE(world().advanceUntil(
+        [this] { return find<ConversationLayer>("1/3") != nullptr; }, 3.0f))
         << world().sceneGraph();
     auto* window = find<ConversationLayer>("1/3");
     e2d::Node* plate = window->getChildByTag(ConversationLayer::kTagNamePlate);
     ASSERT_NE(plate, nullptr) << "the first line has a speaker\n" << world().sceneGraph();
-    const e2d::Rect picture = GameWorld::worldBox(window->getChildByTag(ConversationLayer::kTagWindow));
+    const e2d::Rect picture =
+        GameWorld::worldBox(window->getChildByTag(ConversationLayer::kTagWindow));
     const e2d::Vec2 middle(picture.getMidX(), picture.getMidY());
 
     world().drag(middle, middle - e2d::Vec2(0.0f, 60.0f));
