@@ -1,6 +1,7 @@
 #include "story/ConversationLayer.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "scene/actions/ActionEase.h"
@@ -8,6 +9,7 @@
 #include "scene/actions/ActionInterval.h"
 #include "foundation/base/Log.h"
 #include "foundation/base/StringFormat.h"
+#include "foundation/math/AffineTransform.h"
 #include "scene/events/EventDispatcher.h"
 #include "foundation/events/EventListenerTouchOneByOne.h"
 #include "foundation/events/Touch.h"
@@ -66,6 +68,22 @@ bool hasFrame(const std::string& frame, const char* part)
         return true;
     e2d::log("ConversationLayer: no sprite frame \"%s\"; the %s is left out", frame.c_str(), part);
     return false;
+}
+
+/** Raises `top` to the highest point, in the space `toSpace` leads to, of the pictures and
+ *  texts of the node and its children. */
+void raiseToDrawnTop(const e2d::Node* node, const e2d::Mat4& toSpace, float* top)
+{
+    // Asked first: a label not yet drawn lays itself out here, which moves its anchor.
+    const e2d::Size size = node->getContentSize();
+    const e2d::Mat4 transform = toSpace * node->getNodeToParentTransform();
+    if (dynamic_cast<const e2d::Sprite*>(node) || dynamic_cast<const e2d::Label*>(node))
+    {
+        const e2d::Rect box = e2d::RectApplyTransform(e2d::Rect(e2d::Vec2::ZERO, size), transform);
+        *top = std::max(*top, box.getMaxY());
+    }
+    for (const e2d::Node* child : node->getChildren())
+        raiseToDrawnTop(child, transform, top);
 }
 
 /** Pressed and disabled pictures of a button in the row are grey. */
@@ -547,7 +565,8 @@ void ConversationLayer::setVisibleMessageWindow(bool visible)
         move = e2d::Place::create(e2d::Vec2::ZERO);
     else
         move = e2d::EaseBackIn::create(e2d::MoveTo::create(
-            kSlideDuration, e2d::Vec2(0.0f, kSlideDepth * getBoundingBox().size.height)));
+            kSlideDuration, e2d::Vec2(0.0f, std::min(kSlideDepth * getBoundingBox().size.height,
+                                                     -hiddenDepth()))));
     runAction(e2d::Sequence::create(move, e2d::CallFunc::create([this] {
                                         _sliding = false;
                                         setButtonsEnabled(true);
@@ -562,6 +581,26 @@ void ConversationLayer::setVisibleMessageWindow(bool visible)
         if (GameLayerLink* gameLayer = gameScene->getGameLayerLink())
             gameLayer->setEnergyLayerVisible(visible);
     }
+}
+
+float ConversationLayer::hiddenDepth() const
+{
+    // The name plate stands above the window picture and may stand above the share of the
+    // screen the slide goes by: the window goes down until its top leaves the visible bottom.
+    float top = -std::numeric_limits<float>::infinity();
+    for (const e2d::Node* child : getChildren())
+    {
+        // The backlog is a screen of its own, not a part of the window.
+        if (child->getTag() != kTagLogView)
+            raiseToDrawnTop(child, e2d::Mat4::IDENTITY, &top);
+    }
+    if (top == -std::numeric_limits<float>::infinity())
+        return 0.0f;
+    const e2d::Vec2 visibleOrigin = e2d::Director::getInstance()->getVisibleOrigin();
+    const float bottom = getParent() != nullptr
+                             ? getParent()->convertToNodeSpace(visibleOrigin).y
+                             : visibleOrigin.y;
+    return top - bottom;
 }
 
 void ConversationLayer::setButtonsEnabled(bool enabled)

@@ -125,7 +125,9 @@ public:
     void update(float dt) override;
 
     /** Slides the window out (0.5 s, easing back first) or puts it back at once; the buttons
-     *  are off meanwhile, and the hearts panel of the game follows. */
+     *  are off meanwhile, and the hearts panel of the game follows. The slide goes 0.4 of the
+     *  screen's height down, or further when that would leave some of the window (its name
+     *  plate above all) on the screen. */
     void setVisibleMessageWindow(bool visible);
     void setButtonsEnabled(bool enabled);
 
@@ -157,6 +159,9 @@ private:
     e2d::MenuItemToggle* getAutoToggle() const;
     LabelRPG* getTypingLabel() const;
     void scheduleAdvance(float delay);
+    /** How far down the layer must go for its highest picture or text to leave the visible
+     *  rectangle (the layer's position at rest is 0). */
+    float hiddenDepth() const;
 
     int _characterIndex = 0;
     Callback _next;

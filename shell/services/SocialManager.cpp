@@ -100,10 +100,13 @@ OverlayView* previewOf(const Picture& picture)
     if (sprite == nullptr)
         return nullptr;
     const float scale = std::min({1.0f, 288.0f / picture.width, 240.0f / picture.height});
-    OverlayView* view =
-        OverlayView::create(e2d::Rect(0, 0, picture.width * scale, picture.height * scale));
+    const e2d::Size frame(picture.width * scale, picture.height * scale);
+    OverlayView* view = OverlayView::create(e2d::Rect(e2d::Vec2::ZERO, frame));
+    // A texture's size in points is its pixels over the content scale (two pixels a point in
+    // the game), not its pixels: the sprite is stretched to the frame from the size it has.
+    const e2d::Size drawn = sprite->getContentSize();
     sprite->setAnchorPoint(e2d::Vec2::ZERO);
-    sprite->setScale(scale);
+    sprite->setScale(frame.width / drawn.width, frame.height / drawn.height);
     view->addChild(sprite);
     return view;
 }
