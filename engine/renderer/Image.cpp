@@ -14,7 +14,6 @@
 #include <webp/decode.h>
 
 #include "platform/Configuration.h"
-#include "platform/linux/HugePageHeap.h"
 #include "foundation/base/Data.h"
 #include "foundation/base/Log.h"
 #include "foundation/io/FileUtils.h"
@@ -169,7 +168,7 @@ bool decodePng(PngContext* context)
         png_destroy_read_struct(&png, &info, nullptr);
         std::free(context->rows);
         context->rows = nullptr;
-        freeOnHugePages(context->pixels, context->rowBytes * context->height);
+        std::free(context->pixels);
         context->pixels = nullptr;
         return false;
     }
@@ -211,9 +210,7 @@ bool decodePng(PngContext* context)
     if (channels == 0 || context->rowBytes != size_t(context->width) * size_t(channels))
         png_error(png, "unexpected pixel layout after the transformations");
 
-    // Filled all at once, row after row: on huge pages when large (see allocateOnHugePages).
-    context->pixels =
-        static_cast<unsigned char*>(allocateOnHugePages(context->rowBytes * context->height));
+    context->pixels = static_cast<unsigned char*>(std::malloc(context->rowBytes * context->height));
     context->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * context->height));
     if (!context->pixels || !context->rows)
         png_error(png, "out of memory");
@@ -277,8 +274,7 @@ bool decodeJpeg(JpegContext* context)
         (*info.err->format_message)(reinterpret_cast<j_common_ptr>(&info), text);
         std::snprintf(context->message, kMessageLength, "JPEG: %s", text);
         jpeg_destroy_decompress(&info);
-        freeOnHugePages(context->pixels,
-                        size_t(context->width) * size_t(context->components) * context->height);
+        std::free(context->pixels);
         context->pixels = nullptr;
         return false;
     }
@@ -300,7 +296,7 @@ bool decodeJpeg(JpegContext* context)
     context->height = info.output_height;
     context->components = info.output_components;
     const size_t rowBytes = size_t(context->width) * size_t(context->components);
-    context->pixels = static_cast<unsigned char*>(allocateOnHugePages(rowBytes * context->height));
+    context->pixels = static_cast<unsigned char*>(std::malloc(rowBytes * context->height));
     if (!context->pixels)
     {
         copyMessage(context->message, "out of memory");
@@ -314,7 +310,7 @@ bool decodeJpeg(JpegContext* context)
         {
             copyMessage(context->message, "JPEG: scanline not delivered");
             jpeg_destroy_decompress(&info);
-            freeOnHugePages(context->pixels, rowBytes * context->height);
+            std::free(context->pixels);
             context->pixels = nullptr;
             return false;
         }
@@ -451,22 +447,13 @@ Image::Image() = default;
 
 Image::~Image()
 {
-    freePixels();
-}
-
-void Image::freePixels()
-{
-    if (_pixelBlockBytes != 0)
-        freeOnHugePages(_data, _pixelBlockBytes);
-    else
-        std::free(_data);
-    _data = nullptr;
-    _pixelBlockBytes = 0;
+    std::free(_data);
 }
 
 void Image::reset()
 {
-    freePixels();
+    std::free(_data);
+    _data = nullptr;
     _dataLen = 0;
     _fileType = Format::UNKNOWN;
     _width = 0;
@@ -586,13 +573,12 @@ bool Image::allocatePixels(uint64_t length, std::string& reason)
         reason = "no room for the pixels";
         return false;
     }
-    _data = static_cast<unsigned char*>(allocateOnHugePages(size_t(length)));
+    _data = static_cast<unsigned char*>(std::malloc(size_t(length)));
     if (!_data)
     {
         reason = "out of memory";
         return false;
     }
-    _pixelBlockBytes = size_t(length);
     _dataLen = ssize_t(length);
     return true;
 }
@@ -685,8 +671,7 @@ bool Image::initWithPngData(const unsigned char* data, size_t length, std::strin
         return false;
     }
     _data = context.pixels;
-    _pixelBlockBytes = context.rowBytes * context.height;
-    _dataLen = ssize_t(_pixelBlockBytes);
+    _dataLen = ssize_t(context.rowBytes * context.height);
     _width = int(context.width);
     _height = int(context.height);
     switch (context.colorType)
@@ -722,10 +707,9 @@ bool Image::initWithJpgData(const unsigned char* data, size_t length, std::strin
         return false;
     }
     _data = context.pixels;
-    _pixelBlockBytes = size_t(context.width) * size_t(context.components) * context.height;
     _width = int(context.width);
     _height = int(context.height);
-    _dataLen = ssize_t(_pixelBlockBytes);
+    _dataLen = ssize_t(size_t(_width) * size_t(_height) * size_t(context.components));
     _renderFormat = context.components == 1 ? PixelFormat::I8 : PixelFormat::RGB888;
     _hasPremultipliedAlpha = false;
     return true;

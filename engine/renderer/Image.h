@@ -88,8 +88,6 @@ private:
 
     /** Empties the image so that a failed or repeated init leaves nothing half made. */
     void reset();
-    /** Frees the pixel data the way it was allocated. */
-    void freePixels();
     /** Reads the file at _filePath and decodes it. */
     bool decodeFile();
     bool decode(const unsigned char* data, size_t length, std::string& reason);
@@ -116,9 +114,6 @@ private:
     bool allocatePixels(uint64_t length, std::string& reason);
 
     unsigned char* _data = nullptr;
-    // The length _data was allocated with by allocateOnHugePages, which frees it; 0 when _data is
-    // a decoder's own malloc block.
-    size_t _pixelBlockBytes = 0;
     ssize_t _dataLen = 0;
     int _width = 0;
     int _height = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -11,7 +10,6 @@
 #include "foundation/time/Scheduler.h"
 #include "foundation/io/FileUtils.h"
 #include "renderer/Image.h"
-#include "platform/linux/HugePageHeap.h"
 #include "renderer/ImageDecodeAhead.h"
 #include "renderer/Texture2D.h"
 
@@ -72,8 +70,6 @@ Texture2D* TextureCache::findTexture(const std::string& key) const
 
 Texture2D* TextureCache::makeTexture(Image* image)
 {
-    // The driver's copy of the picture lands on huge pages where it can: see HugePageHeap.
-    const HugePageHeap heap(image ? static_cast<std::size_t>(image->getDataLen()) : 0);
     auto* texture = new Texture2D();
     if (texture->initWithImage(image))
         return texture;
@@ -239,11 +235,6 @@ std::vector<Texture2D*> TextureCache::addImages(const std::vector<std::string>& 
     }
     for (std::thread& worker : workers)
         worker.join();
-    // The pictures are gone, but malloc keeps large freed blocks (the workers' in arenas of their
-    // own) resident for later use: tens of megabytes that nothing will ask for again.
-    if (!jobs.empty() || !aheadPaths.empty())
-        malloc_trim(0);
-
     std::vector<Texture2D*> textures;
     for (const std::string& fullPath : fullPaths)
         textures.push_back(fullPath.empty() ? nullptr : findTexture(fullPath));

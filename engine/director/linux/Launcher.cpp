@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -22,7 +21,6 @@
 #include "platform/linux/DPIProvider.h"
 #include "platform/linux/GL.h"
 #include "platform/linux/HeadlessView.h"
-#include "platform/linux/HugePageHeap.h"
 #include "platform/linux/JoystickMonitor.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/WindowView.h"
@@ -273,11 +271,6 @@ bool Launcher::start()
     if (hooks_.beforeView)
         hooks_.beforeView();
 
-    // Making the view and handing it to the director fills several MiB of fresh memory: the
-    // driver's context and the frame's colour and depth buffers (8 bytes a pixel). On huge pages,
-    // as the sheets are (see HugePageHeap), that is a few faults instead of thousands.
-    std::optional<HugePageHeap> viewHeap;
-    const auto frameBytes = [this] { return std::size_t(width_) * std::size_t(height_) * 8u; };
     E2DEAGLView* view = nullptr;
     if (!headless_)
     {
@@ -285,7 +278,6 @@ bool Launcher::start()
         height_ = options_.height;
         if (width_ == 0)
             WindowView::defaultWindowSize(&width_, &height_);
-        viewHeap.emplace(frameBytes());
         view = makeView();
         if (!view)
         {
@@ -301,7 +293,6 @@ bool Launcher::start()
     {
         width_ = options_.width != 0 ? options_.width : kHeadlessWidth;
         height_ = options_.height != 0 ? options_.height : kHeadlessHeight;
-        viewHeap.emplace(frameBytes()); // ends the window's scope first
         view = makeView();
     }
     if (!view)
@@ -319,7 +310,6 @@ bool Launcher::start()
         watchWindow();
 
     Director::getInstance()->setOpenGLView(GLView::createWithEAGLView(view));
-    viewHeap.reset();
     openConsole();
     if (hooks_.viewReady)
         hooks_.viewReady(view);
