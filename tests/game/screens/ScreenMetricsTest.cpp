@@ -42,7 +42,8 @@ TEST_F(ScreenMetricsTest, BothScalesAreReadOnceAndKept)
     const e2d::Vec2 measured = ScreenMetrics::getPointScale();
     EXPECT_FLOAT_EQ(measured.x, 480.0f / 640.0f) << "visible 480 × 320 over 640 × 1136 pixels";
     EXPECT_FLOAT_EQ(measured.y, 320.0f / 1136.0f);
-    EXPECT_EQ(ScreenMetrics::getDesignScale(), e2d::Vec2(1.0f, 1.0f)) << "landscape base";
+    EXPECT_EQ(ScreenMetrics::getDesignScale(), e2d::Vec2(1.5f, 320.0f / 480.0f))
+        << "measured against the upright base, whatever the window";
 }
 
 TEST_F(ScreenMetricsTest, BannerHeights)
@@ -96,6 +97,8 @@ TEST_F(ScreenMetricsTest, TabletAspectIsAskedEveryTime)
         {1280, 720, true},
         {1000, 1000, true},
         {641, 960, true},
+        {360, 800, false},   // narrower than the canvas: it shows the 320 × 568 canvas
+        {300, 900, false},
     };
     for (const Row& row : rows)
     {
