@@ -7,8 +7,9 @@
 /**
  * Where screen parts go on this device: the design resolution a frame gets, the scale between
  * design units and device points (for the 50-point ad banner), the window against a 320 × 480
- * layout, and whether the canvas is nearly square. Both scales are read from the director once and kept for the life of the
- * process (a cache counts as empty while both its components are 0). Main thread only.
+ * layout, and whether the canvas is nearly square. Both scales are read from the director once
+ * and kept for the life of the process (a cache counts as empty while both its components are
+ * 0). Main thread only.
  */
 class ScreenMetrics
 {
