@@ -102,7 +102,8 @@ public:
     static bool hasFactory();
 
     /** The phone's screen in points: 320×568 in portrait (the default), 568×320 in landscape.
-     *  Its height is the content scale's reference; GLView::create uses it as the full screen. */
+     *  The content scale fits it whole into the pixels (by their height, or by their width
+     *  where they are narrower than its shape); GLView::create uses it as the full screen. */
     static void setScreenSizeInPoints(const Size& size);
     static const Size& getScreenSizeInPoints();
 

@@ -32,8 +32,16 @@ e2d::GLView* measurableView(const char* question)
 
 ScreenMetrics::DesignFit ScreenMetrics::designFitFor(const e2d::Size& frame)
 {
-    if (frame.height > 0.0f && frame.width / frame.height <= kWidestAspect)
-        return DesignFit{e2d::Size(kDesignWidth, kDesignHeight), e2d::ResolutionPolicy::FIXED_HEIGHT};
+    const e2d::Size canvas(kDesignWidth, kDesignHeight);
+    if (frame.width > 0.0f && frame.height > 0.0f)
+    {
+        // Cross-multiplied, so that a frame of exactly the canvas's shape (480 × 852) keeps the
+        // fixed height and fills its window.
+        if (frame.width * kDesignHeight < kDesignWidth * frame.height)
+            return DesignFit{canvas, e2d::ResolutionPolicy::SHOW_ALL};
+        if (frame.width <= frame.height * kWidestAspect)
+            return DesignFit{canvas, e2d::ResolutionPolicy::FIXED_HEIGHT};
+    }
     return DesignFit{e2d::Size(kDesignHeight * kWidestAspect, kDesignHeight),
                      e2d::ResolutionPolicy::SHOW_ALL};
 }
@@ -59,10 +67,7 @@ e2d::Vec2 ScreenMetrics::getDesignScale()
     if (!measurableView("the design scale"))
         return e2d::Vec2(1.0f, 1.0f);
     const e2d::Size& window = e2d::Director::getInstance()->getWinSize();
-    const bool portrait = window.width < window.height;
-    const float baseWidth = portrait ? 320.0f : 480.0f;
-    const float baseHeight = portrait ? 480.0f : 320.0f;
-    s_designScale = e2d::Vec2(window.width / baseWidth, window.height / baseHeight);
+    s_designScale = e2d::Vec2(window.width / 320.0f, window.height / 480.0f);
     return s_designScale;
 }
 

@@ -104,8 +104,9 @@ bool AppDelegate::setUpDisplayAndResources()
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 
-    // The game is played upright: a wide window shows the upright canvas whole, not a landscape
-    // one that its screens were never laid out for.
+    // The game is played upright on a canvas at least 320 wide: a wide window shows the upright
+    // canvas whole, not a landscape one, and a narrow one the 320-wide canvas whole, not a
+    // narrower one that cuts the screens laid out for it.
     const ScreenMetrics::DesignFit fit = ScreenMetrics::designFitFor(view->getFrameSize());
     director->setContentScaleFactor(kPixelHeight / fit.size.height);
     view->setDesignResolutionSize(fit.size.width, fit.size.height, fit.policy);

@@ -20,6 +20,7 @@
 #include "overlay/PlaceholderAdView.h"
 #include "overlay/ShellRoot.h"
 #include "platform/E2DEAGLView.h"
+#include "platform/GLView.h"
 #include "renderer/TextureCache.h"
 #include "scene/LayerColor.h"
 #include "scene/Scene.h"
@@ -28,6 +29,7 @@
 #include "services/PlaceholderBanner.h"
 #include "services/RemoteConfig.h"
 #include "services/RemoteKeys.h"
+#include "screens/ScreenMetrics.h"
 #include "screens/TitleLayer.h"
 #include "story/AppDelegate.h"
 #include "story/ConversationLayer.h"
@@ -211,6 +213,62 @@ TEST_F(LaunchTest, TheBannerPlaceholderStandsOverTheTitlesBottomOnlyInTheCommonL
     EXPECT_GT(common.placeholderPixels, 240 * 75 * 9 / 10) << "the placeholder at the bottom";
     EXPECT_EQ(common.above, before.above) << "above it the title";
     EXPECT_EQ(title.placeholderPixels, 0) << "the title's layout has no banner";
+}
+
+TEST_F(LaunchTest, ANarrowWindowShowsTheWholeCanvasBetweenBarsWithTheBannerAtItsFoot)
+{
+    // 360 × 800 pixels, narrower than 320:568: the whole canvas, 1.125 pixels a point, is rows
+    // 80.5 to 719.5 with black above and below; a point of the game is a point of the shell, so
+    // the banner's 50 points are the canvas's bottom 56 rows, where the game leaves them room.
+    ScreenMetrics::forgetForTesting();
+    ASSERT_TRUE(launch(200, 360, 800));
+    e2d::GLView* glView = e2d::Director::getInstance()->getOpenGLView();
+    ASSERT_NE(glView, nullptr);
+    EXPECT_TRUE(glView->getDesignResolutionSize().equals(e2d::Size(320, 568)));
+    EXPECT_TRUE(glView->getViewPortRect().equals(e2d::Rect(0, 80.5f, 360, 639)));
+    const e2d::Vec2 pointScale = ScreenMetrics::getPointScale();
+    EXPECT_FLOAT_EQ(pointScale.x, 1.0f);
+    EXPECT_FLOAT_EQ(pointScale.y, 1.0f);
+    EXPECT_FLOAT_EQ(ScreenMetrics::getBannerHeight(), 50.0f);
+
+    const e2d::Color4B grey = PlaceholderAdView::colourOf(PlaceholderBanner::kPlatformNetwork);
+    struct Rows
+    {
+        int placeholder = 0;
+        int lit = 0; // neither black nor clear
+    };
+    const auto count = [&](int top, int height) {
+        Rows counted;
+        const std::vector<std::uint8_t> rows =
+            launcher().getView()->readPixels(0, top, 360, height);
+        for (std::size_t i = 0; i + 3 < rows.size(); i += 4)
+        {
+            counted.placeholder +=
+                rows[i] == grey.r && rows[i + 1] == grey.g && rows[i + 2] == grey.b;
+            counted.lit += rows[i] != 0 || rows[i + 1] != 0 || rows[i + 2] != 0;
+        }
+        return counted;
+    };
+    Rows above, foot, below;
+    EXPECT_EQ(run([&](int frames) {
+                  if (frames == 60)
+                  {
+                      // The common layout, which has the banner.
+                      AppController::viewController()->attachAd();
+                      NativeBridge::setScene(0);
+                  }
+                  if (frames == 60 + 36)
+                  {
+                      above = count(0, 80);
+                      foot = count(664, 55);
+                      below = count(721, 79);
+                  }
+              }),
+              0);
+    ScreenMetrics::forgetForTesting();
+    EXPECT_EQ(above.lit, 0) << "nothing is drawn above the canvas";
+    EXPECT_EQ(below.lit, 0) << "nothing is drawn below the canvas, the banner neither";
+    EXPECT_GT(foot.placeholder, 320 * 1.125 * 55 * 9 / 10) << "the banner at the canvas's foot";
 }
 
 TEST_F(LaunchTest, TheRunLoopRunsWhileTheGameIsInTheBackground)

@@ -68,20 +68,32 @@ using E2DEAGLViewTest = PlatformFixture;
 
 TEST_F(E2DEAGLViewTest, PixelSizeGivesTheContentScaleAndTheFrameInPoints)
 {
+    // The 320 × 568-point screen is fitted whole: by the height, or by the width where the
+    // pixels are narrower than its shape.
     struct Row
     {
         int width, height;
         float scale;
-    } const rows[] = {{480, 852, 1.5f}, {640, 1136, 2.0f}, {320, 568, 1.0f}};
+        Size points;
+    } const rows[] = {
+        {480, 852, 1.5f, Size(320, 568)},
+        {640, 1136, 2.0f, Size(320, 568)},
+        {320, 568, 1.0f, Size(320, 568)},
+        {1280, 720, 720.0f / 568, Size(1280 * 568.0f / 720, 568)},
+        {360, 800, 1.125f, Size(320, 800 / 1.125f)},
+        {300, 900, 0.9375f, Size(320, 960)},
+    };
     for (const Row& row : rows)
     {
-        SCOPED_TRACE(row.height);
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
         FakeView* made = FakeView::create(row.width, row.height);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->getWidth(), row.width);
         EXPECT_EQ(made->getHeight(), row.height);
         EXPECT_FLOAT_EQ(made->getContentScaleFactor(), row.scale);
-        EXPECT_TRUE(made->getFrame().equals(Rect(0, 0, 320, 568)));
+        EXPECT_EQ(made->getFrame().origin, Vec2::ZERO);
+        EXPECT_FLOAT_EQ(made->getFrame().size.width, row.points.width);
+        EXPECT_FLOAT_EQ(made->getFrame().size.height, row.points.height);
 
         e2d::GLView* wrapped = e2d::GLView::createWithEAGLView(made);
         ASSERT_NE(wrapped, nullptr);

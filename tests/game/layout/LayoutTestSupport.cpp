@@ -37,7 +37,8 @@ ScreenLayoutCheck::Role overlayRole(e2d::Node* node)
 std::vector<FrameSize> testedFrameSizes()
 {
     return {FrameSize{640, 1136}, FrameSize{480, 852},  FrameSize{768, 1024}, FrameSize{320, 568},
-            FrameSize{1280, 720}, FrameSize{1920, 1080}, FrameSize{852, 480},  FrameSize{900, 960}};
+            FrameSize{1280, 720}, FrameSize{1920, 1080}, FrameSize{852, 480},  FrameSize{900, 960},
+            FrameSize{360, 800},  FrameSize{300, 900}};
 }
 
 std::string frameSizeName(const ::testing::TestParamInfo<FrameSize>& info)

@@ -68,9 +68,10 @@ protected:
 
 TEST_F(AppLaunchTest, TheDesignIsUprightInEveryFrameAndTheScaleIsTwo)
 {
-    // Up to 3:4 the fixed height is the design's and the width follows the frame; a wider frame
-    // (a landscape window, a square one) shows the 3:4 canvas whole, centred, its spare width
-    // beside it.
+    // From 320:568 to 3:4 the fixed height is the design's and the width follows the frame; a
+    // narrower frame (a phone of today, a tall window) shows the 320 × 568 canvas whole, centred,
+    // its spare height above and below; a wider one (a landscape window, a square one) shows the
+    // 3:4 canvas whole, centred, its spare width beside it.
     struct Row
     {
         float width, height;
@@ -82,7 +83,13 @@ TEST_F(AppLaunchTest, TheDesignIsUprightInEveryFrameAndTheScaleIsTwo)
     const auto whole = e2d::ResolutionPolicy::SHOW_ALL;
     const Row rows[] = {
         {640, 1136, e2d::Size(320, 568), fixed, e2d::Rect(0, 0, 640, 1136)},
-        {480, 852, e2d::Size(320, 568), fixed, e2d::Rect(0, 0, 480, 852)},
+        {480, 852, e2d::Size(320, 568), fixed, e2d::Rect(0, 0, 480, 852)}, // exactly 320:568
+        {720, 1278, e2d::Size(320, 568), fixed, e2d::Rect(0, 0, 720, 1278)},
+        {720, 1280, e2d::Size(320, 568), whole, e2d::Rect(0, 1, 720, 1278)},
+        {360, 800, e2d::Size(320, 568), whole, e2d::Rect(0, 80.5f, 360, 639)},
+        {400, 800, e2d::Size(320, 568), whole, e2d::Rect(0, 45, 400, 710)},
+        {300, 900, e2d::Size(320, 568), whole, e2d::Rect(0, 183.75f, 300, 532.5f)},
+        {1080, 2340, e2d::Size(320, 568), whole, e2d::Rect(0, 211.5f, 1080, 1917)}, // 9:19.5
         {768, 1024, e2d::Size(426, 568), fixed, e2d::Rect(0, 0, 768, 1024)},
         {1136, 640, e2d::Size(426, 568), whole, e2d::Rect(328, 0, 480, 640)},
         {1280, 720, e2d::Size(426, 568), whole, e2d::Rect(370, 0, 540, 720)},

@@ -62,10 +62,11 @@ TEST_P(BackMarginLayerTest, StripsGrowOutwardsAndDecorationsNeedRoom)
     EXPECT_EQ(decorations, c.decorations ? 2 : 0);
 }
 
-// 640 × 1136 is the column's own width; 600 × 1136 narrower; 768 × 1024 wider.
+// 640 × 1136 is the column's own width; 600 × 1136 narrower, and yet the column is seen whole
+// (the canvas is never narrower than it); 768 × 1024 wider.
 INSTANTIATE_TEST_SUITE_P(Widths, BackMarginLayerTest,
                          ::testing::Values(MarginCase{640, 1136, 320, 0, false},
-                                           MarginCase{600, 1136, 300, -10, false},
+                                           MarginCase{600, 1136, 320, 0, false},
                                            MarginCase{768, 1024, 426, 53, true}));
 
 class MarginPixelsTest : public GameScreenFixture

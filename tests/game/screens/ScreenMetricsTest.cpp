@@ -42,7 +42,8 @@ TEST_F(ScreenMetricsTest, BothScalesAreReadOnceAndKept)
     const e2d::Vec2 measured = ScreenMetrics::getPointScale();
     EXPECT_FLOAT_EQ(measured.x, 480.0f / 640.0f) << "visible 480 × 320 over 640 × 1136 pixels";
     EXPECT_FLOAT_EQ(measured.y, 320.0f / 1136.0f);
-    EXPECT_EQ(ScreenMetrics::getDesignScale(), e2d::Vec2(1.0f, 1.0f)) << "landscape base";
+    EXPECT_EQ(ScreenMetrics::getDesignScale(), e2d::Vec2(1.5f, 320.0f / 480.0f))
+        << "measured against the upright base, whatever the window";
 }
 
 TEST_F(ScreenMetricsTest, BannerHeights)
@@ -67,18 +68,36 @@ TEST_F(ScreenMetricsTest, BannerHeights)
     }
 }
 
-TEST_F(ScreenMetricsTest, ACanvasShownWholeInAWideFrameHasOnePointScale)
+TEST_F(ScreenMetricsTest, ACanvasShownWholeIsMeasuredByItsOwnScale)
 {
-    // The spare width beside the canvas is no part of it: a point is as wide as it is high.
-    view()->setContentScaleFactor(720.0f / 568.0f);
-    glView()->setFrameSize(1280, 720);
-    const ScreenMetrics::DesignFit fit = ScreenMetrics::designFitFor(e2d::Size(1280, 720));
-    ASSERT_EQ(fit.policy, e2d::ResolutionPolicy::SHOW_ALL);
-    glView()->setDesignResolutionSize(fit.size.width, fit.size.height, fit.policy);
-    const e2d::Vec2 scale = ScreenMetrics::getPointScale();
-    EXPECT_FLOAT_EQ(scale.x, 1.0f);
-    EXPECT_FLOAT_EQ(scale.y, 1.0f);
-    EXPECT_FLOAT_EQ(ScreenMetrics::getBannerHeight(), 50.0f);
+    // The spare width beside the canvas, or the spare height above and below it, is no part of
+    // it: a point is as wide as it is high, measured by the pixels the canvas gets. The desktop
+    // counts a point as a unit of that canvas; a phone's points are its own.
+    struct Row
+    {
+        float width, height, contentScale, pointScale;
+    };
+    const Row rows[] = {
+        {1280, 720, 720.0f / 568.0f, 1.0f},
+        {360, 800, 1.125f, 1.0f},
+        {300, 900, 0.9375f, 1.0f},
+        {1125, 2436, 3.0f, 3.0f * 320.0f / 1125.0f}, // a phone of 9:19.5, three pixels a point
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.width << "x" << row.height);
+        ScreenMetrics::forgetForTesting();
+        view()->setContentScaleFactor(row.contentScale);
+        glView()->setFrameSize(row.width, row.height);
+        const ScreenMetrics::DesignFit fit =
+            ScreenMetrics::designFitFor(e2d::Size(row.width, row.height));
+        ASSERT_EQ(fit.policy, e2d::ResolutionPolicy::SHOW_ALL);
+        glView()->setDesignResolutionSize(fit.size.width, fit.size.height, fit.policy);
+        const e2d::Vec2 scale = ScreenMetrics::getPointScale();
+        EXPECT_FLOAT_EQ(scale.x, row.pointScale);
+        EXPECT_FLOAT_EQ(scale.y, row.pointScale);
+        EXPECT_FLOAT_EQ(ScreenMetrics::getBannerHeight(), 50.0f * row.pointScale);
+    }
 }
 
 TEST_F(ScreenMetricsTest, TabletAspectIsAskedEveryTime)
@@ -96,6 +115,8 @@ TEST_F(ScreenMetricsTest, TabletAspectIsAskedEveryTime)
         {1280, 720, true},
         {1000, 1000, true},
         {641, 960, true},
+        {360, 800, false},   // narrower than the canvas: it shows the 320 × 568 canvas
+        {300, 900, false},
     };
     for (const Row& row : rows)
     {
