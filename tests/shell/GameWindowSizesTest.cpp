@@ -5,6 +5,7 @@
 // it stood brings it back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -62,8 +63,8 @@ protected:
         options.resources = generatedPack();
         options.frameWidth = GetParam().width;
         options.frameHeight = GetParam().height;
-        // As the desktop's view counts: the screen is 568 points high, whatever its pixels.
-        options.viewScale = GetParam().height / 568.0f;
+        // As the desktop's view counts: its 320 × 568-point screen fits the window whole.
+        options.viewScale = std::min(GetParam().height / 568.0f, GetParam().width / 320.0f);
         return options;
     }
 
@@ -147,9 +148,8 @@ TEST_P(SharePicture, FillsItsFrame)
         {
             const float x = frame.getMinX() + fx * frame.size.width;
             const float y = frame.getMaxY() - fy * frame.size.height;
-            // A window narrower than the frame shows only the middle of it.
-            if (x < 1.0f || x > design.width - 1.0f || y < 1.0f || y > design.height - 1.0f)
-                continue;
+            ASSERT_TRUE(x >= 1.0f && x <= design.width - 1.0f && y >= 1.0f && y <= design.height - 1.0f)
+                << "the frame leaves the window at " << fx << ", " << fy;
             ++looked;
             const Rgba& expected = kQuarters[fy < 0.5f ? 0 : 1][fx < 0.5f ? 0 : 1];
             const Rgba drawn = world().pixel(x, y);
@@ -159,7 +159,7 @@ TEST_P(SharePicture, FillsItsFrame)
                 << ", the picture has " << describe(expected);
         }
     }
-    EXPECT_GE(looked, 16) << "too little of the frame is on the window";
+    EXPECT_EQ(looked, 36);
     ShellRoot::dismissFromCurrent(sheet);
     turn(2);
 }
