@@ -1,8 +1,10 @@
 // Every screen and overlay a player can reach, built on the generated pack at each frame size the
 // tests use and opened through the buttons a player presses, must read: the screen a look means
-// is the one on top, everything it is for is seen on the window, every label and button is on
-// the window, no picture over a label, no two labels or buttons on each other, no file name
-// printed on a picture. Each screen is written to a PNG (see the README's tests) for a reviewer.
+// is the one on top, everything it is for is seen on the window, large enough to read and press
+// and (its texts) standing out from what lies behind them, the share sheet's picture fills its
+// frame, every label and button is on the window, no picture over a label, no two labels or
+// buttons on each other, no file name printed on a picture. The looks press only what a finger
+// could. Each screen is written to a PNG (see the README's tests) for a reviewer.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 

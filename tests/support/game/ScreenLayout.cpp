@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -946,7 +946,6 @@ bool insideWindow(const e2d::Rect& r, const e2d::Rect& window)
            r.getMinY() >= window.getMinY() - kSlack && r.getMaxY() <= window.getMaxY() + kSlack;
 }
 
-
 // ---- Reading as a player: sizes and contrast ----
 
 /** The window's pixels as drawn (top row first), and where design points fall on them. */
@@ -975,8 +974,6 @@ public:
     }
 
     bool empty() const { return _rgba.empty(); }
-    /** Pixels a design point spans, upwards. */
-    float pixelsPerPoint() const { return _scaleY; }
 
     /** The pixels [x0, x1) × [y0, y1) (from the top left) whose middles a rectangle of design
      *  points covers; false when none. */
