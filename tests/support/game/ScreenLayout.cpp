@@ -952,8 +952,9 @@ bool insideWindow(const e2d::Rect& r, const e2d::Rect& window)
 class WindowPixels
 {
 public:
-    /** What the view shows now. */
-    static WindowPixels read()
+    /** What the view shows now of the part (design points) of the window: reading a whole
+     *  large window is the slow part of a look. */
+    static WindowPixels read(const e2d::Rect& part)
     {
         WindowPixels w;
         e2d::GLView* view = e2d::Director::getInstance()->getOpenGLView();
@@ -961,45 +962,56 @@ public:
         if (!eagl)
             return w;
         const e2d::Size frame = view->getFrameSize();
-        w._width = int(std::lround(frame.width));
-        w._height = int(std::lround(frame.height));
-        w._rgba = eagl->readPixels(0, 0, w._width, w._height);
-        if (w._rgba.size() != size_t(w._width) * size_t(w._height) * 4)
-            w._rgba.clear();
+        w._right = int(std::lround(frame.width));
+        w._bottom = int(std::lround(frame.height));
         w._viewPort = view->getViewPortRect();
         w._scaleX = view->getScaleX();
         w._scaleY = view->getScaleY();
         w._designHeight = view->getDesignResolutionSize().height;
+        int x0, y0, x1, y1;
+        if (!w.pixelsOf(part, &x0, &y0, &x1, &y1))
+            return w;
+        w._rgba = eagl->readPixels(x0, y0, x1 - x0, y1 - y0);
+        if (w._rgba.size() != size_t(x1 - x0) * size_t(y1 - y0) * 4)
+        {
+            w._rgba.clear();
+            return w;
+        }
+        w._left = x0;
+        w._top = y0;
+        w._right = x1;
+        w._bottom = y1;
         return w;
     }
 
     bool empty() const { return _rgba.empty(); }
 
     /** The pixels [x0, x1) × [y0, y1) (from the top left) whose middles a rectangle of design
-     *  points covers; false when none. */
+     *  points covers, of those read; false when none. */
     bool pixelsOf(const e2d::Rect& r, int* x0, int* y0, int* x1, int* y1) const
     {
-        if (empty())
-            return false;
         const float left = _viewPort.origin.x + r.getMinX() * _scaleX;
         const float right = _viewPort.origin.x + r.getMaxX() * _scaleX;
         const float top = _viewPort.origin.y + (_designHeight - r.getMaxY()) * _scaleY;
         const float bottom = _viewPort.origin.y + (_designHeight - r.getMinY()) * _scaleY;
-        *x0 = std::max(0, int(std::lround(left)));
-        *x1 = std::min(_width, int(std::lround(right)));
-        *y0 = std::max(0, int(std::lround(top)));
-        *y1 = std::min(_height, int(std::lround(bottom)));
+        *x0 = std::max(_left, int(std::lround(left)));
+        *x1 = std::min(_right, int(std::lround(right)));
+        *y0 = std::max(_top, int(std::lround(top)));
+        *y1 = std::min(_bottom, int(std::lround(bottom)));
         return *x1 > *x0 && *y1 > *y0;
     }
 
     const std::uint8_t* at(int x, int y) const
     {
-        return &_rgba[(size_t(y) * size_t(_width) + size_t(x)) * 4];
+        return &_rgba[(size_t(y - _top) * size_t(_right - _left) + size_t(x - _left)) * 4];
     }
 
 private:
-    int _width = 0;
-    int _height = 0;
+    /** The pixels read: [left, right) × [top, bottom) of the window. */
+    int _left = 0;
+    int _top = 0;
+    int _right = 0;
+    int _bottom = 0;
     std::vector<std::uint8_t> _rgba;
     e2d::Rect _viewPort;
     float _scaleX = 1.0f;
@@ -1049,12 +1061,15 @@ class DrawnAndBare
 public:
     explicit DrawnAndBare(const std::vector<Drawn>& drawn) : _drawn(drawn) {}
 
+    /** Only this part of the window (design points) is read: where the texts judged stand. */
+    void readOnly(const e2d::Rect& part) { _part = part; }
+
     const WindowPixels& drawn()
     {
         if (!_drawnRead)
         {
             _drawnRead = true;
-            _asDrawn = WindowPixels::read();
+            _asDrawn = WindowPixels::read(_part);
         }
         return _asDrawn;
     }
@@ -1075,7 +1090,7 @@ public:
                 }
             }
             drawAgain();
-            _bare = WindowPixels::read();
+            _bare = WindowPixels::read(_part);
             for (e2d::Node* n : hidden)
                 n->setVisible(true);
             // The window shows the screen again, for whoever reads it next.
@@ -1104,6 +1119,7 @@ private:
     }
 
     const std::vector<Drawn>& _drawn;
+    e2d::Rect _part;
     bool _drawnRead = false;
     bool _bareRead = false;
     WindowPixels _asDrawn;
@@ -1359,6 +1375,22 @@ public:
                 break;
             }
         }
+        // The pixels read are those of the texts it names.
+        e2d::Rect texts;
+        for (const Drawn& d : _drawn)
+        {
+            if (d.kind != Kind::Text && d.kind != Kind::Words)
+                continue;
+            for (const std::vector<std::string>* list : {&_expected.texts, &_expected.throughDim})
+            {
+                for (const std::string& text : *list)
+                {
+                    if (holds(d.text, text))
+                        texts = unite(texts, d.box);
+                }
+            }
+        }
+        _frames.readOnly(intersection(texts, _window));
         for (const std::string& text : _expected.texts)
             expectText(text, screen, false);
         for (const std::string& button : _expected.buttons)

@@ -158,15 +158,19 @@ struct ScreenExpectation
  * backdrop drawn after what is expected covers it like any picture; drawn before, it is behind.
  * What it names must also read as a player meets it:
  * - "too small": each text it names is drawn with glyphs at least `kLeastGlyphHeight` design
- *   points high and each button it names is at least `kLeastButtonSide` points on its smaller
- *   side, its own scale and its parents' counted;
- * - "low contrast": each text it names stands out from the pixels drawn behind its glyphs by at
- *   least `kLeastContrast` (relative luminance, (L1 + 0.05) / (L2 + 0.05)), read from the frame
- *   as drawn (the text's colour, opacity and every dim drawn over it included) against the same
- *   frame drawn once more with every text hidden; words of a disabled button are exempt;
+ *   points high (a label's tallest letter; a picture of words' rows of ink) and each button it
+ *   names is at least `kLeastButtonSide` points on its smaller side, its own scale and its
+ *   parents' counted;
+ * - "low contrast": each text it names stands out from what is drawn behind its glyphs by at
+ *   least `kLeastContrast` (relative luminance, (L1 + 0.05) / (L2 + 0.05)). A label is read from
+ *   the window as drawn (its colour, opacity and every dim drawn over it included) against the
+ *   window drawn once more with every label hidden; a picture of words against its own face as
+ *   drawn. Words of a disabled button (a menu item or control switched off) are exempt: they are
+ *   meant to read as out of use, as the guidelines allow for controls that cannot be used;
  * - "short of its frame": the pictures drawn in each node it names as a frame fill that frame.
- * Only this last render is an extra one, drawn without moving the clock, and the frame is drawn
- * again as it was afterwards, so that a caller reading the window still finds the screen.
+ * The window drawn with its labels hidden is the only extra render, one a look and only when the
+ * look names texts; it does not move the clock, and the screen is drawn again afterwards as it
+ * was, so that a caller reading the window still finds it.
  */
 class ScreenLayoutCheck
 {
