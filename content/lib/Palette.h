@@ -24,9 +24,10 @@ constexpr Colour kGold{214, 166, 72};
 /** What is chosen: the "on" steps, the answers. */
 constexpr Colour kLapis{46, 86, 150};
 constexpr Colour kRose{214, 72, 96};
-/** The steps that are not chosen. */
+/** The steps that are not chosen. Their words still read on their face (4.6:1; a lighter ink
+ *  fell under 3:1). */
 constexpr Colour kOffFace{222, 222, 226};
-constexpr Colour kOffInk{128, 128, 138};
+constexpr Colour kOffInk{96, 96, 106};
 /** Backdrops and the strips beside the column. */
 constexpr Colour kNight{24, 28, 56};
 constexpr Colour kWhite{255, 255, 255};

@@ -170,9 +170,27 @@ void LayoutFixture::press(e2d::Node* node, const std::string& what)
         ADD_FAILURE() << "nothing to press at " << what << "\n" << world().sceneGraph();
         return;
     }
+    const std::string why = ScreenLayoutCheck::whyNotPressable(node);
+    if (!why.empty())
+    {
+        ADD_FAILURE() << "a player cannot press " << what << ": " << why;
+        return;
+    }
     const e2d::Rect box = GameWorld::worldBox(node);
     world().tapAt(box.getMidX(), box.getMidY());
     step();
+}
+
+void LayoutFixture::tap(const std::string& path)
+{
+    e2d::Node* node = find<e2d::Node>(path);
+    const std::string why = node ? ScreenLayoutCheck::whyNotPressable(node) : std::string();
+    if (!why.empty())
+    {
+        ADD_FAILURE() << "a player cannot press " << path << ": " << why;
+        return;
+    }
+    GameScreenFixture::tap(path);
 }
 
 bool LayoutFixture::waitFor(const std::string& path, float seconds)

@@ -61,6 +61,12 @@ public:
         _expected.hidesOpener = true;
         return *this;
     }
+    /** The node gives a picture its frame, which the pictures drawn in it fill. */
+    Expect& fills(e2d::Node* frame, const std::string& name)
+    {
+        _expected.framed.push_back(ScreenExpectation::Framed{frame, name});
+        return *this;
+    }
 
     /** The expectation with the screen's node found in the world. */
     ScreenExpectation in(const GameWorld& world) const;
@@ -93,10 +99,14 @@ protected:
     std::vector<LayoutFault> faultsOf(const std::string& screen, const Expect& expect);
 
     /** A finger down and up on the middle of the node's box on the window, then one frame; fails
-     *  the test when there is no such node. */
+     *  the test, pressing nothing, when there is no such node or a finger could not press it:
+     *  off the window, or too small (see ScreenLayoutCheck::whyNotPressable). */
     void press(e2d::Node* node, const std::string& what);
     /** Presses the node at the path (tags from the running scene). */
     void press(const std::string& path) { press(find<e2d::Node>(path), path); }
+    /** The same for the fixture's taps on a node at a path: what a player could not press is not
+     *  tapped. */
+    void tap(const std::string& path);
     /** Frames pass until the node at the path exists (at most `seconds`). */
     bool waitFor(const std::string& path, float seconds);
 

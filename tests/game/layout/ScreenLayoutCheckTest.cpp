@@ -416,6 +416,105 @@ TEST_F(ScreenLayoutCheckTest, AScreenIsHeldToWhatItIsFor)
     }
 }
 
+TEST_F(ScreenLayoutCheckTest, WhatAScreenIsForIsLargeEnoughStandsOutAndFillsItsFrame)
+{
+    // The small screen with a label on its panel and a frame that holds a picture: a text, a
+    // button and a framed picture to break.
+    struct Parts
+    {
+        SmallScreen small;
+        e2d::Label* words = nullptr;
+        e2d::Node* frame = nullptr;
+        e2d::Sprite* framed = nullptr;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScreenLayoutCheckTest&, Parts&)> breakIt;
+        Rules rules;
+        /** Words every fault names (the node at fault). */
+        std::vector<std::string> named;
+    };
+    const e2d::Color3B panelBlue(40, 40, 160);
+    const std::vector<Case> cases = {
+        {"the screen as built", [](ScreenLayoutCheckTest&, Parts&) {}, {}, {}},
+        {"its text scaled to a speck",
+         [](ScreenLayoutCheckTest&, Parts& p) { p.words->setScale(0.08f); },
+         {"too small"},
+         {"expected text \"说明\"", "glyphs"}},
+        {"its panel scaled with the text on it: the parents' scale counts",
+         [](ScreenLayoutCheckTest&, Parts& p) { p.words->getParent()->setScale(0.3f); },
+         {"too small"},
+         {"expected text \"说明\""}},
+        {"a button scaled to a speck",
+         [](ScreenLayoutCheckTest&, Parts& p) { p.small.ok->setScale(0.08f); },
+         {"too small"},
+         {"expected button lt_ok.png", "smaller side"}},
+        {"its text in dark navy on the blue panel",
+         [](ScreenLayoutCheckTest&, Parts& p) { p.words->setColor(e2d::Color3B(20, 28, 72)); },
+         {"low contrast"},
+         {"expected text \"说明\"", "stands out from what is drawn behind it"}},
+        {"its text in the panel's own colour",
+         [panelBlue](ScreenLayoutCheckTest&, Parts& p) { p.words->setColor(panelBlue); },
+         {"low contrast"},
+         {"expected text \"说明\"", "by 1.0:1"}},
+        {"its text faded to a ghost of itself",
+         [](ScreenLayoutCheckTest&, Parts& p) { p.words->setOpacity(80); },
+         {"low contrast"},
+         {"expected text \"说明\""}},
+        {"the picture at half its frame",
+         [](ScreenLayoutCheckTest&, Parts& p) { p.framed->setScale(0.5f); },
+         {"short of its frame"},
+         {"the framed picture", "(60.0, 400.0, 100.0 × 50.0) of its frame (60.0, 400.0, 200.0 × 100.0)"}},
+        {"no picture in the frame",
+         [](ScreenLayoutCheckTest&, Parts& p) { p.framed->setVisible(false); },
+         {"not shown"},
+         {"the framed picture", "draws no picture in its frame"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        Parts parts;
+        parts.small = smallScreen();
+        auto* plate = e2d::Node::create();
+        plate->setPosition(75, 250);
+        parts.small.layer->addChild(plate, 4);
+        parts.words = label("说明", 0, 0, plate);
+        parts.frame = e2d::Node::create();
+        parts.frame->setContentSize(e2d::Size(200, 100));
+        parts.frame->setPosition(60, 400);
+        parts.small.layer->addChild(parts.frame, 4);
+        parts.framed = sprite("lt_panel", 0, 0, parts.frame);
+        ScreenExpectation expected = parts.small.expected();
+        expected.texts.push_back("说明");
+        c.breakIt(*this, parts);
+        expected.framed = {{parts.frame, "the framed picture"}};
+        const std::vector<LayoutFault> faults = check(&expected);
+        EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
+        expectNamed(faults, c.named);
+    }
+}
+
+TEST_F(ScreenLayoutCheckTest, TheWordsOfADisabledButtonNeedNotStandOut)
+{
+    // A grey button's words in its own grey: out of use, and meant to look it.
+    for (const bool enabled : {false, true})
+    {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        scene->removeAllChildren();
+        e2d::MenuItemSprite* item = button(menu(), 60, 300, "lt_panel");
+        label("停用", 80, 40, item)->setColor(e2d::Color3B(40, 40, 160));
+        item->setEnabled(enabled);
+        ScreenExpectation expected;
+        expected.screen = scene;
+        expected.screenName = "the scene";
+        expected.texts = {"停用"};
+        const std::vector<LayoutFault> faults = check(&expected);
+        EXPECT_EQ(rulesOf(faults), enabled ? Rules{"low contrast"} : Rules{}) << ScreenLayoutCheck::describe(faults);
+    }
+}
+
 TEST_F(ScreenLayoutCheckTest, WhatAScreenOpensOverIsHiddenOrPlainlyDimmed)
 {
     struct Case

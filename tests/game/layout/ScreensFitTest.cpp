@@ -1,12 +1,16 @@
 // Every screen and overlay a player can reach, built on the generated pack at each frame size the
 // tests use and opened through the buttons a player presses, must read: the screen a look means
-// is the one on top, everything it is for is seen on the window, every label and button is on
-// the window, no picture over a label, no two labels or buttons on each other, no file name
-// printed on a picture. Each screen is written to a PNG (see the README's tests) for a reviewer.
+// is the one on top, everything it is for is seen on the window, large enough to read and press
+// and (its texts) standing out from what lies behind them, the share sheet's picture fills its
+// frame, every label and button is on the window, no picture over a label, no two labels or
+// buttons on each other, no file name printed on a picture. The looks press only what a finger
+// could. Each screen is written to a PNG (see the README's tests) for a reviewer.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "LayoutTestSupport.h"
 #include "PackManifests.h"
+#include "Palette.h"
 #include "app/AppInfoViewController.h"
 #include "base/ShellRunLoop.h"
 #include "director/Director.h"
@@ -16,11 +20,13 @@
 #include "overlay/OverlayHost.h"
 #include "overlay/OverlaySheet.h"
 #include "overlay/ShellMessageBox.h"
+#include "scene/MenuItemSprite.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
 #include "screens/AlbumLayer.h"
+#include "screens/AlternativeLayer.h"
 #include "screens/ChapterEndLayer.h"
 #include "screens/EnergyLayer.h"
 #include "screens/GameMenuLayer.h"
@@ -239,6 +245,24 @@ protected:
     {
         auto* window = find<ConversationLayer>("1/3");
         return window && window->getMessageLabel() ? window->getMessageLabel()->getString() : std::string();
+    }
+
+    /** A question's screen: the answers' words, each on a button of its own. */
+    static Expect question(const std::vector<std::string>& answers)
+    {
+        return Expect("1/4").texts(answers).buttons(answers).buttons({"main_btn_choices.png"});
+    }
+
+    /** Presses the answer of that number as a player would (it must be large enough to). */
+    void pressAnswer(int k) { press("1/4/2/" + std::to_string(k)); }
+
+    /** The share sheet: its words, its buttons, and the shared picture filling its frame. */
+    static Expect shareSheet(OverlaySheet* sheet)
+    {
+        return Expect(sheet, "the share sheet")
+            .texts({"Twitter", ShareText::kLine})
+            .buttons({"Post", "Cancel"})
+            .fills(sheet->getBodyView(), "the shared picture");
     }
 
     /** The answers of a question as the pack's choice list writes them. */
@@ -496,8 +520,8 @@ TEST_P(ScreensFit, ThePlayAndItsScreens)
     // The question of the act's fourth conversation.
     ASSERT_TRUE(playUntil("1/4", 60.0f)) << world().sceneGraph();
     advance(0.5f);
-    look("question", Expect("1/4").texts(answersOf("act1", 1)).buttons({"main_btn_choices.png"}));
-    answer(1);
+    look("question", question(answersOf("act1", 1)));
+    pressAnswer(1);
 
     // The in-game menu, its save screen and question; the hearts stay readable through its dim.
     ASSERT_TRUE(waitFor("1/3", 3.0f)) << world().sceneGraph();
@@ -582,9 +606,10 @@ TEST_P(ScreensFit, AQuestionWithThreeAnswersAndEachAnswerPicksItsWay)
         ASSERT_TRUE(playUntil("1/4", 30.0f)) << world().sceneGraph();
         advance(0.5f);
         if (k == 1)
-            look("question-3-answers", Expect("1/4").texts(answers).buttons({"main_btn_choices.png"}));
-        // The tap goes through the window's entry at the answer's place on the window.
-        answer(k);
+            look("question-3-answers", question(answers));
+        // The tap goes through the window's entry at the answer's place on the window, and only
+        // to an answer a player could press.
+        pressAnswer(k);
         ASSERT_TRUE(world().advanceUntil([]() { return SaveDataManager::getConversationID(0) != 30; }, 5.0f));
         EXPECT_EQ(SaveDataManager::getConversationID(0), k * 1000);
     }
@@ -668,8 +693,9 @@ TEST_P(ScreensFit, TheShellsShareAndReviewSheets)
     SocialManager::launchTwitterWithImage(ShareText::message(), ShareText::imagePath(), true);
     turn();
     ASSERT_EQ(root.sheets().size(), 1u);
-    look("share-sheet",
-         Expect(root.sheets().back(), "the share sheet").texts({"Twitter", ShareText::kLine}).buttons({"Post", "Cancel"}));
+    auto* share = dynamic_cast<OverlaySheet*>(root.sheets().back());
+    ASSERT_NE(share, nullptr);
+    look("share-sheet", shareSheet(share));
     ShellRoot::dismissFromCurrent(root.sheets().back());
     turn();
     SocialManager::showReview();
@@ -843,6 +869,102 @@ TEST_P(BrokenScreens, TheTitleMenuBrokenIsSeenAsAPlayerSeesIt)
     faults = faultsOf("profile-2", Expect(menu(TitleMenuLayer::kTagProfileScreen)).texts({"梅杰德"}));
     EXPECT_EQ(rulesOf(faults), std::vector<std::string>{"not shown"}) << ScreenLayoutCheck::describe(faults);
     expectEachNamesOneOf(faults, {"expected text \"梅杰德\" is not drawn on ProfileLayer"});
+}
+
+TEST_P(BrokenScreens, AnAnswerShrunkToASpeckOrWordsLikeItsButtonAreSeen)
+{
+    const std::vector<std::string> answers = answersOf("act6", 1);
+    ASSERT_EQ(answers.size(), 3u);
+    playFrom(6, 30);
+    ASSERT_TRUE(playUntil("1/4", 30.0f)) << world().sceneGraph();
+    advance(0.5f);
+    auto* third = find<e2d::MenuItemSprite>("1/4/2/3");
+    ASSERT_NE(third, nullptr) << world().sceneGraph();
+    auto* words = dynamic_cast<e2d::Label*>(third->getNormalImage()->getChildByName(AlternativeLayer::kTextName));
+    ASSERT_NE(words, nullptr) << world().sceneGraph();
+    std::vector<LayoutFault> faults = faultsOf("question-3-answers", question(answers));
+    EXPECT_TRUE(faults.empty()) << ScreenLayoutCheck::describe(faults);
+
+    // A speck: its words are not read, its button is not pressed, and the look does not press it.
+    third->setScale(0.08f);
+    faults = faultsOf("question-3-answers", question(answers));
+    EXPECT_EQ(rulesOf(faults), std::vector<std::string>(2, "too small")) << ScreenLayoutCheck::describe(faults);
+    expectEachNamesOneOf(faults, {"1/4/2/3"});
+    // Its words and its button.
+    EXPECT_NE(ScreenLayoutCheck::describe(faults).find("expected text"), std::string::npos);
+    EXPECT_NE(ScreenLayoutCheck::describe(faults).find("expected button"), std::string::npos);
+    {
+        ::testing::TestPartResultArray refused;
+        {
+            ::testing::ScopedFakeTestPartResultReporter intercept(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &refused);
+            pressAnswer(3);
+        }
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_NE(std::string(refused.GetTestPartResult(0).message()).find("too small to press"), std::string::npos)
+            << refused.GetTestPartResult(0).message();
+    }
+    advance(0.3f);
+    ASSERT_EQ(find<e2d::Node>("1/4/2/3"), third) << "the speck was pressed";
+    EXPECT_EQ(SaveDataManager::getConversationID(0), 30);
+    third->setScale(1.0f);
+
+    // Its words in dark navy on the blue button, then in the button's own blue.
+    const content::Colour lapis = content::palette::kLapis;
+    for (const e2d::Color3B& colour : {e2d::Color3B(20, 28, 72), e2d::Color3B(lapis.r, lapis.g, lapis.b)})
+    {
+        SCOPED_TRACE("words in " + std::to_string(colour.r) + ", " + std::to_string(colour.g) + ", " +
+                     std::to_string(colour.b));
+        words->setColor(colour);
+        faults = faultsOf("question-3-answers", question(answers));
+        EXPECT_EQ(rulesOf(faults), std::vector<std::string>{"low contrast"}) << ScreenLayoutCheck::describe(faults);
+        expectEachNamesOneOf(faults, {"1/4/2/3"});
+    }
+    words->setColor(e2d::Color3B::WHITE);
+    faults = faultsOf("question-3-answers", question(answers));
+    EXPECT_TRUE(faults.empty()) << ScreenLayoutCheck::describe(faults);
+}
+
+TEST_P(BrokenScreens, ASharePictureShortOfItsFrameIsSeen)
+{
+    ShellStateReset reset;
+    TestShellRoot root;
+    root.getOverlayHost()->fitToWindow();
+    world().runScene(GameScene::create(0));
+    turn();
+    SocialManager::launchTwitterWithImage(ShareText::message(), ShareText::imagePath(), true);
+    turn();
+    ASSERT_EQ(root.sheets().size(), 1u);
+    auto* sheet = dynamic_cast<OverlaySheet*>(root.sheets().back());
+    ASSERT_NE(sheet, nullptr);
+    OverlayView* frame = sheet->getBodyView();
+    ASSERT_NE(frame, nullptr) << "the share sheet shows no picture";
+    e2d::Sprite* picture = nullptr;
+    std::vector<e2d::Node*> pending{frame};
+    while (!picture && !pending.empty())
+    {
+        e2d::Node* node = pending.back();
+        pending.pop_back();
+        picture = dynamic_cast<e2d::Sprite*>(node);
+        for (e2d::Node* child : node->getChildren())
+            pending.push_back(child);
+    }
+    ASSERT_NE(picture, nullptr) << world().sceneGraph();
+
+    // Drawn at its frame, whatever the sheet does today, it passes; at half its frame it does not.
+    picture->setAnchorPoint(e2d::Vec2::ZERO);
+    picture->setPosition(e2d::Vec2::ZERO);
+    const e2d::Size frameSize = frame->getContentSize();
+    const e2d::Size pictureSize = picture->getContentSize();
+    picture->setScale(frameSize.width / pictureSize.width, frameSize.height / pictureSize.height);
+    std::vector<LayoutFault> faults = faultsOf("share-sheet", shareSheet(sheet));
+    EXPECT_TRUE(faults.empty()) << ScreenLayoutCheck::describe(faults);
+    picture->setScale(0.5f * frameSize.width / pictureSize.width, 0.5f * frameSize.height / pictureSize.height);
+    faults = faultsOf("share-sheet", shareSheet(sheet));
+    EXPECT_EQ(rulesOf(faults), std::vector<std::string>{"short of its frame"}) << ScreenLayoutCheck::describe(faults);
+    expectEachNamesOneOf(faults, {"the shared picture"});
+    ShellRoot::dismissFromCurrent(sheet);
+    turn();
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFrame, BrokenScreens, ::testing::Values(FrameSize{480, 852}), frameSizeName);

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -14,7 +17,10 @@
 #include "director/Director.h"
 #include "foundation/io/FileUtils.h"
 #include "ui/controls/ScrollView.h"
+#include "platform/E2DEAGLView.h"
 #include "platform/GLView.h"
+#include "platform/linux/GL.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/LayerColor.h"
@@ -29,6 +35,7 @@
 #include "screens/ModalLayer.h"
 #include "support/game/GameWorld.h"
 #include "text/Label.h"
+#include "ui/controls/Control.h"
 
 namespace e2d_test {
 
@@ -401,6 +408,8 @@ struct Drawn
     bool caption = false;
     bool flippedX = false;
     bool flippedY = false;
+    /** A label drawn whole through a texture: its one letter is the whole text. */
+    bool wholeText = false;
 };
 
 struct Button
@@ -575,6 +584,7 @@ private:
             if (d.box.size.width <= 0 || d.box.size.height <= 0)
                 return;
             d.letters.push_back(d.box);
+            d.wholeText = true;
         }
         drawn.push_back(d);
     }
@@ -919,10 +929,384 @@ bool inside(const e2d::Node* node, const e2d::Node* ancestor)
     return false;
 }
 
+/** The node's path as the walk names it: from the running scene, or "overlay/..." from the
+ *  shell's overlays. */
+std::string pathOnWindow(const e2d::Node* node)
+{
+    e2d::Director* director = e2d::Director::getInstance();
+    const e2d::Node* overlay = director->getNotificationNode();
+    if (overlay && inside(node, overlay))
+        return pathOf(node, overlay, "overlay");
+    return pathOf(node, director->getRunningScene(), "");
+}
+
 bool insideWindow(const e2d::Rect& r, const e2d::Rect& window)
 {
     return r.getMinX() >= window.getMinX() - kSlack && r.getMaxX() <= window.getMaxX() + kSlack &&
            r.getMinY() >= window.getMinY() - kSlack && r.getMaxY() <= window.getMaxY() + kSlack;
+}
+
+// ---- Reading as a player: sizes and contrast ----
+
+/** The window's pixels as drawn (top row first), and where design points fall on them. */
+class WindowPixels
+{
+public:
+    /** What the view shows now of the part (design points) of the window: reading a whole
+     *  large window is the slow part of a look. */
+    static WindowPixels read(const e2d::Rect& part)
+    {
+        WindowPixels w;
+        e2d::GLView* view = e2d::Director::getInstance()->getOpenGLView();
+        e2d::E2DEAGLView* eagl = view ? view->getEAGLView() : nullptr;
+        if (!eagl)
+            return w;
+        const e2d::Size frame = view->getFrameSize();
+        w._right = int(std::lround(frame.width));
+        w._bottom = int(std::lround(frame.height));
+        w._viewPort = view->getViewPortRect();
+        w._scaleX = view->getScaleX();
+        w._scaleY = view->getScaleY();
+        w._designHeight = view->getDesignResolutionSize().height;
+        int x0, y0, x1, y1;
+        if (!w.pixelsOf(part, &x0, &y0, &x1, &y1))
+            return w;
+        w._rgba = eagl->readPixels(x0, y0, x1 - x0, y1 - y0);
+        if (w._rgba.size() != size_t(x1 - x0) * size_t(y1 - y0) * 4)
+        {
+            w._rgba.clear();
+            return w;
+        }
+        w._left = x0;
+        w._top = y0;
+        w._right = x1;
+        w._bottom = y1;
+        return w;
+    }
+
+    bool empty() const { return _rgba.empty(); }
+
+    /** The pixels [x0, x1) × [y0, y1) (from the top left) whose middles a rectangle of design
+     *  points covers, of those read; false when none. */
+    bool pixelsOf(const e2d::Rect& r, int* x0, int* y0, int* x1, int* y1) const
+    {
+        const float left = _viewPort.origin.x + r.getMinX() * _scaleX;
+        const float right = _viewPort.origin.x + r.getMaxX() * _scaleX;
+        const float top = _viewPort.origin.y + (_designHeight - r.getMaxY()) * _scaleY;
+        const float bottom = _viewPort.origin.y + (_designHeight - r.getMinY()) * _scaleY;
+        *x0 = std::max(_left, int(std::lround(left)));
+        *x1 = std::min(_right, int(std::lround(right)));
+        *y0 = std::max(_top, int(std::lround(top)));
+        *y1 = std::min(_bottom, int(std::lround(bottom)));
+        return *x1 > *x0 && *y1 > *y0;
+    }
+
+    const std::uint8_t* at(int x, int y) const
+    {
+        return &_rgba[(size_t(y - _top) * size_t(_right - _left) + size_t(x - _left)) * 4];
+    }
+
+private:
+    /** The pixels read: [left, right) × [top, bottom) of the window. */
+    int _left = 0;
+    int _top = 0;
+    int _right = 0;
+    int _bottom = 0;
+    std::vector<std::uint8_t> _rgba;
+    e2d::Rect _viewPort;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    float _designHeight = 0.0f;
+};
+
+/** The relative luminance of a pixel (sRGB), as the accessibility guidelines define it. */
+float luminanceOf(const std::uint8_t* rgb)
+{
+    static const std::vector<float> linear = [] {
+        std::vector<float> table(256);
+        for (int c = 0; c < 256; ++c)
+        {
+            const float s = c / 255.0f;
+            table[size_t(c)] = s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
+        }
+        return table;
+    }();
+    return 0.2126f * linear[rgb[0]] + 0.7152f * linear[rgb[1]] + 0.0722f * linear[rgb[2]];
+}
+
+float contrastOf(float a, float b)
+{
+    return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
+}
+
+int colourDistance(const std::uint8_t* a, const std::uint8_t* b)
+{
+    return std::max({std::abs(int(a[0]) - int(b[0])), std::abs(int(a[1]) - int(b[1])), std::abs(int(a[2]) - int(b[2]))});
+}
+
+/** The value a tenth of the way down from the top: the glyphs' cores, past a stray pixel or two. */
+float nearTop(std::vector<float>& values)
+{
+    if (values.empty())
+        return 1.0f;
+    const size_t k = values.size() / 10;
+    std::nth_element(values.begin(), values.begin() + long(k), values.end(), std::greater<float>());
+    return values[k];
+}
+
+/** The window drawn twice: as the player sees it, and with every text node hidden, which is what
+ *  lies behind the texts' glyphs. Each is read once, when a rule first needs it. */
+class DrawnAndBare
+{
+public:
+    explicit DrawnAndBare(const std::vector<Drawn>& drawn) : _drawn(drawn) {}
+
+    /** Only this part of the window (design points) is read: where the texts judged stand. */
+    void readOnly(const e2d::Rect& part) { _part = part; }
+
+    const WindowPixels& drawn()
+    {
+        if (!_drawnRead)
+        {
+            _drawnRead = true;
+            _asDrawn = WindowPixels::read(_part);
+        }
+        return _asDrawn;
+    }
+
+    const WindowPixels& bare()
+    {
+        if (!_bareRead)
+        {
+            drawn();
+            _bareRead = true;
+            std::vector<e2d::Node*> hidden;
+            for (const Drawn& d : _drawn)
+            {
+                if (d.kind == Kind::Text && d.node->isVisible())
+                {
+                    d.node->setVisible(false);
+                    hidden.push_back(d.node);
+                }
+            }
+            drawAgain();
+            _bare = WindowPixels::read(_part);
+            for (e2d::Node* n : hidden)
+                n->setVisible(true);
+            // The window shows the screen again, for whoever reads it next.
+            drawAgain();
+        }
+        return _bare;
+    }
+
+private:
+    /** The scene and the overlays drawn as the director draws them, without a tick: nothing
+     *  moves between the two pictures. */
+    static void drawAgain()
+    {
+        e2d::Director* director = e2d::Director::getInstance();
+        e2d::Renderer* renderer = director->getRenderer();
+        if (!renderer || !director->getOpenGLView())
+            return;
+        director->pushMatrix(e2d::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (e2d::Scene* scene = director->getRunningScene())
+            scene->visit(renderer, e2d::Mat4::IDENTITY, 0);
+        if (e2d::Node* overlay = director->getNotificationNode())
+            overlay->visit(renderer, e2d::Mat4::IDENTITY, 0);
+        renderer->render();
+        director->popMatrix(e2d::MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    }
+
+    const std::vector<Drawn>& _drawn;
+    e2d::Rect _part;
+    bool _drawnRead = false;
+    bool _bareRead = false;
+    WindowPixels _asDrawn;
+    WindowPixels _bare;
+};
+
+/** The share of a picture of words' height that its words' ink takes, per line: the rows, inside
+ *  its edges, that hold pixels apart from its face. Kept per picture for the run. */
+float inkShareOf(const RgbaPicture& p, int lines)
+{
+    static std::map<const RgbaPicture*, float> known;
+    auto it = known.find(&p);
+    if (it == known.end())
+    {
+        // Its edges (rings a few pixels wide) stay outside this middle part; its words do not.
+        const int x0 = p.width * 15 / 100, x1 = p.width - x0;
+        const int y0 = p.height * 10 / 100, y1 = p.height - y0;
+        // The face: the commonest colour there, each pixel over mid grey.
+        auto over = [&](int x, int y, std::uint8_t* out) {
+            const std::uint8_t* c = p.at(x, y);
+            for (int k = 0; k < 3; ++k)
+                out[k] = std::uint8_t((c[k] * c[3] + 128 * (255 - c[3])) / 255);
+        };
+        std::map<int, int> counts;
+        std::uint8_t c[3];
+        for (int y = y0; y < y1; ++y)
+        {
+            for (int x = x0; x < x1; ++x)
+            {
+                over(x, y, c);
+                ++counts[(c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4)];
+            }
+        }
+        float share = 0.0f;
+        if (!counts.empty())
+        {
+            const int face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                 return a.second < b.second;
+                             })->first;
+            const std::uint8_t faceColour[3] = {std::uint8_t(((face >> 8) & 15) * 16 + 8),
+                                                std::uint8_t(((face >> 4) & 15) * 16 + 8),
+                                                std::uint8_t((face & 15) * 16 + 8)};
+            int first = -1, last = -1;
+            for (int y = y0; y < y1; ++y)
+            {
+                for (int x = x0; x < x1; ++x)
+                {
+                    over(x, y, c);
+                    if (colourDistance(c, faceColour) >= 48)
+                    {
+                        first = first < 0 ? y : first;
+                        last = y;
+                        break;
+                    }
+                }
+            }
+            share = first < 0 ? 0.0f : float(last + 1 - first) / float(p.height);
+        }
+        it = known.emplace(&p, share).first;
+    }
+    return it->second / float(std::max(1, lines));
+}
+
+int linesOf(const std::string& text)
+{
+    return 1 + int(std::count(text.begin(), text.end(), '\n'));
+}
+
+/** How high a text's glyphs are drawn on the window, in design points: a label's tallest letter
+ *  (a line of a label drawn whole), a picture of words' ink (its whole height when its ink is not
+ *  found), a background's caption band. */
+float glyphHeightOf(const Drawn& d, const std::vector<e2d::Rect>& letters)
+{
+    if (d.kind == Kind::Text)
+    {
+        if (d.wholeText)
+            return d.box.size.height / float(linesOf(d.text));
+        float tallest = 0.0f;
+        for (const e2d::Rect& l : letters)
+            tallest = std::max(tallest, l.size.height);
+        return tallest;
+    }
+    if (d.caption || !d.pixels || d.pixels->height <= 0)
+        return d.letters.empty() ? d.box.size.height : d.letters[0].size.height / float(linesOf(d.text));
+    const float share = inkShareOf(*d.pixels, linesOf(d.text));
+    return share > 0.0f ? share * d.box.size.height : d.box.size.height / float(linesOf(d.text));
+}
+
+/** How a label stands out from what lies behind its glyphs: at the pixels the text changes, the
+ *  contrast of the window as drawn with the window drawn without texts, near the top of them
+ *  (the glyphs' cores). 1 when the text changes no pixel: it is drawn in the colour behind it. */
+float labelContrast(const std::vector<e2d::Rect>& letters, DrawnAndBare& frames)
+{
+    const WindowPixels& drawn = frames.drawn();
+    const WindowPixels& bare = frames.bare();
+    if (drawn.empty() || bare.empty())
+        return -1.0f;
+    std::vector<float> ratios;
+    for (const e2d::Rect& l : letters)
+    {
+        int x0, y0, x1, y1;
+        if (!drawn.pixelsOf(l, &x0, &y0, &x1, &y1))
+            continue;
+        for (int y = y0; y < y1; ++y)
+        {
+            for (int x = x0; x < x1; ++x)
+            {
+                const std::uint8_t* a = drawn.at(x, y);
+                const std::uint8_t* b = bare.at(x, y);
+                if (colourDistance(a, b) >= 2)
+                    ratios.push_back(contrastOf(luminanceOf(a), luminanceOf(b)));
+            }
+        }
+    }
+    return nearTop(ratios);
+}
+
+/** How the words of a picture (or a background's caption) stand out from its own face as drawn:
+ *  in the middle of its box (inside its edges), the contrast of the pixels apart from the
+ *  commonest colour there with that colour, near the top of them. */
+float wordsContrast(const e2d::Rect& box, DrawnAndBare& frames)
+{
+    const WindowPixels& drawn = frames.drawn();
+    if (drawn.empty())
+        return -1.0f;
+    const e2d::Rect middle(box.getMinX() + box.size.width * 0.15f, box.getMinY() + box.size.height * 0.1f,
+                           box.size.width * 0.7f, box.size.height * 0.8f);
+    int x0, y0, x1, y1;
+    if (!drawn.pixelsOf(middle, &x0, &y0, &x1, &y1))
+        return 1.0f;
+    std::map<int, std::pair<int, std::array<long, 3>>> cells;
+    for (int y = y0; y < y1; ++y)
+    {
+        for (int x = x0; x < x1; ++x)
+        {
+            const std::uint8_t* c = drawn.at(x, y);
+            auto& cell = cells[(c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4)];
+            ++cell.first;
+            for (int k = 0; k < 3; ++k)
+                cell.second[size_t(k)] += c[k];
+        }
+    }
+    const auto face = std::max_element(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+                          return a.second.first < b.second.first;
+                      })->second;
+    const std::uint8_t faceColour[3] = {std::uint8_t(face.second[0] / face.first),
+                                        std::uint8_t(face.second[1] / face.first),
+                                        std::uint8_t(face.second[2] / face.first)};
+    const float faceLuminance = luminanceOf(faceColour);
+    std::vector<float> ratios;
+    for (int y = y0; y < y1; ++y)
+    {
+        for (int x = x0; x < x1; ++x)
+        {
+            const std::uint8_t* c = drawn.at(x, y);
+            if (colourDistance(c, faceColour) >= 16)
+                ratios.push_back(contrastOf(luminanceOf(c), faceLuminance));
+        }
+    }
+    return nearTop(ratios);
+}
+
+/** A disabled button's words are meant to read as out of use: a grey on grey that the
+ *  guidelines leave out for controls that cannot be used. */
+bool inDisabledButton(const e2d::Node* node)
+{
+    for (const e2d::Node* n = node; n; n = n->getParent())
+    {
+        if (auto* item = dynamic_cast<const e2d::MenuItem*>(n))
+        {
+            if (!item->isEnabled())
+                return true;
+        }
+        if (auto* control = dynamic_cast<const e2d::extension::Control*>(n))
+        {
+            if (!control->isEnabled())
+                return true;
+        }
+    }
+    return false;
+}
+
+std::string pointsText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
 }
 
 /** The faults of a screen against what it is for (see ScreenExpectation). */
@@ -956,8 +1340,9 @@ public:
         return true;
     }
 
-    ExpectationCheck(const Walk& walk, const ScreenExpectation& expected, const e2d::Rect& window, Add add)
-        : _walk(walk), _drawn(walk.drawn), _expected(expected), _window(window), _add(std::move(add))
+    ExpectationCheck(const Walk& walk, const ScreenExpectation& expected, const e2d::Rect& window, Add add,
+                     DrawnAndBare& frames)
+        : _walk(walk), _drawn(walk.drawn), _expected(expected), _window(window), _add(std::move(add)), _frames(frames)
     {
     }
 
@@ -990,6 +1375,22 @@ public:
                 break;
             }
         }
+        // The pixels read are those of the texts it names.
+        e2d::Rect texts;
+        for (const Drawn& d : _drawn)
+        {
+            if (d.kind != Kind::Text && d.kind != Kind::Words)
+                continue;
+            for (const std::vector<std::string>* list : {&_expected.texts, &_expected.throughDim})
+            {
+                for (const std::string& text : *list)
+                {
+                    if (holds(d.text, text))
+                        texts = unite(texts, d.box);
+                }
+            }
+        }
+        _frames.readOnly(intersection(texts, _window));
         for (const std::string& text : _expected.texts)
             expectText(text, screen, false);
         for (const std::string& button : _expected.buttons)
@@ -1000,6 +1401,8 @@ public:
             expectText(text, nullptr, true);
         if (_expected.hidesOpener)
             hidesOpener(screen, place);
+        for (const ScreenExpectation::Framed& framed : _expected.framed)
+            expectFilled(framed);
     }
 
 private:
@@ -1028,7 +1431,7 @@ private:
 
     /** Visible letters, faded, off the window, covered. `throughDim`: dim layers drawn over it
      *  only fault it when they dim it plainly. */
-    std::vector<Problem> judgeText(size_t i, bool throughDim) const
+    std::vector<Problem> judgeText(size_t i, bool throughDim)
     {
         const Drawn& d = _drawn[i];
         std::vector<Problem> problems;
@@ -1057,7 +1460,34 @@ private:
             problems.push_back({"covered", d.what + " (" + d.path + ") " + rectText(box) +
                                                " is dimmed away by what is drawn over it",
                                 {box}});
+        if (problems.empty() && !seen.empty())
+            judgeReading(d, box, seen, &problems);
         return problems;
+    }
+
+    /** A text seen whole: large enough to read, and apart from what lies behind it. */
+    void judgeReading(const Drawn& d, const e2d::Rect& box, const std::vector<e2d::Rect>& seen,
+                      std::vector<Problem>* problems)
+    {
+        const float glyph = glyphHeightOf(d, seen);
+        const bool disabled = inDisabledButton(d.node);
+        // A picture whose pixels show no words (a flat test picture) is judged by its size alone.
+        const bool showsInk = d.kind == Kind::Text || d.caption || !d.pixels || inkShareOf(*d.pixels, 1) > 0.0f;
+        const float contrast = d.kind == Kind::Text ? labelContrast(seen, _frames)
+                               : showsInk           ? wordsContrast(seen[0], _frames)
+                                                    : -1.0f;
+        if (glyph < ScreenLayoutCheck::kLeastGlyphHeight)
+            problems->push_back({"too small", d.what + " (" + d.path + ") " + rectText(box) + " is drawn with glyphs " +
+                                                  pointsText(glyph) + " points high, under the " +
+                                                  pointsText(ScreenLayoutCheck::kLeastGlyphHeight) +
+                                                  " a player reads",
+                                 {box}});
+        else if (!disabled && contrast >= 0.0f && contrast < ScreenLayoutCheck::kLeastContrast)
+            problems->push_back({"low contrast", d.what + " (" + d.path + ") " + rectText(box) +
+                                                     " stands out from what is drawn behind it by " +
+                                                     pointsText(contrast) + ":1, under " +
+                                                     pointsText(ScreenLayoutCheck::kLeastContrast) + ":1",
+                                 {box}});
     }
 
     void expectText(const std::string& text, const e2d::Node* screen, bool throughDim)
@@ -1111,6 +1541,19 @@ private:
                 }
             }
             placeAndCover(b.what + " (" + b.path + ")", b.drawn, b.end, parts, true, &problems);
+            if (problems.empty())
+            {
+                // What the finger aims at: the smaller of the picture and the touch area.
+                const float side = std::min({b.drawn.size.width, b.drawn.size.height, b.touch.size.width,
+                                             b.touch.size.height});
+                if (side < ScreenLayoutCheck::kLeastButtonSide)
+                    problems.push_back({"too small", b.what + " (" + b.path + ") " + rectText(b.drawn) +
+                                                         " is drawn " + pointsText(side) +
+                                                         " points on its smaller side, under the " +
+                                                         pointsText(ScreenLayoutCheck::kLeastButtonSide) +
+                                                         " a finger presses",
+                                        {b.drawn, b.touch}});
+            }
             candidates.push_back(problems);
         }
         settle(candidates, "expected button " + name);
@@ -1140,6 +1583,43 @@ private:
             candidates.push_back(problems);
         }
         settle(candidates, "expected picture " + name);
+    }
+
+    /** The pictures drawn inside the frame fill it (a point of rounding aside). */
+    void expectFilled(const ScreenExpectation::Framed& framed)
+    {
+        const std::string what = framed.name.empty() ? "the framed picture" : framed.name;
+        if (!framed.node)
+        {
+            _add("not shown", what + " on " + _screenWhat + " is not there", {});
+            return;
+        }
+        const e2d::Rect frame = GameWorld::worldBox(framed.node);
+        e2d::Rect filled;
+        std::string pictures;
+        for (const Drawn& d : _drawn)
+        {
+            if ((d.kind != Kind::Picture && d.kind != Kind::Words) || d.caption || d.opacity < 0.05f ||
+                !inside(d.node, framed.node))
+                continue;
+            const e2d::Rect in = intersection(drawnBox(d), frame);
+            if (in.size.width <= 0 || in.size.height <= 0)
+                continue;
+            filled = unite(filled, in);
+            pictures += std::string(pictures.empty() ? "" : ", ") + d.what + " (" + d.path + ")";
+        }
+        const std::string where = what + " (" + pathOnWindow(framed.node) + ") on " + _screenWhat;
+        if (pictures.empty())
+        {
+            _add("not shown", where + " draws no picture in its frame " + rectText(frame), {frame});
+            return;
+        }
+        constexpr float kRounding = 1.0f;
+        if (filled.getMinX() > frame.getMinX() + kRounding || filled.getMinY() > frame.getMinY() + kRounding ||
+            filled.getMaxX() < frame.getMaxX() - kRounding || filled.getMaxY() < frame.getMaxY() - kRounding)
+            _add("short of its frame", where + ": " + pictures + " fill " + rectText(filled) + " of its frame " +
+                                           rectText(frame),
+                 {frame, filled});
     }
 
     /** The points of a letter, a grid inside it. */
@@ -1213,6 +1693,7 @@ private:
     const ScreenExpectation& _expected;
     e2d::Rect _window;
     Add _add;
+    DrawnAndBare& _frames;
     std::string _screenWhat;
 };
 
@@ -1460,8 +1941,43 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen, con
     }
 
     if (expected)
-        ExpectationCheck(walk, *expected, window, add).run();
+    {
+        DrawnAndBare frames(drawn);
+        ExpectationCheck(walk, *expected, window, add, frames).run();
+    }
     return faults;
+}
+
+// The floors are design points of the 320 × 568 canvas, a phone's screen in its own points, so
+// they hold at every window size alike.
+//
+// Glyphs: a phone's smallest text style (11 points) draws Han glyphs about 10 points high and
+// digits about 8. The pack's smallest texts, the item row's "持有数" (9.5) and the hearts'
+// digits (10), pass; an answer's 16-point words shrunk to a speck (0.08) are 1.3 points high,
+// and shrunk to half they are still just read.
+const float ScreenLayoutCheck::kLeastGlyphHeight = 8.0f;
+// Buttons: two fifths of the 44 × 44 points the phone's guidelines give a finger's target, just
+// under the pack's smallest buttons (the album's 20-point page arrows); a 40-point answer shrunk
+// to 0.08 is 3 points, under any finger.
+const float ScreenLayoutCheck::kLeastButtonSide = 18.0f;
+// The accessibility guidelines' floor for large text (and for the parts of controls).
+const float ScreenLayoutCheck::kLeastContrast = 3.0f;
+
+std::string ScreenLayoutCheck::whyNotPressable(e2d::Node* node)
+{
+    if (!node)
+        return "there is no such node";
+    e2d::Director* director = e2d::Director::getInstance();
+    const e2d::Rect window(director->getVisibleOrigin(), director->getVisibleSize());
+    const e2d::Rect box = GameWorld::worldBox(node);
+    const e2d::Rect seen = intersection(box, window);
+    if (seen.size.width <= 0 || seen.size.height <= 0)
+        return classOf(node) + " " + rectText(box) + " is not on the window " + rectText(window);
+    const float side = std::min(seen.size.width, seen.size.height);
+    if (side < kLeastButtonSide)
+        return "too small to press: " + classOf(node) + " " + rectText(box) + " is " + pointsText(side) +
+               " points on its smaller side, under the " + pointsText(kLeastButtonSide) + " a finger presses";
+    return std::string();
 }
 
 std::string ScreenLayoutCheck::describe(const std::vector<LayoutFault>& faults)

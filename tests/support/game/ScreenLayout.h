@@ -95,7 +95,7 @@ struct LayoutFault
 {
     /** "off the window", "cut by its view", "covered", "labels overlap", "buttons overlap",
      *  "file name", "not in the screens' table"; against what a screen is for: "not on top",
-     *  "not shown", "shows through". */
+     *  "not shown", "shows through", "too small", "low contrast", "short of its frame". */
     std::string rule;
     /** The screen, the frame size, the nodes (picture or text, path of tags) and the rectangles. */
     std::string message;
@@ -128,6 +128,14 @@ struct ScreenExpectation
     /** The screen it stands on (the nearest screen it is a child of) is hidden by it or plainly
      *  dimmed: none of that screen's words shows through. */
     bool hidesOpener = false;
+    /** A node that gives a picture its frame (the share sheet's picture view), and how the
+     *  messages name it: the pictures drawn inside it fill the frame. */
+    struct Framed
+    {
+        e2d::Node* node = nullptr;
+        std::string name;
+    };
+    std::vector<Framed> framed;
 };
 
 /**
@@ -148,6 +156,21 @@ struct ScreenExpectation
  * and no other screen drawn after it), each text, button and picture it names is seen whole on
  * the window, and, where asked, what it opens over does not show through. A dim layer or a
  * backdrop drawn after what is expected covers it like any picture; drawn before, it is behind.
+ * What it names must also read as a player meets it:
+ * - "too small": each text it names is drawn with glyphs at least `kLeastGlyphHeight` design
+ *   points high (a label's tallest letter; a picture of words' rows of ink) and each button it
+ *   names is at least `kLeastButtonSide` points on its smaller side, its own scale and its
+ *   parents' counted;
+ * - "low contrast": each text it names stands out from what is drawn behind its glyphs by at
+ *   least `kLeastContrast` (relative luminance, (L1 + 0.05) / (L2 + 0.05)). A label is read from
+ *   the window as drawn (its colour, opacity and every dim drawn over it included) against the
+ *   window drawn once more with every label hidden; a picture of words against its own face as
+ *   drawn. Words of a disabled button (a menu item or control switched off) are exempt: they are
+ *   meant to read as out of use, as the guidelines allow for controls that cannot be used;
+ * - "short of its frame": the pictures drawn in each node it names as a frame fill that frame.
+ * The window drawn with its labels hidden is the only extra render, one a look and only when the
+ * look names texts; it does not move the clock, and the screen is drawn again afterwards as it
+ * was, so that a caller reading the window still finds it.
  */
 class ScreenLayoutCheck
 {
@@ -172,6 +195,18 @@ public:
 
     /** One fault a line. */
     static std::string describe(const std::vector<LayoutFault>& faults);
+
+    /** The least glyph height of a text a player is to read, in design points (the canvas is
+     *  320 × 568 points, a phone's screen in its own points): see ScreenLayout.cpp for why. */
+    static const float kLeastGlyphHeight;
+    /** The least smaller side of a button a player is to press, in design points. */
+    static const float kLeastButtonSide;
+    /** The least contrast of a text with what lies behind it. */
+    static const float kLeastContrast;
+
+    /** The node's box on the window, its scale and its parents' counted: why a finger cannot
+     *  press it (too small, or not on the window), or "" when it can. */
+    static std::string whyNotPressable(e2d::Node* node);
 
 private:
     PackPictures& _pictures;
