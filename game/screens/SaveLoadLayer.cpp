@@ -33,6 +33,7 @@ const char* const SaveLoadLayer::kCreateQuestion = "要创建存档吗？";
 const char* const SaveLoadLayer::kLoadQuestion = "要读取存档吗？";
 const char* const SaveLoadLayer::kNoDataText = "没有存档";
 const char* const SaveLoadLayer::kLoadFailed = "没能读取存档。";
+const char* const SaveLoadLayer::kSaveFailed = "没能保存游戏。";
 
 namespace {
 
@@ -273,7 +274,15 @@ bool SaveLoadLayer::saveToSlot()
 void SaveLoadLayer::saveConfirmed(e2d::Ref* /*sender*/)
 {
     if (!saveToSlot())
+    {
+        // A full disk or a read-only folder: the player is told, not left guessing why the row
+        // did not change. The question's dialog still stands at the tag until its press returns.
+        runAction(e2d::CallFunc::create([this]() {
+            AlertLayerEx::showOnce(this, kTagDialog, kSaveFailed, this, "main_btn_close.png",
+                                   E2D_MENU_SELECTOR(SaveLoadLayer::noTouched));
+        }));
         return;
+    }
     if (auto* parent = dynamic_cast<SaveLoadParent*>(getParent()))
         parent->saveCompleted();
 }

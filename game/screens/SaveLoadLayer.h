@@ -47,6 +47,7 @@ public:
     static const char* const kLoadQuestion;      // "要读取存档吗？"
     static const char* const kNoDataText;        // "没有存档"
     static const char* const kLoadFailed;        // "没能读取存档。"
+    static const char* const kSaveFailed;        // "没能保存游戏。"
 
     /** Null only when the layer cannot be made. */
     static SaveLoadLayer* create(bool saveMode);

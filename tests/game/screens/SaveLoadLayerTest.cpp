@@ -357,6 +357,12 @@ TEST_F(SaveLoadLayerTest, AFailedSaveLeavesTheRowAndTheSlotAsTheyWere)
     EXPECT_EQ(readFile(home.backlogPath(2)), backlog);
     EXPECT_EQ(log.countContaining("SaveLoadLayer: the game was not saved into slot 2"), 1)
         << log.joined();
+    // The player is told why the row did not change; the box's one button closes it.
+    step();
+    EXPECT_EQ(question(layer), SaveLoadLayer::kSaveFailed);
+    answerYes(layer);
+    step();
+    EXPECT_EQ(dialog(layer), nullptr);
 }
 
 /** The old game's layer has a pending step that would write slot 0 during the fade. */
