@@ -11,8 +11,9 @@ struct json_t;
  * whole JSON files replaced atomically, and JSON-lines files to which each record is appended
  * with one write. No file grows past the read limit (`e2d::readLimit`), so every one stays
  * readable: a whole file over it is not written, a record that would take a file past it is
- * not appended. A file that cannot be written costs one log line when its failures start (and
- * one when they end); the game goes on.
+ * not appended. A folder or file that cannot be opened costs one log line per record; one whose
+ * writes fail (a full disk, the read limit) one when its failures start and one when they end.
+ * The game goes on.
  */
 namespace ShellRecords {
 

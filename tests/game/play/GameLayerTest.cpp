@@ -344,7 +344,7 @@ TEST_F(GameLayerTest, AConversationWithoutLinesEndsOneFrameLaterWithOneLogLine)
     }
 }
 
-TEST_F(GameLayerTest, ALineThatIsNoDictionaryIsLeftOutWithOneLogLine)
+TEST_F(GameLayerTest, LinesThatAreNoDictionariesAreLeftOutWithOneLogLineForTheirConversation)
 {
     e2d::Value act = scenario({{10, {said("荷鲁斯", "一"), said("梅杰德", "二")}},
                                {20, {said("荷鲁斯", "四")}}});
@@ -362,10 +362,11 @@ TEST_F(GameLayerTest, ALineThatIsNoDictionaryIsLeftOutWithOneLogLine)
     playLine();
     EXPECT_EQ(windowText(), "二");
     EXPECT_EQ(gameLayer()->getMessageIndex(), 3);
-    EXPECT_EQ(log.countContaining("line 1 of conversation 10 is not a dictionary"), 1) << log.joined();
-    EXPECT_EQ(log.countContaining("line 2 of conversation 10 is not a dictionary"), 1) << log.joined();
+    const std::string said = "GameLayer: conversation 10 holds 3 lines that are not dictionaries "
+                             "(the first: line 1); they are left out and the story goes on";
+    EXPECT_EQ(log.countContaining(said), 1) << log.joined();
     playLine();
-    EXPECT_EQ(log.countContaining("line 4 of conversation 10 is not a dictionary"), 1) << log.joined();
+    EXPECT_EQ(log.countContaining("dictionar"), 1) << "said once for the conversation: " << log.joined();
     EXPECT_EQ(gameLayer()->getConversationId(), 20) << "the conversation ended and the next began";
     EXPECT_EQ(windowText(), "四");
     EXPECT_EQ(backlogEntries().size(), 2u) << "only the two lines read";
@@ -400,7 +401,9 @@ TEST_F(GameLayerTest, ManySkippedLinesInARowAreLeftOutWithoutRunningOutOfStack)
     EXPECT_EQ(gameLayer()->getMessageIndex(), kSkipped + 1);
     EXPECT_EQ(SaveDataManager::getConversationBranchID(0), kSkipped + 1)
         << "the line shown is saved";
-    EXPECT_EQ(log.countContaining("of conversation 10 is not a dictionary"), 4) << log.joined();
+    EXPECT_EQ(log.countContaining("conversation 10 holds 4 lines that are not dictionaries"), 1)
+        << log.joined();
+    EXPECT_EQ(log.countContaining("dictionar"), 1) << log.joined();
 
     playLine();
     EXPECT_EQ(gameLayer()->getConversationId(), 20) << "the conversation ended and the next began";
@@ -408,6 +411,36 @@ TEST_F(GameLayerTest, ManySkippedLinesInARowAreLeftOutWithoutRunningOutOfStack)
     EXPECT_THAT(backlogEntries(),
                 ElementsAre("1|10|0|0|荷鲁斯|一",
                             "1|10|" + std::to_string(kSkipped + 1) + "||梅杰德|二"));
+}
+
+// A scenario damaged throughout: its lines are left out with one log line naming how many,
+// not a line each.
+TEST_F(GameLayerTest, ManyLinesThatAreNoDictionariesAreCountedInOneLogLine)
+{
+    constexpr int kBad = 200000;
+    e2d::Value act = scenario({{10, {said("荷鲁斯", "一")}}, {20, {said("荷鲁斯", "四")}}});
+    e2d::ValueVector& lines = act.asValueMap()["CONVERSATION"].asValueMap()["10"].asValueVector();
+    lines.reserve(kBad + 2);
+    for (int i = 0; i < kBad; ++i)
+        lines.push_back(e2d::Value(i));
+    lines.push_back(
+        e2d::Value(e2d::ValueMap{{"CHARA", e2d::Value("梅杰德")}, {"MESSAGE", e2d::Value("二")}}));
+    overlay.writePlist("plist/act1.plist", act);
+    installChapter(20);
+    atActStart(1);
+    play();
+    ASSERT_EQ(windowText(), "一");
+
+    LogLines log;
+    playLine();
+    EXPECT_EQ(windowText(), "二");
+    EXPECT_EQ(gameLayer()->getMessageIndex(), kBad + 1);
+    EXPECT_EQ(log.countContaining("GameLayer: conversation 10 holds 200000 lines that are not "
+                                  "dictionaries (the first: line 1); they are left out and the "
+                                  "story goes on"),
+              1)
+        << log.joined();
+    EXPECT_EQ(log.lines().size(), 1u) << log.lines().size() << " lines";
 }
 
 TEST_F(GameLayerTest, ASavedLinePastTheConversationsEndPlaysFromItsFirstLine)
