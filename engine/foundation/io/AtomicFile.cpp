@@ -100,12 +100,6 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
         errno = EINVAL;
         return false;
     }
-    // A file its readers would refuse is not written: the old one, still readable, stays.
-    if (size > readLimit())
-    {
-        errno = EFBIG;
-        return false;
-    }
 
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -120,6 +114,12 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
 
     if (failsAt(AtomicWriteStep::Create, path))
         return false;
+    // A file its readers would refuse is not written: the old one, still readable, stays.
+    if (size > readLimit())
+    {
+        errno = EFBIG;
+        return false;
+    }
     int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
         return false;

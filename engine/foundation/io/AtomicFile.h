@@ -8,8 +8,9 @@ namespace e2d {
 /** Writes the bytes to path atomically: unique temp file in the same folder, fsync, rename over
  *  the target, fsync the folder. On failure: temp removed, target unchanged, false, and errno
  *  tells why (EIO for a step a test made fail).
- *  More bytes than `readLimit()` are not written at all (false, errno EFBIG): every reader
- *  refuses such a file, so the old one, which they can read, is kept.
+ *  More bytes than `readLimit()` are not written at all (false, errno EFBIG, refused as the
+ *  Create step begins): every reader refuses such a file, so the old one, which they can read,
+ *  is kept.
  *  A failure of the last step (the folder sync) comes after the rename: the target then already
  *  holds the new bytes, whole, but the call still returns false because their durability is not
  *  known. An existing target's permission bits are kept; a new file gets 0644. */

@@ -441,6 +441,7 @@ void UserDefault::put(const char* key, Value&& value)
         map.emplace(key, std::move(value));
     }
     _dirty = true;
+    _tooLarge = false;
 }
 
 bool UserDefault::write()
@@ -455,12 +456,16 @@ bool UserDefault::write()
                                    : _path + " is unreadable and was kept"));
         return false;
     }
+    // Refused for its size, and unchanged since: refused again, without writing it all out.
+    if (_tooLarge)
+        return false;
     const std::string xml = plist::writeXml(_root);
     // An empty text (a foreign value nested too deep to write) must not replace the file; nor
     // must one over the read limit, which the next start would set aside with every record.
     if (xml.empty() || !writeFileAtomically(_path, xml))
     {
         const int err = xml.empty() ? 0 : errno;
+        _tooLarge = err == EFBIG;
         if (_writes.failed())
             logLine("UserDefault: could not write " + _path +
                     (err == EFBIG ? ": " + unwritableReason(err) + "; the file keeps its last records"
@@ -670,6 +675,7 @@ void UserDefault::keepUndo()
 void UserDefault::undo()
 {
     _root = std::move(_undo);
+    _tooLarge = false;
     // The failed write may have replaced the file before it reported failure (a folder sync
     // that failed after the rename): write the old contents back.
     _dirty = true;

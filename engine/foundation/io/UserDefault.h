@@ -133,6 +133,10 @@ private:
     bool _dirty = false;
     /** Set when an unreadable file could not be moved aside: it must not be overwritten. */
     bool _writeBlocked = false;
+    /** Set when the last write was refused for the read limit: the same contents are not
+     *  written out again (each try costs a whole serialisation, at every flush) until a value
+     *  changes. */
+    bool _tooLarge = false;
     /** Whether the last write failed, so that a run of failures is logged once. */
     WriteFailureState _writes;
     std::unique_ptr<Legacy> _legacy;

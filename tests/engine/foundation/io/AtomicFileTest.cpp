@@ -586,7 +586,9 @@ TEST(AtomicFile, BytesOverTheReadLimitAreNotWritten)
         EXPECT_EQ(readRegularFile(target, back), 0) << "what is on disk is always readable";
         if (!c.written)
         {
-            EXPECT_TRUE(s_observed.empty()) << "refused before a temporary file is made";
+            const std::vector<std::pair<AtomicWriteStep, std::string>> refused = {
+                {AtomicWriteStep::Create, target}, {AtomicWriteStep::Create, fresh}};
+            EXPECT_EQ(s_observed, refused) << "refused before a temporary file is made";
             EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"store.plist"});
         }
     }

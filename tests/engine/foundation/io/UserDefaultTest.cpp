@@ -120,6 +120,7 @@ protected:
     void TearDown() override
     {
         e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        e2d::setAtomicWriteObserverForTesting(nullptr);
         UserDefault::setSetAsideFailureForTesting(false);
         UserDefault::destroyInstance();
         UserDefault::resetXMLFilePathForTesting();
@@ -962,6 +963,13 @@ TEST_F(UserDefaultTest, AGibibyteStoreOrLegacyFileIsSetAsideWithoutReadingIt)
     }
 }
 
+int s_writesBegun = 0;
+
+void countWritesBegun(AtomicWriteStep step, const std::string&)
+{
+    s_writesBegun += step == AtomicWriteStep::Create ? 1 : 0;
+}
+
 // A store that grows past the read limit would be set aside, with every record, at the next
 // start: the write that would take it there is refused, the file keeps its last records and
 // the log hears it once, however many flushes follow.
@@ -976,13 +984,26 @@ TEST_F(UserDefaultTest, AStoreThatWouldGrowPastTheReadLimitKeepsItsLastRecords)
     e2d_test::ScopedReadLimit limit(before.size() + 40);
 
     CaptureStderr();
+    s_writesBegun = 0;
+    e2d::setAtomicWriteObserverForTesting(countWritesBegun);
     ud->setStringForKey("grown", std::string(100, 'g'));
     ud->flush();
+    EXPECT_EQ(s_writesBegun, 1);
+    // The game flushes after every setter, changed or not: unchanged contents are not written
+    // out again (each try would cost a serialisation of the whole store, every frame).
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        ud->setStringForKey("grown", std::string(100, 'g'));
+        ud->flush();
+    }
+    EXPECT_EQ(s_writesBegun, 1);
     for (int frame = 0; frame < 50; ++frame)
     {
         ud->setIntegerForKey("frame", frame);
         ud->flush();
     }
+    EXPECT_EQ(s_writesBegun, 51) << "a change is tried";
+    e2d::setAtomicWriteObserverForTesting(nullptr);
     ud->beginBatch();
     ud->setIntegerForKey("slot2", 22);
     EXPECT_FALSE(ud->commitBatch()) << "the caller hears the write failed";
