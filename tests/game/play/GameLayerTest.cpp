@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "foundation/io/AtomicFile.h"
 #include "story/StageList.h"
@@ -44,6 +45,25 @@ protected:
         _script.ends = _ends;
         _script.answers = {};
         ScriptedTestStage::install("Stage1Layer", _script);
+    }
+
+    /** Act 1 played to its first line, "一" of conversation 10, after which `rest` adds the
+     *  lines of 10 that follow (梅杰德's "二" among them, see `second`); 20 says "四". */
+    void playToTheFirstOf(const std::function<void(e2d::ValueVector& lines)>& rest)
+    {
+        e2d::Value act = scenario({{10, {said("荷鲁斯", "一")}}, {20, {said("荷鲁斯", "四")}}});
+        rest(act.asValueMap()["CONVERSATION"].asValueMap()["10"].asValueVector());
+        overlay.writePlist("plist/act1.plist", act);
+        installChapter(20);
+        atActStart(1);
+        play();
+        ASSERT_EQ(windowText(), "一");
+    }
+
+    static e2d::Value second()
+    {
+        return e2d::Value(
+            e2d::ValueMap{{"CHARA", e2d::Value("梅杰德")}, {"MESSAGE", e2d::Value("二")}});
     }
 
     EndRow _ends[2] = {{0, {}, {}}, {0, {}, {}}};
@@ -377,23 +397,19 @@ TEST_F(GameLayerTest, ManySkippedLinesInARowAreLeftOutWithoutRunningOutOfStack)
     // Far more lines without text (empty ones, ones with a speaker but no text, and a few that
     // are no dictionary) than a call per line could nest on the stack.
     constexpr int kSkipped = 200000;
-    e2d::Value act = scenario({{10, {said("荷鲁斯", "一")}}, {20, {said("荷鲁斯", "四")}}});
-    e2d::ValueVector& lines = act.asValueMap()["CONVERSATION"].asValueMap()["10"].asValueVector();
-    const e2d::Value silent{e2d::ValueMap{}};
-    const e2d::Value speakerOnly(
-        e2d::ValueMap{{"CHARA", e2d::Value("荷鲁斯")}, {"MESSAGE", e2d::Value("")}});
-    lines.reserve(kSkipped + 5);
-    for (int i = 0; i < kSkipped; ++i)
-        lines.push_back(i % 50000 == 1 ? e2d::Value(i) : i % 1000 == 0 ? speakerOnly : silent);
-    lines.push_back(
-        e2d::Value(e2d::ValueMap{{"CHARA", e2d::Value("梅杰德")}, {"MESSAGE", e2d::Value("二")}}));
-    // The conversation ends on skipped lines too.
-    lines.insert(lines.end(), 3, silent);
-    overlay.writePlist("plist/act1.plist", act);
-    installChapter(20);
-    atActStart(1);
-    play();
-    ASSERT_EQ(windowText(), "一");
+    playToTheFirstOf([&](e2d::ValueVector& lines) {
+        const e2d::Value silent{e2d::ValueMap{}};
+        const e2d::Value speakerOnly(
+            e2d::ValueMap{{"CHARA", e2d::Value("荷鲁斯")}, {"MESSAGE", e2d::Value("")}});
+        lines.reserve(kSkipped + 5);
+        for (int i = 0; i < kSkipped; ++i)
+            lines.push_back(i % 50000 == 1 ? e2d::Value(i) : i % 1000 == 0 ? speakerOnly : silent);
+        lines.push_back(second());
+        // The conversation ends on skipped lines too.
+        lines.insert(lines.end(), 3, silent);
+    });
+    if (HasFatalFailure())
+        return;
 
     LogLines log;
     playLine();
@@ -418,18 +434,14 @@ TEST_F(GameLayerTest, ManySkippedLinesInARowAreLeftOutWithoutRunningOutOfStack)
 TEST_F(GameLayerTest, ManyLinesThatAreNoDictionariesAreCountedInOneLogLine)
 {
     constexpr int kBad = 200000;
-    e2d::Value act = scenario({{10, {said("荷鲁斯", "一")}}, {20, {said("荷鲁斯", "四")}}});
-    e2d::ValueVector& lines = act.asValueMap()["CONVERSATION"].asValueMap()["10"].asValueVector();
-    lines.reserve(kBad + 2);
-    for (int i = 0; i < kBad; ++i)
-        lines.push_back(e2d::Value(i));
-    lines.push_back(
-        e2d::Value(e2d::ValueMap{{"CHARA", e2d::Value("梅杰德")}, {"MESSAGE", e2d::Value("二")}}));
-    overlay.writePlist("plist/act1.plist", act);
-    installChapter(20);
-    atActStart(1);
-    play();
-    ASSERT_EQ(windowText(), "一");
+    playToTheFirstOf([&](e2d::ValueVector& lines) {
+        lines.reserve(kBad + 2);
+        for (int i = 0; i < kBad; ++i)
+            lines.push_back(e2d::Value(i));
+        lines.push_back(second());
+    });
+    if (HasFatalFailure())
+        return;
 
     LogLines log;
     playLine();
