@@ -1,8 +1,10 @@
 #include "audio/AudioFileLoader.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,15 +24,9 @@ class SoundFile
 public:
     explicit SoundFile(const std::string& path)
     {
-        // Only regular files: a folder is no sound, and a pipe would block the open.
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0)
-            _problem = "no such file";
-        else if (!S_ISREG(st.st_mode))
-            _problem = "not a regular file";
-        else if (!(_file = sf_open(path.c_str(), SFM_READ, &_info)))
-            _problem = "not a sound file";
-        else if (_info.channels < 1 || _info.channels > 2)
+        if (!(_file = openSoundFile(path, &_info, &_problem)))
+            return;
+        if (_info.channels < 1 || _info.channels > 2)
         {
             // Neither reader takes more than two channels.
             _problem = "more than two channels";
@@ -125,6 +121,33 @@ void setOut(ALsizei* size, ALenum* format, ALsizei* rate, std::int64_t bytes, AL
 }
 
 } // namespace
+
+SNDFILE* openSoundFile(const std::string& path, SF_INFO* info, const char** problem)
+{
+    *info = SF_INFO{};
+    // libsndfile's own open leaves the descriptor to every program the process starts.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        *problem = "no such file";
+        return nullptr;
+    }
+    // Only regular files: a folder is no sound, and a pipe would block the reads.
+    if (!S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        *problem = "not a regular file";
+        return nullptr;
+    }
+    // The descriptor is libsndfile's from here: it closes it on failure as at sf_close.
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, info, SF_TRUE);
+    if (!file)
+        *problem = "not a sound file";
+    return file;
+}
 
 bool CDUsesRawReader(const std::string& filePath)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <AL/al.h>
+#include <sndfile.h>
 
 #include <string>
 
@@ -27,6 +28,13 @@ void* CDLoadConvertedAudioData(const std::string& filePath, ALsizei* outDataSize
 
 /** Whether CDLoadAudioData takes the raw reader for this path. */
 bool CDUsesRawReader(const std::string& filePath);
+
+/** Opens a sound file for reading through a descriptor of its own, opened close-on-exec (no
+ *  program the process starts inherits it, however long the file stays open) and without
+ *  waiting (only a regular file is taken: a FIFO is refused, never waited on). Null, with
+ *  `*problem` "no such file", "not a regular file" or "not a sound file", when it cannot be
+ *  had. What every sound file of the engine is opened by. */
+SNDFILE* openSoundFile(const std::string& path, SF_INFO* info, const char** problem);
 
 } // namespace audio
 } // namespace e2d

@@ -392,18 +392,14 @@ bool PlistRoot::init(int slot)
     else if (err != ENOENT)
     {
         // Damaged, or over the read limit and so never read: kept aside for the user either way.
-        const std::string reason = e2d::unreadableReason(err);
-        std::string aside;
-        int asideErr = 0;
-        if (!e2d::setFileAside(path, aside, asideErr))
+        std::string note;
+        if (!e2d::setAsideUnreadable(path, err, note))
         {
-            e2d::log("ConversationLogPlist: %s %s and could not be set aside (%s); it is kept and "
-                     "the backlog is not opened",
-                     path.c_str(), reason.c_str(), std::strerror(asideErr));
+            e2d::log("ConversationLogPlist: %s; it is kept and the backlog is not opened",
+                     note.c_str());
             return false;
         }
-        e2d::log("ConversationLogPlist: %s %s; set aside as %s; a new backlog takes its place",
-                 path.c_str(), reason.c_str(), aside.c_str());
+        e2d::log("ConversationLogPlist: %s; a new backlog takes its place", note.c_str());
     }
 
     _root = newRoot(stamp);
@@ -494,7 +490,12 @@ bool PlistRoot::readFileText(int slot, std::string& text)
 bool PlistRoot::replaceFile(int slot, const std::string& text)
 {
     const std::string path = getFilePath(slot);
-    if (path.empty() || text.empty() || !e2d::writeFileAtomically(path, text))
+    if (path.empty() || text.empty())
+    {
+        errno = EINVAL;
+        return false;
+    }
+    if (!e2d::writeFileAtomically(path, text))
         return false;
     rememberWritten(path);
     return true;
@@ -519,19 +520,20 @@ std::string PlistRoot::getText(const std::string& stamp) const
 
 bool PlistRoot::writeText(int slot, const std::string& text) const
 {
-    // Every line read writes the backlog: a folder that cannot be written is said when the
-    // writes start failing and when they work again, not at every line.
-    static e2d::WriteFailureState writes;
+    const std::string path = getFilePath(slot);
     if (!replaceFile(slot, text))
     {
-        const std::string path = getFilePath(slot);
-        if (writes.failed())
-            e2d::log("ConversationLogPlist: could not write the backlog of slot %d%s%s; the old "
-                     "file is kept (said once until a backlog is written again)",
-                     slot, path.empty() ? "" : " to ", path.c_str());
+        // Every line read is a write: one that keeps failing (a backlog grown to the read
+        // limit, a full disk) is said when it starts, not at every line.
+        const int err = errno;
+        if (e2d::writeFailedFor(path))
+            e2d::log("ConversationLogPlist: could not write the backlog of slot %d%s%s%s; the old "
+                     "file is kept",
+                     slot, path.empty() ? "" : " to ", path.c_str(),
+                     err == EFBIG ? (": " + e2d::unwritableReason(err)).c_str() : "");
         return false;
     }
-    if (writes.succeeded())
+    if (e2d::writeSucceededFor(path))
         e2d::log("ConversationLogPlist: the backlog of slot %d is written again", slot);
     return true;
 }

@@ -89,7 +89,8 @@ public:
      *  "LOG" array); false when it is missing, unreadable or of another shape. */
     static bool readFileText(int slot, std::string& text);
     /** Replaces the slot's file with the text (a backlog's) atomically; false, with the old
-     *  file kept, when it cannot be written. */
+     *  file kept, when it cannot be written, errno telling why (EFBIG for a text over the read
+     *  limit, which no reader would take). */
     static bool replaceFile(int slot, const std::string& text);
     /** Deletes the slot's file; true when none is left. */
     static bool removeFile(int slot);
@@ -106,7 +107,7 @@ public:
     virtual void setSlot(int slot);
 
     /** Writes the entries to the object's slot; false (the old file kept) when the write
-     *  failed. A run of failed backlog writes is logged once, at its first failure. */
+     *  failed. A file's run of failed writes is logged once, and once more when it ends. */
     bool save();
     /** Writes the entries to another slot's file, replacing it whole; the object stays bound
      *  to its own slot. */

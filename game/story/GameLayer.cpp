@@ -179,6 +179,7 @@ void GameLayer::startConversation(int conversationId, int lineIndex)
         return;
     _conversationId = conversationId;
     _messageIndex = lineIndex;
+    _nonDictionaryLinesSaid = false;
     _lines = _scenario ? _scenario->getConversation(std::to_string(conversationId)) : nullptr;
     const int count = _lines ? _lines->count() : 0;
     if (count == 0)
@@ -229,8 +230,7 @@ void GameLayer::showMessage(int lineIndex)
             if (lineIndex < 0 || !_lines || lineIndex >= _lines->count())
                 return;
             // A damaged scenario must not stall the story: the line is left out.
-            e2d::log("GameLayer: line %d of conversation %d is not a dictionary; the story goes on",
-                     lineIndex, _conversationId);
+            sayNonDictionaryLines();
         }
         else
         {
@@ -267,6 +267,27 @@ void GameLayer::showMessage(int lineIndex)
         SoundManager::getInstance()->playEffect(effect.c_str(), false, 1.0f, 0.0f, 1.0f);
     if (StageLayer* stage = getStageLayer())
         stage->showCharacter(_conversationId, lineIndex, chara, line);
+}
+
+void GameLayer::sayNonDictionaryLines()
+{
+    if (_nonDictionaryLinesSaid || !_lines)
+        return;
+    _nonDictionaryLinesSaid = true;
+    int count = 0;
+    int first = -1;
+    for (int i = 0; i < _lines->count(); ++i)
+    {
+        if (StageList::getEntry(_lines, i))
+            continue;
+        if (first < 0)
+            first = i;
+        ++count;
+    }
+    e2d::log("GameLayer: conversation %d holds %d %s not %s (the first: line %d); %s left out "
+             "and the story goes on",
+             _conversationId, count, count == 1 ? "line that is" : "lines that are",
+             count == 1 ? "a dictionary" : "dictionaries", first, count == 1 ? "it is" : "they are");
 }
 
 void GameLayer::nextMessage()

@@ -37,7 +37,8 @@ class StageLayer;
  *
  * A conversation the scenario lacks (or holds no line of) is left with one log line: the chapter
  * hears of its end one frame later. A saved line past the conversation's end plays from its
- * first line; a line that is not a dictionary is left out with one log line. Progress that
+ * first line; lines that are not dictionaries are left out, with one log line per conversation
+ * that counts them. Progress that
  * cannot be played (see `PlayableProgress`) gets neither scenario nor chapter.
  */
 class GameLayer : public e2d::Node,
@@ -131,6 +132,9 @@ private:
     void answerLogReceived(e2d::EventCustom* event);
     /** The chapter hears of the end of the conversation one frame later. */
     void endConversationSoon(int conversationId);
+    /** Says once per conversation how many of its lines are not dictionaries (a damaged
+     *  scenario may hold any number of them: one line each would flood the log). */
+    void sayNonDictionaryLines();
 
     int _conversationId = 0;
     int _messageIndex = 0;
@@ -139,4 +143,6 @@ private:
     e2d::__Dictionary* _characters = nullptr;
     PlayableProgress::Verdict _verdict = PlayableProgress::kPlayable;
     bool _stopped = false;
+    /** Whether the lines of the conversation that are not dictionaries were counted in the log. */
+    bool _nonDictionaryLinesSaid = false;
 };

@@ -107,13 +107,23 @@ bool appendJsonLine(const std::string& name, json_t* object)
     const bool whole = appendWhole(fd, line.data(), line.size(), &error, &kept);
     ::close(fd);
     if (whole)
+    {
+        if (e2d::writeSucceededFor(path))
+            e2d::log("shell: %s is written again", path.c_str());
         return true;
-    const char* reason = error != 0 ? std::strerror(error) : "short write";
+    }
+    // A file that has reached the read limit refuses every record after: said once.
+    if (!e2d::writeFailedFor(path))
+        return false;
+    const std::string reason = error == EFBIG  ? e2d::unwritableReason(error)
+                               : error != 0   ? std::strerror(error)
+                                              : "short write";
     if (kept == 0)
-        e2d::log("shell: cannot append to %s: %s; the file is left as it was", path.c_str(), reason);
+        e2d::log("shell: cannot append to %s: %s; the file is left as it was", path.c_str(),
+                 reason.c_str());
     else
         e2d::log("shell: cannot append to %s: %s; %lld bytes of the record could not be taken back",
-                 path.c_str(), reason, kept);
+                 path.c_str(), reason.c_str(), kept);
     return false;
 }
 
@@ -123,6 +133,13 @@ bool appendWhole(int fd, const char* data, std::size_t size, int* error, long lo
     *kept = 0;
     // Where the record starts: appends from elsewhere come whole, between records.
     const off_t start = ::lseek(fd, 0, SEEK_END);
+    // A record that would take the file past the read limit is not written: the file stays one
+    // its readers take whole (a bounded file, and the records it holds, stay readable).
+    if (start >= 0 && static_cast<unsigned long long>(start) + size > e2d::readLimit())
+    {
+        *error = EFBIG;
+        return false;
+    }
     std::size_t done = 0;
     while (done < size)
     {
@@ -158,9 +175,14 @@ bool writeJsonFile(const std::string& name, json_t* value)
     makeParents(path);
     if (!e2d::writeFileAtomically(path, contents))
     {
-        e2d::log("shell: cannot write %s", path.c_str());
+        const int err = errno;
+        if (e2d::writeFailedFor(path))
+            e2d::log("shell: cannot write %s: %s; the old file is kept", path.c_str(),
+                     e2d::unwritableReason(err).c_str());
         return false;
     }
+    if (e2d::writeSucceededFor(path))
+        e2d::log("shell: %s is written again", path.c_str());
     return true;
 }
 

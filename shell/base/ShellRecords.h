@@ -9,8 +9,11 @@ struct json_t;
 /**
  * The files the shell's stand-ins keep in the writable data folder ($XDG_DATA_HOME/velmor):
  * whole JSON files replaced atomically, and JSON-lines files to which each record is appended
- * with one write. A folder or file that cannot be written costs one log line per record; the
- * game goes on.
+ * with one write. No file grows past the read limit (`e2d::readLimit`), so every one stays
+ * readable: a whole file over it is not written, a record that would take a file past it is
+ * not appended. A folder or file that cannot be opened costs one log line per record; one whose
+ * writes fail (a full disk, the read limit) one when its failures start and one when they end.
+ * The game goes on.
  */
 namespace ShellRecords {
 
@@ -20,16 +23,18 @@ std::string pathOf(const std::string& name);
 /** Makes the missing folders above `path` (a full path inside the data folder). */
 void makeParents(const std::string& path);
 
-/** Appends the object as one compact line ("...}\n") with a single write. False (one log line)
- *  when it cannot; the file is then left as it was. */
+/** Appends the object as one compact line ("...}\n") with a single write. False when it cannot
+ *  (logged at the first failure of a run); the file is then left as it was. */
 bool appendJsonLine(const std::string& name, json_t* object);
 /** Appends the bytes to a file opened for appending (one write unless it stops short). A record
  *  that cannot be written whole (a full disk) is taken back: the file is cut to where it ended
- *  before, so it never keeps part of a record. Safe in a signal handler. True when all of it was
- *  written; otherwise `error` is the failed write's errno and `kept` the bytes of the record
+ *  before, so it never keeps part of a record. A record that would take the file past the read
+ *  limit is not written at all (`error` EFBIG). Safe in a signal handler. True when all of it
+ *  was written; otherwise `error` is the failed write's errno and `kept` the bytes of the record
  *  that could not be taken back (0 unless the cut failed too). */
 bool appendWhole(int fd, const char* data, std::size_t size, int* error, long long* kept);
-/** Replaces the file with the value's JSON text, atomically. False (logged) when it cannot. */
+/** Replaces the file with the value's JSON text, atomically. False when it cannot (the old
+ *  file kept; logged at the first failure of a run), a text over the read limit included. */
 bool writeJsonFile(const std::string& name, json_t* value);
 /** Reads the data folder's file `name` into `contents`. Returns 0, or the errno of the read
  *  (ENOENT when it is missing). A file over the read limit is damaged: it is set aside at once,

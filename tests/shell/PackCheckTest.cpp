@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -143,6 +145,18 @@ TEST_F(PackCheckTest, AnIndexThatCannotBeTrustedIsNamed)
     // An empty file is no index either.
     writeFile(pack.file("pack-index.txt"), "");
     EXPECT_EQ(PackCheck::verify(pack.path()), "pack-index.txt is empty");
+}
+
+// An index far larger than any pack's is refused by its size, before a byte of it is read.
+TEST_F(PackCheckTest, AGibibyteIndexIsRefusedWithoutReadingIt)
+{
+    writeSparseFile(pack.file("pack-index.txt"), 1LL << 30);
+    ReadMeter meter;
+    if (!meter.available())
+        GTEST_SKIP() << ReadMeter::kNoReadCount;
+    EXPECT_EQ(PackCheck::verify(pack.path()),
+              std::string("pack-index.txt cannot be read (") + std::strerror(EFBIG) + ")");
+    EXPECT_LT(meter.bytes(), kUnreadBytes);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,6 +56,21 @@ long long peakResidentBytes()
     if (::getrusage(RUSAGE_SELF, &usage) != 0)
         return -1;
     return static_cast<long long>(usage.ru_maxrss) * 1024; // kilobytes on Linux
+}
+
+long long bytesReadByThisThread()
+{
+    const int fd = ::open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof(text) - 1);
+    ::close(fd);
+    if (n <= 0)
+        return -1;
+    text[n] = '\0';
+    const char* rchar = std::strstr(text, "rchar:");
+    return rchar ? std::strtoll(rchar + 6, nullptr, 10) : -1;
 }
 
 } // namespace e2d_test

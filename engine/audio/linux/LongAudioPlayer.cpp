@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "audio/AudioFileLoader.h"
 #include "audio/linux/AudioOutput.h"
 #include "foundation/base/Log.h"
 
@@ -33,11 +34,13 @@ std::unique_ptr<LongAudioPlayer> LongAudioPlayer::create(const std::string& path
         return nullptr;
     }
 
+    // Held open as long as the music plays: opened close-on-exec, as every sound file is.
     SF_INFO info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    const char* problem = "";
+    SNDFILE* file = openSoundFile(path, &info, &problem);
     if (!file)
     {
-        logUnplayable(path, sf_strerror(nullptr));
+        logUnplayable(path, problem);
         return nullptr;
     }
     if (info.channels < 1 || info.channels > 2 || info.samplerate <= 0)

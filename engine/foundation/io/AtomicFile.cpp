@@ -1,13 +1,17 @@
 #include "foundation/io/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
-#include <dirent.h>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -23,13 +27,26 @@ constexpr size_t kTemporaryUniqueLength = 6;
 std::atomic<AtomicWriteObserver> s_observer{nullptr};
 /** The limit of reads a test set; 0 for `kReadLimit`. */
 std::atomic<size_t> s_readLimit{0};
+/** The errno a test wants every setting aside to fail with; 0 for none. */
+std::atomic<int> s_setAsideFailure{0};
 
-/** Tells the observer that the step comes next; true when the step is to fail. */
+/** Tells the observer that the step comes next; true (errno EIO) when the step is to fail. */
 bool failsAt(AtomicWriteStep step, const std::string& path)
 {
     if (AtomicWriteObserver observer = s_observer.load(std::memory_order_relaxed))
         observer(step, path);
-    return s_failingStep.load(std::memory_order_relaxed) == step;
+    if (s_failingStep.load(std::memory_order_relaxed) != step)
+        return false;
+    errno = EIO;
+    return true;
+}
+
+/** The runs of failing writes of the files whose writers do not outlive one write. */
+std::mutex s_failingPathsMutex;
+std::map<std::string, WriteFailureState>& failingPaths()
+{
+    static std::map<std::string, WriteFailureState> paths;
+    return paths;
 }
 
 bool writeAll(int fd, const unsigned char* data, size_t size)
@@ -79,7 +96,10 @@ bool writeFileAtomically(const std::string& path, const std::string& contents)
 bool writeFileAtomically(const std::string& path, const void* data, size_t size)
 {
     if (path.empty() || path.back() == '/' || (data == nullptr && size > 0))
+    {
+        errno = EINVAL;
         return false;
+    }
 
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -94,15 +114,24 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
 
     if (failsAt(AtomicWriteStep::Create, path))
         return false;
+    // A file its readers would refuse is not written: the old one, still readable, stays.
+    if (size > readLimit())
+    {
+        errno = EFBIG;
+        return false;
+    }
     int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     tempPath = tempName.data();
 
+    // The caller hears the errno of the step that failed, not that of the clean-up.
     auto abandon = [&](bool closeFirst) {
+        const int err = errno;
         if (closeFirst)
             ::close(fd);
         ::unlink(tempPath.c_str());
+        errno = err;
         return false;
     };
 
@@ -118,6 +147,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     {
         // Leave a partial temporary file behind, as a real short write would.
         writeAll(fd, bytes, size / 2);
+        errno = EIO;
         return abandon(true);
     }
     if (!writeAll(fd, bytes, size))
@@ -176,6 +206,23 @@ int removeLeftoverTemporaries(const std::string& folder)
     return removed;
 }
 
+bool writeFailedFor(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(s_failingPathsMutex);
+    return failingPaths()[path].failed();
+}
+
+bool writeSucceededFor(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(s_failingPathsMutex);
+    // Only files in a run of failures are remembered.
+    const auto it = failingPaths().find(path);
+    if (it == failingPaths().end())
+        return false;
+    failingPaths().erase(it);
+    return true;
+}
+
 bool WriteFailureState::failed()
 {
     const bool first = !_failing;
@@ -201,9 +248,49 @@ void setReadLimitForTesting(size_t bytes)
     s_readLimit.store(bytes, std::memory_order_relaxed);
 }
 
-int readRegularFile(const std::string& path, std::string& out)
+namespace {
+
+/** A growing block from malloc() with room for one zero byte past its bytes. */
+struct MallocBlock
 {
-    out.clear();
+    unsigned char* bytes = nullptr;
+    size_t room = 0;
+
+    ~MallocBlock() { std::free(bytes); }
+    bool reserve(size_t n)
+    {
+        if (n <= room && bytes)
+            return true;
+        auto* grown = static_cast<unsigned char*>(std::realloc(bytes, n + 1));
+        if (!grown)
+            return false;
+        bytes = grown;
+        room = n;
+        return true;
+    }
+    char* at(size_t offset) { return reinterpret_cast<char*>(bytes) + offset; }
+};
+
+/** A std::string as the same kind of buffer. */
+struct StringBlock
+{
+    std::string& text;
+
+    bool reserve(size_t n)
+    {
+        if (n > text.size())
+            text.resize(n);
+        return true;
+    }
+    char* at(size_t offset) { return &text[0] + offset; }
+};
+
+/** The one bounded read behind both forms of `readRegularFile`: the bytes land straight in the
+ *  buffer, which grows from the size fstat tells to at most one byte past the limit. */
+template <typename Buffer>
+int readBounded(const std::string& path, Buffer& buffer, size_t& length)
+{
+    length = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
@@ -220,40 +307,86 @@ int readRegularFile(const std::string& path, std::string& out)
         return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     }
     const size_t limit = readLimit();
+    // Refused by its size alone: not a byte of it is read.
     if (st.st_size > 0 && static_cast<unsigned long long>(st.st_size) > limit)
     {
         ::close(fd);
         return EFBIG;
     }
     // The size is a hint only (some files tell none, and a file can grow while it is read):
-    // the read itself stops one byte past the limit.
-    out.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    // room for one byte more shows the end, and the read itself stops one byte past the limit.
+    size_t room = std::min(static_cast<size_t>(st.st_size > 0 ? st.st_size : 65535), limit) + 1;
+    if (!buffer.reserve(room))
+    {
+        ::close(fd);
+        return ENOMEM;
+    }
+    size_t done = 0;
     for (;;)
     {
-        const size_t room = limit + 1 - out.size();
-        const ssize_t n = ::read(fd, buf, room < sizeof(buf) ? room : sizeof(buf));
+        if (done == room)
+        {
+            room = room > limit / 2 ? limit + 1 : room * 2;
+            if (!buffer.reserve(room))
+            {
+                ::close(fd);
+                return ENOMEM;
+            }
+        }
+        const ssize_t n = ::read(fd, buffer.at(done), room - done);
         if (n < 0)
         {
             if (errno == EINTR)
                 continue;
             const int err = errno;
             ::close(fd);
-            out.clear();
             return err;
         }
         if (n == 0)
             break;
-        out.append(buf, static_cast<size_t>(n));
-        if (out.size() > limit)
+        done += static_cast<size_t>(n);
+        if (done > limit)
         {
             ::close(fd);
-            out.clear();
-            out.shrink_to_fit();
             return EFBIG;
         }
     }
     ::close(fd);
+    length = done;
+    return 0;
+}
+
+} // namespace
+
+int readRegularFile(const std::string& path, std::string& out)
+{
+    out.clear();
+    StringBlock block{out};
+    size_t length = 0;
+    const int err = readBounded(path, block, length);
+    if (err != 0)
+    {
+        out.clear();
+        out.shrink_to_fit();
+        return err;
+    }
+    out.resize(length);
+    return 0;
+}
+
+int readRegularFile(const std::string& path, unsigned char** bytes, size_t* size)
+{
+    *bytes = nullptr;
+    *size = 0;
+    MallocBlock block;
+    size_t length = 0;
+    const int err = readBounded(path, block, length);
+    if (err != 0)
+        return err;
+    block.bytes[length] = 0;
+    *bytes = block.bytes;
+    *size = length;
+    block.bytes = nullptr;
     return 0;
 }
 
@@ -264,25 +397,47 @@ std::string unreadableReason(int err)
     return "is unreadable";
 }
 
+std::string unwritableReason(int err)
+{
+    if (err == EFBIG)
+        return "it would be larger than the read limit (" + std::to_string(readLimit()) + " bytes)";
+    return err != 0 ? std::strerror(err) : "it could not be written";
+}
+
+bool setAsideUnreadable(const std::string& path, int readErr, std::string& note)
+{
+    const std::string reason = unreadableReason(readErr);
+    std::string aside;
+    int err = 0;
+    if (!setFileAside(path, aside, err))
+    {
+        note = path + " " + reason + " and could not be set aside (" + std::strerror(err) + ")";
+        return false;
+    }
+    note = path + " " + reason + "; set aside as " + aside;
+    return true;
+}
+
 int readOrSetAside(const std::string& path, std::string& out, std::string& note)
 {
     const int err = readRegularFile(path, out);
     if (err != EFBIG)
         return err;
-    std::string aside;
-    int asideErr = 0;
-    if (!setFileAside(path, aside, asideErr))
-    {
-        note = path + " " + unreadableReason(err) + " and could not be set aside (" +
-               std::strerror(asideErr) + ")";
-        return err;
-    }
-    note = path + " " + unreadableReason(err) + "; set aside as " + aside;
-    return ENOENT;
+    return setAsideUnreadable(path, err, note) ? ENOENT : err;
+}
+
+void setSetAsideFailureForTesting(int err)
+{
+    s_setAsideFailure.store(err, std::memory_order_relaxed);
 }
 
 bool setFileAside(const std::string& path, std::string& aside, int& err)
 {
+    if (const int failure = s_setAsideFailure.load(std::memory_order_relaxed))
+    {
+        err = failure;
+        return false;
+    }
     const std::time_t now = std::time(nullptr);
     struct tm tm;
     char stamp[32] = "0";

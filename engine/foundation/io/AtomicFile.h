@@ -6,7 +6,11 @@
 namespace e2d {
 
 /** Writes the bytes to path atomically: unique temp file in the same folder, fsync, rename over
- *  the target, fsync the folder. On failure: temp removed, target unchanged, false.
+ *  the target, fsync the folder. On failure: temp removed, target unchanged, false, and errno
+ *  tells why (EIO for a step a test made fail).
+ *  More bytes than `readLimit()` are not written at all (false, errno EFBIG, refused as the
+ *  Create step begins): every reader refuses such a file, so the old one, which they can read,
+ *  is kept.
  *  A failure of the last step (the folder sync) comes after the rename: the target then already
  *  holds the new bytes, whole, but the call still returns false because their durability is not
  *  known. An existing target's permission bits are kept; a new file gets 0644. */
@@ -38,8 +42,15 @@ private:
     bool _failing = false;
 };
 
-/** The most bytes `readRegularFile` reads: 64 MiB, far above any file the game writes, so
- *  that a huge or endless file costs neither the time to read it nor the memory to hold it. */
+/** `WriteFailureState` kept for the process by the file's path, for writers that live no
+ *  longer than one write (a backlog object, a record): true on the first failure of a run,
+ *  respectively on the first success after it. Any thread. */
+bool writeFailedFor(const std::string& path);
+bool writeSucceededFor(const std::string& path);
+
+/** The most bytes `readRegularFile` reads, and so the most `writeFileAtomically` writes: 64 MiB,
+ *  far above any file the game writes, so that a huge or endless file costs neither the time to
+ *  read it nor the memory to hold it. */
 constexpr size_t kReadLimit = size_t(64) << 20;
 
 /** Reads the whole file into `out` when it is a regular file (a FIFO in its place does not
@@ -48,6 +59,9 @@ constexpr size_t kReadLimit = size_t(64) << 20;
  *  holds more than the limit (found by its size, or by reading one byte past the limit when the
  *  size does not tell or the file grows meanwhile); then `out` is empty. */
 int readRegularFile(const std::string& path, std::string& out);
+/** The same read into a block from malloc() that the caller frees, with one zero byte after its
+ *  `*size` bytes (not counted; so an empty file still gives a block). Null and 0 on failure. */
+int readRegularFile(const std::string& path, unsigned char** bytes, size_t* size);
 
 /** The limit of `readRegularFile`: `kReadLimit` unless a test set another. */
 size_t readLimit();
@@ -59,18 +73,33 @@ void setReadLimitForTesting(size_t bytes);
  *  else "is unreadable". */
 std::string unreadableReason(int err);
 
+/** What a writer's log line says of a failed `writeFileAtomically`, by its errno: "it would be
+ *  larger than the read limit (N bytes)" for EFBIG, else the system's text of the error. */
+std::string unwritableReason(int err);
+
 /** Moves an unreadable file out of the way, to "<path>.unreadable-<UTC time>" (a number is
  *  added when that name is taken; an existing file is never replaced), so that a fresh file can
  *  take its place while the old bytes stay for the user. On success `aside` is the new name;
  *  on failure `err` is the errno and the file is where it was. */
 bool setFileAside(const std::string& path, std::string& aside, int& err);
 
+/** The one way a reader sets aside a file it could not take (`readErr` the errno of its read,
+ *  0 for one that was read but did not parse): `setFileAside`, and in `note` the words of the
+ *  reader's log line, which the reader prefixes and ends as it needs: "<path> is unreadable;
+ *  set aside as <new path>" (or "is larger than the read limit (N bytes)", see
+ *  `unreadableReason`), else "<path> is unreadable and could not be set aside (<error>)". True
+ *  when the file moved. */
+bool setAsideUnreadable(const std::string& path, int readErr, std::string& note);
+
+/** Test seam: makes every following `setFileAside` fail with the errno; 0 turns it off. */
+void setSetAsideFailureForTesting(int err);
+
 /** Reads as `readRegularFile` does, for a reader with no other use for a damaged file: one
- *  over the read limit is set aside at once, unread (`setFileAside`), and the answer is then
- *  ENOENT, for the file is gone from its place (EFBIG when it could not be moved). Either way
- *  `note` gets the words for the reader's one log line ("<path> is larger than the read limit
- *  (N bytes); set aside as <new path>", or "... and could not be set aside (<error>)"); it is
- *  left empty otherwise. */
+ *  over the read limit is set aside at once, unread (`setAsideUnreadable`), and the answer is
+ *  then ENOENT, for the file is gone from its place (EFBIG when it could not be moved). Either
+ *  way `note` gets the words for the reader's one log line ("<path> is larger than the read
+ *  limit (N bytes); set aside as <new path>", or "... and could not be set aside (<error>)");
+ *  it is left empty otherwise. */
 int readOrSetAside(const std::string& path, std::string& out, std::string& note);
 
 /** Test seam: makes the given step fail on every following call until reset to None. */

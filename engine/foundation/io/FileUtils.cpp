@@ -1,12 +1,9 @@
 #include "foundation/io/FileUtils.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
+#include "foundation/io/AtomicFile.h"
 #include "foundation/io/ZipFile.h"
 
 namespace e2d {
@@ -14,57 +11,6 @@ namespace e2d {
 FileUtils* FileUtils::s_sharedFileUtils = nullptr;
 bool FileUtils::s_popupNotify = true;
 std::function<void(const std::string&)> FileUtils::s_missObserver;
-
-namespace {
-
-/**
- * Reads a regular file whole. The size comes from fstat: a folder opens on Linux with a
- * meaningless size, and a FIFO or device would block or never end, so anything but a regular
- * file is refused (and checked before opening, so that a FIFO is never opened).
- * With `terminate` one zero byte follows the data (not counted). Null when nothing was opened.
- */
-unsigned char* readRegularFile(const std::string& path, const char* mode, bool terminate,
-                               size_t* bytesRead)
-{
-    *bytesRead = 0;
-    struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
-
-    FILE* fp = std::fopen(path.c_str(), mode);
-    if (!fp)
-        return nullptr;
-    // The name may have been replaced between the two looks.
-    if (::fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<unsigned long long>(st.st_size) >= std::numeric_limits<size_t>::max())
-    {
-        std::fclose(fp);
-        return nullptr;
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
-    // One byte at least, so that an empty file still gives a block to free.
-    auto* buffer = static_cast<unsigned char*>(std::malloc(size + (terminate ? 1 : 0) + (size == 0)));
-    if (!buffer)
-    {
-        std::fclose(fp);
-        return nullptr;
-    }
-    size_t done = 0;
-    while (done < size)
-    {
-        const size_t n = std::fread(buffer + done, 1, size - done, fp);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    std::fclose(fp);
-    if (terminate)
-        buffer[done] = 0;
-    *bytesRead = done;
-    return buffer;
-}
-
-} // namespace
 
 FileUtils::FileUtils() = default;
 
@@ -88,16 +34,14 @@ void FileUtils::purgeCachedEntries()
     _fullPathCache.clear();
 }
 
-Data FileUtils::getContents(const std::string& filename, bool asText)
+Data FileUtils::getContents(const std::string& filename)
 {
     Data result;
     if (filename.empty())
         return result;
-    const std::string fullPath = fullPathForFilename(filename);
+    unsigned char* buffer = nullptr;
     size_t bytesRead = 0;
-    // Text and binary modes are the same on this system; the text flag only adds the terminator.
-    unsigned char* buffer = readRegularFile(fullPath, "rb", asText, &bytesRead);
-    if (!buffer)
+    if (readRegularFile(fullPathForFilename(filename), &buffer, &bytesRead) != 0)
         return result;
     if (bytesRead == 0)
     {
@@ -110,7 +54,7 @@ Data FileUtils::getContents(const std::string& filename, bool asText)
 
 std::string FileUtils::getStringFromFile(const std::string& filename)
 {
-    Data data = getContents(filename, true);
+    Data data = getContents(filename);
     if (data.isNull())
         return std::string();
     const char* text = reinterpret_cast<const char*>(data.getBytes());
@@ -119,7 +63,7 @@ std::string FileUtils::getStringFromFile(const std::string& filename)
 
 Data FileUtils::getDataFromFile(const std::string& filename)
 {
-    return getContents(filename, false);
+    return getContents(filename);
 }
 
 unsigned char* FileUtils::getFileData(const std::string& filename, const char* mode, ssize_t* size)
@@ -128,9 +72,12 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
         *size = 0;
     if (filename.empty() || !mode)
         return nullptr;
+    // Text and binary modes are the same on this system: the mode only has to be given.
+    unsigned char* buffer = nullptr;
     size_t bytesRead = 0;
-    unsigned char* buffer = readRegularFile(fullPathForFilename(filename), mode, false, &bytesRead);
-    if (buffer && size)
+    if (readRegularFile(fullPathForFilename(filename), &buffer, &bytesRead) != 0)
+        return nullptr;
+    if (size)
         *size = static_cast<ssize_t>(bytesRead);
     return buffer;
 }

@@ -36,10 +36,12 @@ public:
 
     /** The whole file as text, cut at the first zero byte; empty when it cannot be read. */
     virtual std::string getStringFromFile(const std::string& filename);
-    /** The whole file; an empty Data when it cannot be read. Only regular files are read. */
+    /** The whole file; an empty Data when it cannot be read. Only regular files of at most the
+     *  read limit (`readLimit`, 64 MiB) are read. */
     virtual Data getDataFromFile(const std::string& filename);
     /** The whole file in a malloc'ed block the caller frees, its size in *size; null and size 0
-     *  when the file cannot be opened or is not a regular file. */
+     *  when the file cannot be opened, is not a regular file or is over the read limit. The
+     *  mode must be given; text and binary read alike. */
     virtual unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size);
     /** One member of a zip archive (archive path used as passed, member name case-sensitive) in a
      *  malloc'ed block the caller frees; null and size 0 on any failure, a short read or a
@@ -118,7 +120,9 @@ protected:
 private:
     /** The double loop over search paths and resolutions; caches and returns the first hit. */
     std::string searchAndCache(const std::string& filename);
-    Data getContents(const std::string& filename, bool asText);
+    /** The resolved file read whole as `readRegularFile` reads (a pack's file is bounded like
+     *  any other); an empty Data for an empty or unreadable one. */
+    Data getContents(const std::string& filename);
 
     static bool s_popupNotify;
     static std::function<void(const std::string&)> s_missObserver;

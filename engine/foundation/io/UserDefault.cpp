@@ -36,7 +36,6 @@ UserDefault* s_instance = nullptr;
 uint64_t s_generation = 0;
 std::string s_xmlFilePath;
 bool s_xmlFilePathFixed = false;
-bool s_failSetAside = false;
 
 /** One diagnostic line on standard error, written in one piece. */
 void logLine(const std::string& text)
@@ -217,15 +216,14 @@ bool sameValue(const Value& a, const Value& b)
     return false;
 }
 
-void logSetAside(const std::string& path)
+/** Sets the unreadable legacy file aside, with one line. */
+void setLegacyAside(const std::string& path, int readErr)
 {
-    std::string aside;
-    int err = 0;
-    if (setFileAside(path, aside, err))
-        logLine("UserDefault: " + path + " set aside as " + aside);
+    std::string note;
+    if (setAsideUnreadable(path, readErr, note))
+        logLine("UserDefault: " + note);
     else
-        logLine("UserDefault: " + path + " could not be set aside (" + std::strerror(err) +
-                "); it is not read again");
+        logLine("UserDefault: " + note + "; it is not read again");
 }
 
 } // namespace
@@ -279,7 +277,7 @@ UserDefault::Legacy* UserDefault::legacy()
             const std::string& path = getXMLFilePath();
             // Bounded as every read of saved data: a huge file is no store, it goes aside unread.
             std::string text;
-            readRegularFile(path, text);
+            const int readErr = readRegularFile(path, text);
             auto old = std::make_unique<Legacy>();
             if (!text.empty())
                 old->doc.Parse(text.c_str(), text.size());
@@ -293,7 +291,7 @@ UserDefault::Legacy* UserDefault::legacy()
             {
                 // Said once, and the file goes out of the way with its bytes kept.
                 logLine(text.empty() ? "can not read xml file" : "read root node error");
-                logSetAside(path);
+                setLegacyAside(path, readErr);
             }
         }
     }
@@ -406,19 +404,15 @@ void UserDefault::load()
     }
 
     // A file over the read limit was not read at all: it goes aside like any damaged one.
-    const std::string reason = unreadableReason(err);
-    std::string aside;
-    int renameErr = EIO;
-    if (!s_failSetAside && setFileAside(_path, aside, renameErr))
+    std::string note;
+    if (setAsideUnreadable(_path, err, note))
     {
-        logLine("UserDefault: " + _path + " " + reason + "; set aside as " + aside +
-                "; starting empty");
+        logLine("UserDefault: " + note + "; starting empty");
     }
     else
     {
         _writeBlocked = true;
-        logLine("UserDefault: " + _path + " " + reason + " and could not be set aside (" +
-                std::strerror(renameErr) + "); starting empty, the file will not be overwritten");
+        logLine("UserDefault: " + note + "; starting empty, the file will not be overwritten");
     }
 }
 
@@ -447,6 +441,7 @@ void UserDefault::put(const char* key, Value&& value)
         map.emplace(key, std::move(value));
     }
     _dirty = true;
+    _tooLarge = false;
 }
 
 bool UserDefault::write()
@@ -461,12 +456,20 @@ bool UserDefault::write()
                                    : _path + " is unreadable and was kept"));
         return false;
     }
+    // Refused for its size, and unchanged since: refused again, without writing it all out.
+    if (_tooLarge)
+        return false;
     const std::string xml = plist::writeXml(_root);
-    // An empty text (a foreign value nested too deep to write) must not replace the file.
+    // An empty text (a foreign value nested too deep to write) must not replace the file; nor
+    // must one over the read limit, which the next start would set aside with every record.
     if (xml.empty() || !writeFileAtomically(_path, xml))
     {
+        const int err = xml.empty() ? 0 : errno;
+        _tooLarge = err == EFBIG;
         if (_writes.failed())
             logLine("UserDefault: could not write " + _path +
+                    (err == EFBIG ? ": " + unwritableReason(err) + "; the file keeps its last records"
+                                  : std::string()) +
                     "; the changes stay for the next flush");
         return false;
     }
@@ -672,6 +675,7 @@ void UserDefault::keepUndo()
 void UserDefault::undo()
 {
     _root = std::move(_undo);
+    _tooLarge = false;
     // The failed write may have replaced the file before it reported failure (a folder sync
     // that failed after the rename): write the old contents back.
     _dirty = true;
@@ -738,7 +742,7 @@ void UserDefault::resetXMLFilePathForTesting()
 
 void UserDefault::setSetAsideFailureForTesting(bool fail)
 {
-    s_failSetAside = fail;
+    e2d::setSetAsideFailureForTesting(fail ? EIO : 0);
 }
 
 } // namespace e2d

@@ -13,7 +13,9 @@ namespace e2d {
  *  user's data folder. It is loaded at the first read or write (which also removes the temporary
  *  files that writes into the data folder left when a kill interrupted them); reads come from
  *  memory, and `flush` replaces the file atomically, and only when something changed. A write
- *  that keeps failing is logged once, and once more when writing works again.
+ *  that keeps failing is logged once, and once more when writing works again. A store that has
+ *  grown past the read limit is not written (the file keeps its last records, which the next
+ *  start reads); its changes stay in memory and every flush fails.
  *
  *  Keys of the engine's older store, "UserDefault.xml" in the cache folder, move over one by one:
  *  the store reads that file once, and while it holds keys every read and write first looks the
@@ -90,7 +92,8 @@ public:
     /** Test seam: forgets the legacy path, so that the next use fixes it again from the
      *  environment of the moment. */
     static void resetXMLFilePathForTesting();
-    /** Test seam: makes setting an unreadable store file aside fail. */
+    /** Test seam: makes setting an unreadable file aside fail (EIO), as
+     *  `e2d::setSetAsideFailureForTesting` does. */
     static void setSetAsideFailureForTesting(bool fail);
 
 private:
@@ -130,6 +133,10 @@ private:
     bool _dirty = false;
     /** Set when an unreadable file could not be moved aside: it must not be overwritten. */
     bool _writeBlocked = false;
+    /** Set when the last write was refused for the read limit: the same contents are not
+     *  written out again (each try costs a whole serialisation, at every flush) until a value
+     *  changes. */
+    bool _tooLarge = false;
     /** Whether the last write failed, so that a run of failures is logged once. */
     WriteFailureState _writes;
     std::unique_ptr<Legacy> _legacy;

@@ -254,6 +254,72 @@ TEST_F(AudioFileLoaderTest, LeftAndRightStayInOrderInBothReaders)
 }
 
 // Sizes are worked out in 64 bits: a header claiming 3 GiB is refused before any allocation.
+/** The descriptors of this process that name the file. */
+std::vector<int> descriptorsOf(const std::string& path)
+{
+    std::vector<int> fds;
+    char target[4096];
+    for (int fd = 0; fd < 1024; ++fd)
+    {
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof(target) - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == path)
+            fds.push_back(fd);
+    }
+    return fds;
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    for (int fd = 0; fd < 1024; ++fd)
+        count += ::fcntl(fd, F_GETFD) >= 0 ? 1 : 0;
+    return count;
+}
+
+// A sound file stays open while it is read (music for as long as it plays): no program the
+// process starts meanwhile may inherit it. One that cannot be used leaves nothing open, and a
+// FIFO is refused at once, never waited on.
+TEST_F(AudioFileLoaderTest, SoundFilesAreOpenedCloseOnExecAndOnlyWhenRegular)
+{
+    Tone stereo;
+    stereo.channels = 2;
+    const std::string path = tone("stereo.wav", stereo);
+    SF_INFO info;
+    const char* problem = "";
+    SNDFILE* file = openSoundFile(path, &info, &problem);
+    ASSERT_NE(file, nullptr) << problem;
+    EXPECT_EQ(info.channels, 2);
+    const std::vector<int> fds = descriptorsOf(path);
+    ASSERT_EQ(fds.size(), 1u);
+    EXPECT_TRUE(::fcntl(fds[0], F_GETFD) & FD_CLOEXEC);
+    sf_close(file);
+    EXPECT_TRUE(descriptorsOf(path).empty());
+
+    const std::string garbage = dir.file("garbage.wav");
+    writeBytes(garbage, std::string(4000, '\x5a'));
+    ASSERT_EQ(::mkfifo(dir.file("fifo.wav").c_str(), 0600), 0);
+    const struct
+    {
+        std::string path;
+        const char* problem;
+    } unusable[] = {
+        {dir.file("missing.wav"), "no such file"},
+        {dir.path(), "not a regular file"},
+        {dir.file("fifo.wav"), "not a regular file"},
+        {garbage, "not a sound file"},
+    };
+    const int open = openDescriptors();
+    for (const auto& c : unusable)
+    {
+        SCOPED_TRACE(c.path);
+        problem = "";
+        EXPECT_EQ(openSoundFile(c.path, &info, &problem), nullptr);
+        EXPECT_STREQ(problem, c.problem);
+        EXPECT_EQ(openDescriptors(), open) << "nothing is left open";
+    }
+}
+
 TEST_F(AudioFileLoaderTest, ABlockPastTwoGigabytesIsRefused)
 {
     const std::string path = dir.file("huge.wav");

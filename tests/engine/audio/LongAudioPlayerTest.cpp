@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <cmath>
@@ -127,6 +130,41 @@ TEST_F(LongAudioPlayerTest, UnusableFilesGiveNoPlayerAndOneLogLine)
         EXPECT_EQ(log.lines().size(), 1u);
         EXPECT_EQ(log.count(path), 1);
     }
+}
+
+// The music file stays open as long as it plays: a program the game starts meanwhile (a
+// browser for a link) must not inherit it.
+TEST_F(LongAudioPlayerTest, AProgramStartedWhileMusicPlaysDoesNotInheritItsFile)
+{
+    const std::string path = write("music.wav", 1.0);
+    std::unique_ptr<LongAudioPlayer> player = open(path);
+    ASSERT_TRUE(player);
+    player->play();
+    run(0.1);
+
+    int held = 0;
+    char target[4096];
+    for (int fd = 0; fd < 1024; ++fd)
+    {
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof(target) - 1);
+        if (n <= 0 || std::string(target, static_cast<size_t>(n)) != path)
+            continue;
+        ++held;
+        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+    }
+    EXPECT_EQ(held, 1) << "the player holds the file open";
+
+    // What a started program sees of its own descriptors.
+    FILE* child = ::popen("ls -l /proc/self/fd/ 2>&1", "r");
+    ASSERT_NE(child, nullptr);
+    std::string listing;
+    char buffer[4096];
+    while (const size_t n = std::fread(buffer, 1, sizeof(buffer), child))
+        listing.append(buffer, n);
+    ::pclose(child);
+    EXPECT_NE(listing.find("/proc/"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(path), std::string::npos) << listing;
 }
 
 TEST_F(LongAudioPlayerTest, LoopsForEverWithoutAGapOrACompletion)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "foundation/io/AtomicFile.h"
 #include "story/StageList.h"
@@ -44,6 +45,25 @@ protected:
         _script.ends = _ends;
         _script.answers = {};
         ScriptedTestStage::install("Stage1Layer", _script);
+    }
+
+    /** Act 1 played to its first line, "一" of conversation 10, after which `rest` adds the
+     *  lines of 10 that follow (梅杰德's "二" among them, see `second`); 20 says "四". */
+    void playToTheFirstOf(const std::function<void(e2d::ValueVector& lines)>& rest)
+    {
+        e2d::Value act = scenario({{10, {said("荷鲁斯", "一")}}, {20, {said("荷鲁斯", "四")}}});
+        rest(act.asValueMap()["CONVERSATION"].asValueMap()["10"].asValueVector());
+        overlay.writePlist("plist/act1.plist", act);
+        installChapter(20);
+        atActStart(1);
+        play();
+        ASSERT_EQ(windowText(), "一");
+    }
+
+    static e2d::Value second()
+    {
+        return e2d::Value(
+            e2d::ValueMap{{"CHARA", e2d::Value("梅杰德")}, {"MESSAGE", e2d::Value("二")}});
     }
 
     EndRow _ends[2] = {{0, {}, {}}, {0, {}, {}}};
@@ -344,7 +364,7 @@ TEST_F(GameLayerTest, AConversationWithoutLinesEndsOneFrameLaterWithOneLogLine)
     }
 }
 
-TEST_F(GameLayerTest, ALineThatIsNoDictionaryIsLeftOutWithOneLogLine)
+TEST_F(GameLayerTest, LinesThatAreNoDictionariesAreLeftOutWithOneLogLineForTheirConversation)
 {
     e2d::Value act = scenario({{10, {said("荷鲁斯", "一"), said("梅杰德", "二")}},
                                {20, {said("荷鲁斯", "四")}}});
@@ -362,10 +382,11 @@ TEST_F(GameLayerTest, ALineThatIsNoDictionaryIsLeftOutWithOneLogLine)
     playLine();
     EXPECT_EQ(windowText(), "二");
     EXPECT_EQ(gameLayer()->getMessageIndex(), 3);
-    EXPECT_EQ(log.countContaining("line 1 of conversation 10 is not a dictionary"), 1) << log.joined();
-    EXPECT_EQ(log.countContaining("line 2 of conversation 10 is not a dictionary"), 1) << log.joined();
+    const std::string said = "GameLayer: conversation 10 holds 3 lines that are not dictionaries "
+                             "(the first: line 1); they are left out and the story goes on";
+    EXPECT_EQ(log.countContaining(said), 1) << log.joined();
     playLine();
-    EXPECT_EQ(log.countContaining("line 4 of conversation 10 is not a dictionary"), 1) << log.joined();
+    EXPECT_EQ(log.countContaining("dictionar"), 1) << "said once for the conversation: " << log.joined();
     EXPECT_EQ(gameLayer()->getConversationId(), 20) << "the conversation ended and the next began";
     EXPECT_EQ(windowText(), "四");
     EXPECT_EQ(backlogEntries().size(), 2u) << "only the two lines read";
@@ -376,23 +397,19 @@ TEST_F(GameLayerTest, ManySkippedLinesInARowAreLeftOutWithoutRunningOutOfStack)
     // Far more lines without text (empty ones, ones with a speaker but no text, and a few that
     // are no dictionary) than a call per line could nest on the stack.
     constexpr int kSkipped = 200000;
-    e2d::Value act = scenario({{10, {said("荷鲁斯", "一")}}, {20, {said("荷鲁斯", "四")}}});
-    e2d::ValueVector& lines = act.asValueMap()["CONVERSATION"].asValueMap()["10"].asValueVector();
-    const e2d::Value silent{e2d::ValueMap{}};
-    const e2d::Value speakerOnly(
-        e2d::ValueMap{{"CHARA", e2d::Value("荷鲁斯")}, {"MESSAGE", e2d::Value("")}});
-    lines.reserve(kSkipped + 5);
-    for (int i = 0; i < kSkipped; ++i)
-        lines.push_back(i % 50000 == 1 ? e2d::Value(i) : i % 1000 == 0 ? speakerOnly : silent);
-    lines.push_back(
-        e2d::Value(e2d::ValueMap{{"CHARA", e2d::Value("梅杰德")}, {"MESSAGE", e2d::Value("二")}}));
-    // The conversation ends on skipped lines too.
-    lines.insert(lines.end(), 3, silent);
-    overlay.writePlist("plist/act1.plist", act);
-    installChapter(20);
-    atActStart(1);
-    play();
-    ASSERT_EQ(windowText(), "一");
+    playToTheFirstOf([&](e2d::ValueVector& lines) {
+        const e2d::Value silent{e2d::ValueMap{}};
+        const e2d::Value speakerOnly(
+            e2d::ValueMap{{"CHARA", e2d::Value("荷鲁斯")}, {"MESSAGE", e2d::Value("")}});
+        lines.reserve(kSkipped + 5);
+        for (int i = 0; i < kSkipped; ++i)
+            lines.push_back(i % 50000 == 1 ? e2d::Value(i) : i % 1000 == 0 ? speakerOnly : silent);
+        lines.push_back(second());
+        // The conversation ends on skipped lines too.
+        lines.insert(lines.end(), 3, silent);
+    });
+    if (HasFatalFailure())
+        return;
 
     LogLines log;
     playLine();
@@ -400,7 +417,9 @@ TEST_F(GameLayerTest, ManySkippedLinesInARowAreLeftOutWithoutRunningOutOfStack)
     EXPECT_EQ(gameLayer()->getMessageIndex(), kSkipped + 1);
     EXPECT_EQ(SaveDataManager::getConversationBranchID(0), kSkipped + 1)
         << "the line shown is saved";
-    EXPECT_EQ(log.countContaining("of conversation 10 is not a dictionary"), 4) << log.joined();
+    EXPECT_EQ(log.countContaining("conversation 10 holds 4 lines that are not dictionaries"), 1)
+        << log.joined();
+    EXPECT_EQ(log.countContaining("dictionar"), 1) << log.joined();
 
     playLine();
     EXPECT_EQ(gameLayer()->getConversationId(), 20) << "the conversation ended and the next began";
@@ -408,6 +427,32 @@ TEST_F(GameLayerTest, ManySkippedLinesInARowAreLeftOutWithoutRunningOutOfStack)
     EXPECT_THAT(backlogEntries(),
                 ElementsAre("1|10|0|0|荷鲁斯|一",
                             "1|10|" + std::to_string(kSkipped + 1) + "||梅杰德|二"));
+}
+
+// A scenario damaged throughout: its lines are left out with one log line naming how many,
+// not a line each.
+TEST_F(GameLayerTest, ManyLinesThatAreNoDictionariesAreCountedInOneLogLine)
+{
+    constexpr int kBad = 200000;
+    playToTheFirstOf([&](e2d::ValueVector& lines) {
+        lines.reserve(kBad + 2);
+        for (int i = 0; i < kBad; ++i)
+            lines.push_back(e2d::Value(i));
+        lines.push_back(second());
+    });
+    if (HasFatalFailure())
+        return;
+
+    LogLines log;
+    playLine();
+    EXPECT_EQ(windowText(), "二");
+    EXPECT_EQ(gameLayer()->getMessageIndex(), kBad + 1);
+    EXPECT_EQ(log.countContaining("GameLayer: conversation 10 holds 200000 lines that are not "
+                                  "dictionaries (the first: line 1); they are left out and the "
+                                  "story goes on"),
+              1)
+        << log.joined();
+    EXPECT_EQ(log.lines().size(), 1u) << log.lines().size() << " lines";
 }
 
 TEST_F(GameLayerTest, ASavedLinePastTheConversationsEndPlaysFromItsFirstLine)

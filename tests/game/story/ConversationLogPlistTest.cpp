@@ -328,6 +328,58 @@ TEST_F(ConversationLogPlistTest, ABacklogOverTheReadLimitIsSetAsideUnreadAndRepl
     EXPECT_EQ(asideWithOldBytes, 1) << "nothing is deleted";
 }
 
+TEST_F(ConversationLogPlistTest, AGibibyteBacklogIsSetAsideWithoutReadingIt)
+{
+    // The store is read first: its few bytes are not the backlog's.
+    SaveDataManager::getConversationLogStamp(1);
+    const long long size = 1LL << 30;
+    writeSparseFile(home.backlogPath(1), size);
+    ReadMeter meter;
+    if (!meter.available())
+        GTEST_SKIP() << ReadMeter::kNoReadCount;
+    LogLines lines;
+    PlistRoot* log = PlistRoot::create(1);
+    ASSERT_NE(log, nullptr);
+    EXPECT_LT(meter.bytes(), kUnreadBytes);
+    EXPECT_EQ(lines.countContaining("is larger than the read limit"), 1) << lines.joined();
+    EXPECT_EQ(log->getLogArray()->count(), 1) << "a new backlog";
+    int aside = 0;
+    for (const std::string& name : folderNames())
+        aside += name.find("conversationLog_1.plist.unreadable-") == 0 ? 1 : 0;
+    EXPECT_EQ(aside, 1);
+}
+
+// Every line read is written to the backlog: one that has reached the read limit is not
+// written past it (the next opening would set the whole backlog aside), the lines read meanwhile
+// are not kept, and the log hears it once, not at every line.
+TEST_F(ConversationLogPlistTest, ABacklogThatWouldGrowPastTheReadLimitKeepsItsLastEntries)
+{
+    for (int line = 0; line < 20; ++line)
+        ASSERT_TRUE(ConversationLogPlist::logLine(10, line, "荷鲁斯", "一行一行一行一行"));
+    const std::string before = readFile(home.backlogPath(0));
+    ScopedReadLimit limit(before.size() + 100);
+
+    LogLines lines;
+    for (int line = 20; line < 60; ++line)
+        EXPECT_FALSE(ConversationLogPlist::logLine(10, line, "荷鲁斯", "一行一行一行一行"));
+    EXPECT_FALSE(ConversationLogPlist::logAnswer(1, "是的"));
+    EXPECT_EQ(readFile(home.backlogPath(0)), before);
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write the backlog of slot 0 to " +
+                                    home.backlogPath(0) + ": it would be larger than the read limit (" +
+                                    std::to_string(before.size() + 100) +
+                                    " bytes); the old file is kept"),
+              1)
+        << lines.joined();
+    EXPECT_EQ(lines.lines().size(), 1u) << lines.joined();
+    EXPECT_EQ(entriesOf(0).size(), 20u) << "the next opening reads every entry it kept";
+
+    // A new backlog (a new game) is written again, and said so.
+    ASSERT_TRUE(PlistRoot::replaceFile(0, PlistRoot::newFileText(SaveDataManager::getConversationLogStamp(0))));
+    EXPECT_TRUE(ConversationLogPlist::logLine(20, 0, "荷鲁斯", "新"));
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: the backlog of slot 0 is written again"), 1)
+        << lines.joined();
+}
+
 // A backlog belongs to the records of its slot while both carry the same stamp (no stamp on
 // both: the files of older versions). One of another stamp, left by a kill between the two
 // writes of a save or a load, gives way to an empty one of the slot's stamp, with one line.

@@ -12,6 +12,7 @@
 #include "StoryTestSupport.h"
 #include "foundation/io/AtomicFile.h"
 #include "foundation/io/Plist.h"
+#include "foundation/io/UserDefault.h"
 #include "story/ConversationLogPlist.h"
 #include "story/SaveDataManager.h"
 #include "story/SaveSlots.h"
@@ -513,6 +514,39 @@ TEST_F(IntegrityTest, ATargetBacklogOverTheReadLimitIsSetAsideNotOverwritten)
     std::string why;
     EXPECT_EQ(generationOf(1, why), 4) << why;
     EXPECT_EQ(shownBacklogGeneration(1), 4);
+}
+
+// A save whose records would take the store past the read limit would have the next start
+// set the whole store aside, every slot with it: the save fails instead, the slot keeps what it
+// held, and the store on disk stays one the next start reads.
+TEST_F(IntegrityTest, ASaveThatWouldTakeTheStorePastTheReadLimitLeavesEverySlotAsItWas)
+{
+    writeGeneration(2, 4);
+    writeBacklogGeneration(2, 4);
+    writeGeneration(1, 8);
+    writeBacklogGeneration(1, 8);
+    e2d::UserDefault::getInstance()->setStringForKey("padding", std::string(5000, 'p'));
+    e2d::UserDefault::getInstance()->flush();
+    const std::string store = readFile(home.storePath());
+    const std::string backlog = readFile(home.backlogPath(1));
+    // The store is exactly at the limit: whatever the copy adds takes it over.
+    ScopedReadLimit limit(store.size());
+
+    LogLines log;
+    EXPECT_FALSE(SaveSlots::copy(2, 1));
+    EXPECT_EQ(log.countContaining("SaveSlots: slot 2 was not copied to slot 1: its records could "
+                                  "not be written; slot 1 is unchanged"),
+              1)
+        << log.joined();
+    EXPECT_EQ(readFile(home.storePath()), store);
+    EXPECT_EQ(readFile(home.backlogPath(1)), backlog);
+
+    home.restart();
+    std::string why;
+    EXPECT_EQ(generationOf(1, why), 8) << why;
+    EXPECT_EQ(generationOf(2, why), 4) << why;
+    EXPECT_EQ(shownBacklogGeneration(1), 8);
+    EXPECT_EQ(unreadableFiles(home.dataFolder()), 0);
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <csignal>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -440,6 +443,54 @@ TEST(AtomicFile, AHugeFileIsRefusedWithoutBeingHeldInMemory)
     EXPECT_LT(e2d_test::peakResidentBytes() - before, size / 4);
 }
 
+// Refused by its size alone: not even the first 64 MiB of it are read, by either reader, nor
+// by the one that sets it aside.
+TEST(AtomicFile, AHugeFileIsRefusedWithoutReadingIt)
+{
+    e2d_test::TempDir dir;
+    const long long size = 1LL << 30;
+    const std::string path = dir.file("huge");
+    const struct
+    {
+        const char* name;
+        std::function<int()> read;
+    } readers[] = {
+        {"into a string",
+         [&] {
+             std::string bytes;
+             return readRegularFile(path, bytes);
+         }},
+        {"into a block",
+         [&] {
+             unsigned char* bytes = nullptr;
+             size_t length = 1;
+             const int err = readRegularFile(path, &bytes, &length);
+             EXPECT_EQ(bytes, nullptr);
+             EXPECT_EQ(length, 0u);
+             std::free(bytes);
+             return err;
+         }},
+        {"setting it aside",
+         [&] {
+             std::string bytes;
+             std::string note;
+             const int err = e2d::readOrSetAside(path, bytes, note);
+             EXPECT_NE(note.find("; set aside as "), std::string::npos) << note;
+             return err == ENOENT ? EFBIG : err;
+         }},
+    };
+    for (const auto& reader : readers)
+    {
+        SCOPED_TRACE(reader.name);
+        e2d_test::writeSparseFile(path, size);
+        e2d_test::ReadMeter meter;
+        if (!meter.available())
+            GTEST_SKIP() << e2d_test::ReadMeter::kNoReadCount;
+        EXPECT_EQ(reader.read(), EFBIG);
+        EXPECT_LT(meter.bytes(), e2d_test::kUnreadBytes);
+    }
+}
+
 TEST(AtomicFile, AReaderWithoutOtherUseForADamagedFileSetsAsideOneOverTheLimit)
 {
     e2d_test::TempDir dir;
@@ -495,4 +546,109 @@ TEST(AtomicFile, SettingAsideNeverReplacesAnEarlierFileSetAside)
     int err = 0;
     EXPECT_FALSE(setFileAside(path, aside, err));
     EXPECT_EQ(err, ENOENT);
+}
+
+// What the readers would refuse is never written: the old file, which they can read, stays.
+TEST(AtomicFile, BytesOverTheReadLimitAreNotWritten)
+{
+    SeamReset reset;
+    e2d_test::TempDir dir;
+    e2d_test::ScopedReadLimit limit(16);
+    const struct
+    {
+        const char* name;
+        size_t size;
+        bool written;
+    } cases[] = {
+        {"below the limit", 15, true},
+        {"at the limit", 16, true},
+        {"one byte over", 17, false},
+        {"far over", 4096, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string target = dir.file("store.plist");
+        const std::string fresh = dir.file("fresh.plist");
+        ASSERT_TRUE(writeFileAtomically(target, std::string("old bytes")));
+        ::unlink(fresh.c_str());
+        const std::string bytes(c.size, 'n');
+        s_observed.clear();
+        e2d::setAtomicWriteObserverForTesting(observeStep);
+        errno = 0;
+        EXPECT_EQ(writeFileAtomically(target, bytes), c.written);
+        EXPECT_EQ(errno, c.written ? 0 : EFBIG);
+        EXPECT_EQ(writeFileAtomically(fresh, bytes.data(), bytes.size()), c.written);
+        e2d::setAtomicWriteObserverForTesting(nullptr);
+        EXPECT_EQ(readFile(target), std::optional<std::string>(c.written ? bytes : "old bytes"));
+        EXPECT_EQ(readFile(fresh), c.written ? std::optional<std::string>(bytes) : std::nullopt);
+        std::string back;
+        EXPECT_EQ(readRegularFile(target, back), 0) << "what is on disk is always readable";
+        if (!c.written)
+        {
+            const std::vector<std::pair<AtomicWriteStep, std::string>> refused = {
+                {AtomicWriteStep::Create, target}, {AtomicWriteStep::Create, fresh}};
+            EXPECT_EQ(s_observed, refused) << "refused before a temporary file is made";
+            EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"store.plist"});
+        }
+    }
+}
+
+TEST(AtomicFile, SettingAnUnreadableFileAsideGivesTheReadersLine)
+{
+    e2d_test::TempDir dir;
+    e2d_test::ScopedReadLimit limit(16);
+    const std::string path = dir.file("store.plist");
+    const struct
+    {
+        const char* name;
+        int readErr;
+        int asideFailure;
+        std::string said; // the aside's name follows
+    } cases[] = {
+        {"damaged", 0, 0, path + " is unreadable; set aside as "},
+        {"over the limit", EFBIG, 0, path + " is larger than the read limit (16 bytes); set aside as "},
+        {"cannot move", EIO, EACCES,
+         path + " is unreadable and could not be set aside (" + std::strerror(EACCES) + ")"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : folderEntries(dir.path()))
+            ::unlink(dir.file(name).c_str());
+        e2d_test::writeFile(path, "bytes");
+        e2d::setSetAsideFailureForTesting(c.asideFailure);
+        std::string note;
+        const bool moved = e2d::setAsideUnreadable(path, c.readErr, note);
+        e2d::setSetAsideFailureForTesting(0);
+        EXPECT_EQ(moved, c.asideFailure == 0);
+        const std::vector<std::string> names = folderEntries(dir.path());
+        ASSERT_EQ(names.size(), 1u);
+        if (moved)
+        {
+            EXPECT_EQ(note, c.said + dir.file(names[0]));
+            EXPECT_EQ(readFile(dir.file(names[0])), std::optional<std::string>("bytes"));
+        }
+        else
+        {
+            EXPECT_EQ(note, c.said);
+            EXPECT_EQ(names[0], "store.plist") << "the file stays where it was";
+        }
+    }
+}
+
+TEST(AtomicFile, EachFilesRunOfFailedWritesIsToldOnceWhenItStartsAndOnceWhenItEnds)
+{
+    const std::string a = "/nowhere/a.plist";
+    const std::string b = "/nowhere/b.plist";
+    EXPECT_FALSE(e2d::writeSucceededFor(a)) << "no run to end";
+    EXPECT_TRUE(e2d::writeFailedFor(a));
+    EXPECT_FALSE(e2d::writeFailedFor(a));
+    EXPECT_TRUE(e2d::writeFailedFor(b)) << "each file has its own run";
+    EXPECT_FALSE(e2d::writeFailedFor(a));
+    EXPECT_TRUE(e2d::writeSucceededFor(a));
+    EXPECT_FALSE(e2d::writeSucceededFor(a));
+    EXPECT_TRUE(e2d::writeFailedFor(a)) << "a new run";
+    EXPECT_TRUE(e2d::writeSucceededFor(a));
+    EXPECT_TRUE(e2d::writeSucceededFor(b));
 }

@@ -24,6 +24,10 @@ using Strings = std::vector<std::string>;
 
 using e2d_test::readFile;
 using e2d_test::writeFile;
+using e2d_test::kUnreadBytes;
+using e2d_test::ReadMeter;
+using e2d_test::ScopedReadLimit;
+using e2d_test::writeSparseFile;
 
 namespace {
 
@@ -355,6 +359,46 @@ TEST_F(FileUtilsTest, FolderFoundThroughASearchPathReadsAsEmpty)
     ssize_t size = -1;
     EXPECT_EQ(fu->getFileData("dir", "rb", &size), nullptr);
     EXPECT_EQ(size, 0);
+}
+
+// A pack's file is read as the saved data is: whole up to the read limit, and one over it is
+// refused by its size, without reading any of it (a planted gigabyte costs neither time nor
+// memory), by every whole read the layer has.
+TEST_F(FileUtilsTest, AFileOverTheReadLimitIsRefusedUnread)
+{
+    writeSparseFile(root + "/huge.png", 1LL << 30);
+    {
+        // One byte over a small limit, and at it.
+        ScopedReadLimit limit(6);
+        writeFile(root + "/seven.txt", "1234567");
+        EXPECT_TRUE(fu->getDataFromFile("seven.txt").isNull());
+        EXPECT_EQ(fu->getStringFromFile("a.txt"), "root-a") << "six bytes: at the limit";
+    }
+    const struct
+    {
+        const char* name;
+        std::function<bool()> refused;
+    } readers[] = {
+        {"getDataFromFile", [this] { return fu->getDataFromFile("huge.png").isNull(); }},
+        {"getStringFromFile", [this] { return fu->getStringFromFile("huge.png").empty(); }},
+        {"getFileData",
+         [this] {
+             ssize_t size = -1;
+             unsigned char* bytes = fu->getFileData("huge.png", "rb", &size);
+             std::free(bytes);
+             return bytes == nullptr && size == 0;
+         }},
+        {"getValueMapFromFile", [this] { return fu->getValueMapFromFile("huge.png").empty(); }},
+    };
+    for (const auto& reader : readers)
+    {
+        SCOPED_TRACE(reader.name);
+        ReadMeter meter;
+        if (!meter.available())
+            GTEST_SKIP() << ReadMeter::kNoReadCount;
+        EXPECT_TRUE(reader.refused());
+        EXPECT_LT(meter.bytes(), kUnreadBytes);
+    }
 }
 
 /** Builds a one-member archive with minizip's writer and returns its bytes. */

@@ -120,6 +120,7 @@ protected:
     void TearDown() override
     {
         e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        e2d::setAtomicWriteObserverForTesting(nullptr);
         UserDefault::setSetAsideFailureForTesting(false);
         UserDefault::destroyInstance();
         UserDefault::resetXMLFilePathForTesting();
@@ -931,6 +932,109 @@ TEST_F(UserDefaultTest, AGibibyteStoreIsSetAsideWithoutBeingHeldInMemory)
     EXPECT_FALSE(exists(storePath()));
 }
 
+// Refused by their size: not even the limit's worth of either file is read.
+TEST_F(UserDefaultTest, AGibibyteStoreOrLegacyFileIsSetAsideWithoutReadingIt)
+{
+    const long long size = 1LL << 30;
+    const struct
+    {
+        const char* name;
+        std::function<std::string()> path;
+        std::function<std::vector<std::string>()> aside;
+    } cases[] = {
+        {"store", [this] { return storePath(); }, [this] { return asideFiles(); }},
+        {"legacy file", [this] { return legacyPath(); }, [this] { return legacyAsideFiles(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UserDefault::initXMLFilePath();
+        e2d_test::writeSparseFile(c.path(), size);
+        e2d_test::ReadMeter meter;
+        if (!meter.available())
+            GTEST_SKIP() << e2d_test::ReadMeter::kNoReadCount;
+        CaptureStderr();
+        EXPECT_EQ(store()->getIntegerForKey("a", 3), 3);
+        GetCapturedStderr();
+        EXPECT_LT(meter.bytes(), e2d_test::kUnreadBytes);
+        EXPECT_EQ(c.aside().size(), 1u);
+        EXPECT_FALSE(exists(c.path()));
+        UserDefault::destroyInstance();
+    }
+}
+
+int s_writesBegun = 0;
+
+void countWritesBegun(AtomicWriteStep step, const std::string&)
+{
+    s_writesBegun += step == AtomicWriteStep::Create ? 1 : 0;
+}
+
+// A store that grows past the read limit would be set aside, with every record, at the next
+// start: the write that would take it there is refused, the file keeps its last records and
+// the log hears it once, however many flushes follow.
+TEST_F(UserDefaultTest, AStoreThatWouldGrowPastTheReadLimitKeepsItsLastRecords)
+{
+    UserDefault* ud = store();
+    ud->setIntegerForKey("slot1", 11);
+    ud->setStringForKey("name", "荷鲁斯");
+    ud->setStringForKey("padding", std::string(3000, 'p'));
+    ud->flush();
+    const std::string before = readFile(storePath());
+    e2d_test::ScopedReadLimit limit(before.size() + 40);
+
+    CaptureStderr();
+    s_writesBegun = 0;
+    e2d::setAtomicWriteObserverForTesting(countWritesBegun);
+    ud->setStringForKey("grown", std::string(100, 'g'));
+    ud->flush();
+    EXPECT_EQ(s_writesBegun, 1);
+    // The game flushes after every setter, changed or not: unchanged contents are not written
+    // out again (each try would cost a serialisation of the whole store, every frame).
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        ud->setStringForKey("grown", std::string(100, 'g'));
+        ud->flush();
+    }
+    EXPECT_EQ(s_writesBegun, 1);
+    for (int frame = 0; frame < 50; ++frame)
+    {
+        ud->setIntegerForKey("frame", frame);
+        ud->flush();
+    }
+    EXPECT_EQ(s_writesBegun, 51) << "a change is tried";
+    e2d::setAtomicWriteObserverForTesting(nullptr);
+    ud->beginBatch();
+    ud->setIntegerForKey("slot2", 22);
+    EXPECT_FALSE(ud->commitBatch()) << "the caller hears the write failed";
+    UserDefault::destroyInstance();
+    const std::string err = GetCapturedStderr();
+
+    EXPECT_EQ(readFile(storePath()), before) << "the old bytes, whole";
+    EXPECT_TRUE(asideFiles().empty());
+    EXPECT_EQ(err, "UserDefault: could not write " + storePath() +
+                       ": it would be larger than the read limit (" +
+                       std::to_string(before.size() + 40) +
+                       " bytes); the file keeps its last records; the changes stay for the next "
+                       "flush\n");
+    // The next start reads every record the file kept.
+    CaptureStderr();
+    EXPECT_EQ(store()->getIntegerForKey("slot1", 0), 11);
+    EXPECT_EQ(store()->getStringForKey("name", ""), "荷鲁斯");
+    EXPECT_EQ(store()->getStringForKey("padding", "").size(), 3000u);
+    EXPECT_EQ(store()->getIntegerForKey("slot2", 0), 0);
+    EXPECT_EQ(GetCapturedStderr(), "");
+
+    // Back within the limit, the store is written as ever.
+    CaptureStderr();
+    store()->setStringForKey("grown", "");
+    store()->setStringForKey("padding", "");
+    store()->setIntegerForKey("slot2", 22);
+    store()->flush();
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(storedOnDisk("slot2"), "INTEGER:22");
+}
+
 // ---- Null keys ----
 
 TEST_F(UserDefaultTest, NullKeyReadsTheDefaultAndIsNotWritten)
@@ -1077,7 +1181,8 @@ TEST_F(UserDefaultTest, LegacyFileMigratesKeyByKey)
         {
             ASSERT_EQ(aside.size(), 1u);
             EXPECT_EQ(readFile(aside[0]), c.legacy) << "the bytes are kept";
-            EXPECT_EQ(err, c.err + "UserDefault: " + legacyPath() + " set aside as " + aside[0] + "\n");
+            EXPECT_EQ(err, c.err + "UserDefault: " + legacyPath() + " is unreadable; set aside as " +
+                               aside[0] + "\n");
         }
         else
         {
@@ -1106,7 +1211,8 @@ TEST_F(UserDefaultTest, ALegacyFileOverTheReadLimitIsSetAsideUnread)
     const std::vector<std::string> aside = legacyAsideFiles();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readFile(aside[0]), legacy) << "the bytes are kept";
-    EXPECT_EQ(err, "can not read xml file\nUserDefault: " + legacyPath() + " set aside as " + aside[0] + "\n");
+    EXPECT_EQ(err, "can not read xml file\nUserDefault: " + legacyPath() + " is larger than the read limit (" +
+                       std::to_string(legacy.size() - 1) + " bytes); set aside as " + aside[0] + "\n");
     EXPECT_EQ(legacyElements(legacyPath()), std::nullopt);
 }
 
