@@ -256,6 +256,19 @@ protected:
     /** Presses the answer of that number as a player would (it must be large enough to). */
     void pressAnswer(int k) { press("1/4/2/" + std::to_string(k)); }
 
+    /** The game's share posted over a story scene, as the chapter end posts it: its sheet, or null
+     *  (the test has failed then). */
+    OverlaySheet* postShare(TestShellRoot& root)
+    {
+        root.getOverlayHost()->fitToWindow();
+        world().runScene(GameScene::create(0));
+        turn();
+        SocialManager::launchTwitterWithImage(ShareText::message(), ShareText::imagePath(), true);
+        turn();
+        EXPECT_EQ(root.sheets().size(), 1u);
+        return root.sheets().size() == 1 ? dynamic_cast<OverlaySheet*>(root.sheets().back()) : nullptr;
+    }
+
     /** The share sheet: its words, its buttons, and the shared picture filling its frame. */
     static Expect shareSheet(OverlaySheet* sheet)
     {
@@ -687,13 +700,7 @@ TEST_P(ScreensFit, TheShellsShareAndReviewSheets)
 {
     ShellStateReset reset;
     TestShellRoot root;
-    root.getOverlayHost()->fitToWindow();
-    world().runScene(GameScene::create(0));
-    turn();
-    SocialManager::launchTwitterWithImage(ShareText::message(), ShareText::imagePath(), true);
-    turn();
-    ASSERT_EQ(root.sheets().size(), 1u);
-    auto* share = dynamic_cast<OverlaySheet*>(root.sheets().back());
+    OverlaySheet* share = postShare(root);
     ASSERT_NE(share, nullptr);
     look("share-sheet", shareSheet(share));
     ShellRoot::dismissFromCurrent(root.sheets().back());
@@ -929,13 +936,7 @@ TEST_P(BrokenScreens, ASharePictureShortOfItsFrameIsSeen)
 {
     ShellStateReset reset;
     TestShellRoot root;
-    root.getOverlayHost()->fitToWindow();
-    world().runScene(GameScene::create(0));
-    turn();
-    SocialManager::launchTwitterWithImage(ShareText::message(), ShareText::imagePath(), true);
-    turn();
-    ASSERT_EQ(root.sheets().size(), 1u);
-    auto* sheet = dynamic_cast<OverlaySheet*>(root.sheets().back());
+    OverlaySheet* sheet = postShare(root);
     ASSERT_NE(sheet, nullptr);
     OverlayView* frame = sheet->getBodyView();
     ASSERT_NE(frame, nullptr) << "the share sheet shows no picture";

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "story/SaveSlots.h"
 #include "story/TimersManager.h"
 #include "support/FileHelpers.h"
+#include "support/FileModesForRoot.h"
 #include "support/LogLines.h"
 #include "support/game/GameScreenFixture.h"
 #include "support/game/ScreenDoubles.h"
@@ -162,12 +164,19 @@ protected:
         case Refusal::ReadOnlyFolder:
         {
             ::chmod(home.dataFolder().c_str(), 0555);
+            // Root passes a folder's mode by: this thread, which plays the game, gives that up.
+            _modes.emplace();
+            if (!_modes->holds())
+            {
+                why = _modes->why();
+                return false;
+            }
             const std::string probe = home.dataFolder() + "probe";
             if (FILE* file = std::fopen(probe.c_str(), "w"))
             {
                 std::fclose(file);
                 std::remove(probe.c_str());
-                why = "a read-only folder does not stop this user (root)";
+                why = "a read-only folder does not stop this user";
                 return false;
             }
             return true;
@@ -184,7 +193,10 @@ protected:
         e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
         SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::None);
         if (_refusal == Refusal::ReadOnlyFolder)
+        {
+            _modes.reset();
             ::chmod(home.dataFolder().c_str(), 0700);
+        }
         if (_refusal == Refusal::PlainFile && !_aside.empty())
         {
             std::remove(home.dataFolder().substr(0, home.dataFolder().size() - 1).c_str());
@@ -205,6 +217,7 @@ protected:
     ScreenDoubles doubles;
     Refusal _refusal = Refusal::EveryWrite;
     std::string _aside;
+    std::optional<FileModesForRoot> _modes;
 };
 
 class UnsavedNewGameTest : public UnsavedGameTest, public testing::WithParamInterface<RefusalCase>

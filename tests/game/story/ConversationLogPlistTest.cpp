@@ -188,8 +188,11 @@ TEST_F(ConversationLogPlistTest, AFailedSaveKeepsTheOldFileAndARunOfFailuresIsSa
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
     EXPECT_EQ(readFile(home.backlogPath(3)), "slot three as it was");
     EXPECT_EQ(readFile(home.backlogPath(0)), before);
-    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write"), 1)
-        << "one line for the run of failures, none again on release: " << lines.joined();
+    // A run of failures is said once a file: slot 3's and slot 0's, none again on release.
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write the backlog of slot 3"), 1)
+        << lines.joined();
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write the backlog of slot 0"), 1)
+        << lines.joined();
 
     // Every line read writes the backlog: a folder that cannot be written is not said per line.
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Sync);
@@ -198,7 +201,8 @@ TEST_F(ConversationLogPlistTest, AFailedSaveKeepsTheOldFileAndARunOfFailuresIsSa
     EXPECT_FALSE(ConversationLogPlist::logAnswer(1, "not written"));
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
     EXPECT_EQ(readFile(home.backlogPath(0)), before);
-    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write"), 1) << lines.joined();
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write the backlog of slot 0"), 1)
+        << lines.joined();
 
     // A write that works ends the run, and says so; the next failure is said again.
     ASSERT_TRUE(ConversationLogPlist::logLine(10, 6, "A", "written"));
@@ -208,7 +212,8 @@ TEST_F(ConversationLogPlistTest, AFailedSaveKeepsTheOldFileAndARunOfFailuresIsSa
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create);
     EXPECT_FALSE(ConversationLogPlist::logLine(10, 7, "A", "not written"));
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
-    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write"), 2) << lines.joined();
+    EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write the backlog of slot 0"), 2)
+        << lines.joined();
 }
 
 TEST_F(ConversationLogPlistTest, AnEmptyLogIsAppendedTo)
