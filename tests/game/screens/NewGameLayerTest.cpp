@@ -17,7 +17,6 @@
 #include "scene/Sprite.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/NewGameLayer.h"
-#include "screens/ScreenLinks.h"
 #include "screens/ScreenMetrics.h"
 #include "screens/TitleLayer.h"
 #include "screens/TitleMenuLayer.h"
@@ -117,9 +116,7 @@ protected:
     /** The title, its menu and the name entry over it. */
     NewGameLayer* openNameEntry()
     {
-        ScreenLinks::Links links = ScreenLinks::current();
-        links.titleMenu = ScreenLinks::productLinks().titleMenu;
-        ScreenLinks::install(links);
+        useRealTitleMenu();
         world().runScene(TitleLayer::createScene());
         tap("2/1");
         tap("9/9/10");

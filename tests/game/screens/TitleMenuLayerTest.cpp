@@ -22,7 +22,6 @@
 #include "screens/NewGameLayer.h"
 #include "screens/ProfileLayer.h"
 #include "screens/SaveLoadLayer.h"
-#include "screens/ScreenLinks.h"
 #include "screens/ShareText.h"
 #include "screens/TitleLayer.h"
 #include "screens/TitleMenuLayer.h"
@@ -76,9 +75,7 @@ protected:
         if (HasFatalFailure())
             return;
         // The real title menu; every screen it opens is a double.
-        ScreenLinks::Links links = ScreenLinks::current();
-        links.titleMenu = ScreenLinks::productLinks().titleMenu;
-        ScreenLinks::install(links);
+        useRealTitleMenu();
     }
 
     /** The title with its menu open, the bridge's calls so far forgotten. */

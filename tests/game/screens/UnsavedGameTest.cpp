@@ -18,7 +18,6 @@
 #include "foundation/io/AtomicFile.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/NewGameLayer.h"
-#include "screens/ScreenLinks.h"
 #include "screens/TitleLayer.h"
 #include "screens/TitleMenuLayer.h"
 #include "story/ConversationLogPlist.h"
@@ -120,9 +119,7 @@ protected:
         GameScreenFixture::SetUp();
         if (HasFatalFailure())
             return;
-        ScreenLinks::Links links = ScreenLinks::current();
-        links.titleMenu = ScreenLinks::productLinks().titleMenu;
-        ScreenLinks::install(links);
+        useRealTitleMenu();
     }
 
     void TearDown() override

@@ -49,6 +49,13 @@ void GameScreenFixture::TearDown()
     GLFixture::TearDown();
 }
 
+void GameScreenFixture::useRealTitleMenu()
+{
+    ScreenLinks::Links links = ScreenLinks::current();
+    links.titleMenu = ScreenLinks::productLinks().titleMenu;
+    ScreenLinks::install(links);
+}
+
 void GameScreenFixture::tap(const std::string& path)
 {
     std::string failure;

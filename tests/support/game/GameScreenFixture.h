@@ -43,6 +43,8 @@ protected:
     void answer(int k);
     void advance(float seconds) { _world->advance(seconds); }
     void step(int frames = 1) { _world->step(frames); }
+    /** The title opens the game's real title menu from here on; its other screens stay as set. */
+    void useRealTitleMenu();
     template <typename T>
     T* find(const std::string& path) const
     {
