@@ -7,7 +7,6 @@
 #include "scene/actions/ActionInterval.h"
 #include "foundation/base/Log.h"
 #include "foundation/base/StringFormat.h"
-#include "foundation/base/__Array.h"
 #include "scene/events/EventDispatcher.h"
 #include "director/Director.h"
 #include "ui/controls/Scale9Sprite.h"
@@ -57,20 +56,6 @@ constexpr float kButtonGap = 5.0f;
 
 /** The slot whose backlog nothing writes: opened, it is a fresh backlog. */
 constexpr int kFreshBacklogSlot = 5;
-
-/** Whether the backlog holds anything but the placeholder of a new file. */
-bool holdsEntries(ConversationLogPlist::PlistRoot* backlog)
-{
-    e2d::__Array* entries = backlog->getLogArray();
-    for (int i = 0; entries && i < entries->count(); ++i)
-    {
-        using ConversationLogPlist::LogArrayData;
-        e2d::__Dictionary* entry = ConversationLogPlist::PlistRoot::getEntry(entries, i);
-        if (LogArrayData::toInt(LogArrayData::getKind(entry)) != 0)
-            return true;
-    }
-    return false;
-}
 
 /** Bytes of the character whose lead byte is `lead`, before the end is taken into account. */
 size_t characterBytes(unsigned char lead)
@@ -328,16 +313,10 @@ bool NewGameLayer::startNewGame(const std::string& lastName, const std::string& 
     // Slot 5's file is the empty backlog, but it is a file like any other: a new game starts
     // empty whatever it holds. It is only read here (and only when it is there): the new
     // game's first write is slot 0's own backlog.
-    std::string slotFive;
-    if (ConversationLogPlist::PlistRoot::readFileText(kFreshBacklogSlot, slotFive))
-    {
-        ConversationLogPlist::PlistRoot* fresh =
-            ConversationLogPlist::PlistRoot::create(kFreshBacklogSlot);
-        if (fresh && holdsEntries(fresh))
-            e2d::log("NewGameLayer: the backlog of slot %d holds entries; the new game starts "
-                     "without them",
-                     kFreshBacklogSlot);
-    }
+    if (ConversationLogPlist::holdsEntries(kFreshBacklogSlot))
+        e2d::log("NewGameLayer: the backlog of slot %d holds entries; the new game starts "
+                 "without them",
+                 kFreshBacklogSlot);
     // The backlog first: a kill before the records leaves the old game with an empty backlog,
     // never the new game with the old one. The heart is spent in the records' batch, so it is
     // spent only when they are written; a write that fails puts both files back.

@@ -688,4 +688,23 @@ bool copyEntries(int slot, std::vector<LogEntry>& entries)
     return true;
 }
 
+bool holdsEntries(int slot)
+{
+    std::string text;
+    if (!PlistRoot::readFileText(slot, text))
+        return false;
+    const e2d::Value contents = e2d::plist::read(text.data(), text.size());
+    if (!isBacklog(contents))
+        return false;
+    e2d::__Dictionary* root = e2d::__Dictionary::createFromValueMap(contents.asValueMap());
+    if (!root)
+        return false;
+    e2d::__Array* log = getArrayForKey(root, kLog);
+    bool holds = false;
+    for (int i = 0; log && !holds && i < static_cast<int>(log->count()); ++i)
+        holds = kindOf(PlistRoot::getEntry(log, i)) != kKindEmpty;
+    root->release();
+    return holds;
+}
+
 } // namespace ConversationLogPlist

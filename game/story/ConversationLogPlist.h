@@ -168,6 +168,11 @@ struct LogEntry
  *  list empty) when the backlog cannot be opened. */
 bool copyEntries(int slot, std::vector<LogEntry>& entries);
 
+/** Whether the slot's file holds a line or an answer (a new backlog holds only its placeholder).
+ *  The file is only read: unlike opening the slot, nothing is written or set aside, whatever
+ *  state the file is in. False when it is missing or not a backlog. */
+bool holdsEntries(int slot);
+
 /** Logs a line the player has left into slot 0's backlog: nothing when the last entry (unless it
  *  is an answer) is this very line; the placeholder becomes the line; else the line is appended.
  *  True when the backlog holds the line afterwards. */

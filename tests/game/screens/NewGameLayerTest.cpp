@@ -316,6 +316,9 @@ TEST_F(NewGameLayerTest, ANewGameStartsWithAnEmptyBacklogWhateverSlotFivesFileHo
     writeGameInProgress();
     // Slot 5's file stands for the empty backlog; edited by hand it holds two lines.
     ASSERT_TRUE(ConversationLogPlist::PlistRoot::replaceFile(5, readFile(home.backlogPath(0))));
+    // And its stamp is not the one slot 5's records name: opened as a backlog, it would be
+    // replaced by an empty one.
+    SaveDataManager::setConversationLogStamp(5, "a stamp of another state of slot 5");
     const std::string slotFive = readFile(home.backlogPath(5));
     openNameEntry();
     LogLines log;
