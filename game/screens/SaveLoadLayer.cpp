@@ -32,7 +32,7 @@ const char* const SaveLoadLayer::kOverwriteQuestion = "要覆盖存档吗？";
 const char* const SaveLoadLayer::kCreateQuestion = "要创建存档吗？";
 const char* const SaveLoadLayer::kLoadQuestion = "要读取存档吗？";
 const char* const SaveLoadLayer::kNoDataText = "没有存档";
-const char* const SaveLoadLayer::kLoadFailed = "没能读取存档。";
+const char* const SaveLoadLayer::kLoadFailed = "没能保存游戏。\n无法读取存档。";
 const char* const SaveLoadLayer::kSaveFailed = "没能保存游戏。";
 
 namespace {

@@ -46,7 +46,9 @@ public:
     static const char* const kCreateQuestion;    // "要创建存档吗？"
     static const char* const kLoadQuestion;      // "要读取存档吗？"
     static const char* const kNoDataText;        // "没有存档"
-    static const char* const kLoadFailed;        // "没能读取存档。"
+    /** A load is a copy into slot 0: what fails is its write, so the box says the game could
+     *  not be saved, and that the slot cannot be loaded. */
+    static const char* const kLoadFailed;        // "没能保存游戏。\n无法读取存档。"
     static const char* const kSaveFailed;        // "没能保存游戏。"
 
     /** Null only when the layer cannot be made. */

@@ -19,6 +19,7 @@
 #include "foundation/io/AtomicFile.h"
 #include "foundation/io/FileUtils.h"
 #include "foundation/io/Plist.h"
+#include "foundation/io/UserDefault.h"
 #include "story/PlistLookup.h"
 #include "story/SaveDataManager.h"
 
@@ -82,6 +83,16 @@ std::string stampOf(const e2d::Value& contents)
     return stamp != map.end() && stamp->second.getType() == e2d::Value::Type::STRING
                ? stamp->second.asString()
                : std::string();
+}
+
+/** The errno of a backlog write refused while the store is behind. */
+constexpr int kRecordsBehind = EAGAIN;
+
+/** What a backlog's failed write says of its reason. */
+std::string writeFailure(int err)
+{
+    return err == kRecordsBehind ? "the records it belongs to could not be written"
+                                 : e2d::unwritableReason(err);
 }
 
 /** Which file a path names: a file is replaced, never changed in place, so the same identity
@@ -347,7 +358,7 @@ bool PlistRoot::removeFile(int slot)
     const std::string path = getFilePath(slot);
     if (path.empty())
         return true;
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT)
+    if (e2d::removeFile(path))
         return true;
     e2d::log("ConversationLogPlist: could not delete %s (%s)", path.c_str(), std::strerror(errno));
     return false;
@@ -383,35 +394,47 @@ bool PlistRoot::init(int slot)
         // write and the records' write of a save or a load.
         stale = isBacklog(contents);
     }
+    // What the log says of the file found, once its fate is known: a file that keeps failing is
+    // said when it starts failing (every line read opens the backlog), and says what happened.
+    std::string found;
     if (stale)
     {
-        e2d::log("ConversationLogPlist: the backlog of slot %d belongs to another state of the "
-                 "slot (an interrupted save or load); an empty one takes its place",
-                 slot);
+        found = "the backlog of slot " + std::to_string(slot) +
+                " belongs to another state of the slot (an interrupted save or load)";
     }
     else if (err != ENOENT)
     {
         // Damaged, or over the read limit and so never read: kept aside for the user either way.
-        std::string note;
-        if (!e2d::setAsideUnreadable(path, err, note))
+        if (!e2d::setAsideUnreadable(path, err, found))
         {
-            e2d::log("ConversationLogPlist: %s; it is kept and the backlog is not opened",
-                     note.c_str());
+            if (e2d::writeFailedFor(path))
+                e2d::log("ConversationLogPlist: %s; it is kept and the backlog is not opened",
+                         found.c_str());
             return false;
         }
-        e2d::log("ConversationLogPlist: %s; a new backlog takes its place", note.c_str());
     }
 
     _root = newRoot(stamp);
     if (!_root)
         return false;
-    if (!writeText(slot, getText()))
+    if (!replaceFile(slot, getText()))
     {
+        const int writeErr = errno;
+        if (e2d::writeFailedFor(path))
+            e2d::log("ConversationLogPlist: %s%scould not write a new backlog of slot %d to %s: %s; %s",
+                     found.c_str(), found.empty() ? "" : "; ", slot, path.c_str(),
+                     writeFailure(writeErr).c_str(),
+                     stale ? "the file is kept as it is" : "the backlog is not opened");
         // Nothing was opened: the release must not try the write again.
         _root->release();
         _root = nullptr;
         return false;
     }
+    if (!found.empty())
+        e2d::log("ConversationLogPlist: %s; %s takes its place", found.c_str(),
+                 stale ? "an empty one" : "a new backlog");
+    if (e2d::writeSucceededFor(path))
+        e2d::log("ConversationLogPlist: the backlog of slot %d is written again", slot);
     _savedHash = contentHash();
     _savedKnown = true;
     return true;
@@ -495,6 +518,17 @@ bool PlistRoot::replaceFile(int slot, const std::string& text)
         errno = EINVAL;
         return false;
     }
+    // A backlog carries the stamp of the records in memory: written while those records are not
+    // on disk, it would stand there beside records of another state (the act before the one it
+    // holds, after a full disk refused the next act). It waits until the store writes again.
+    e2d::UserDefault* store = e2d::UserDefault::getInstance();
+    if (store->isBehind())
+        store->flush();
+    if (store->isBehind())
+    {
+        errno = kRecordsBehind;
+        return false;
+    }
     if (!e2d::writeFileAtomically(path, text))
         return false;
     rememberWritten(path);
@@ -527,10 +561,9 @@ bool PlistRoot::writeText(int slot, const std::string& text) const
         // limit, a full disk) is said when it starts, not at every line.
         const int err = errno;
         if (e2d::writeFailedFor(path))
-            e2d::log("ConversationLogPlist: could not write the backlog of slot %d%s%s%s; the old "
-                     "file is kept",
-                     slot, path.empty() ? "" : " to ", path.c_str(),
-                     err == EFBIG ? (": " + e2d::unwritableReason(err)).c_str() : "");
+            e2d::log("ConversationLogPlist: could not write the backlog of slot %d%s%s: %s; the "
+                     "old file is kept",
+                     slot, path.empty() ? "" : " to ", path.c_str(), writeFailure(err).c_str());
         return false;
     }
     if (e2d::writeSucceededFor(path))

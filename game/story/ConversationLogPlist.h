@@ -28,6 +28,8 @@ class __String;
  * both a new stamp: the root's "STAMP" text and the slot's "ConversationLogStamp" record. A file
  * whose stamp is not its slot's (no stamp counts as "") is left for a new, empty backlog when the
  * slot is opened, with one log line. Older files carry no stamp, and older readers pass it by.
+ * The end of an act gives slot 0's records a new stamp in the batch that names the next act, so
+ * the act's backlog never stands beside the next act's records as theirs.
  */
 namespace ConversationLogPlist {
 
@@ -90,7 +92,9 @@ public:
     static bool readFileText(int slot, std::string& text);
     /** Replaces the slot's file with the text (a backlog's) atomically; false, with the old
      *  file kept, when it cannot be written, errno telling why (EFBIG for a text over the read
-     *  limit, which no reader would take). */
+     *  limit, which no reader would take). A backlog is never written while the store holds
+     *  records it could not write (`UserDefault::isBehind`, after one more try to flush them):
+     *  it carries their stamp, and would stand on disk beside records of another state. */
     static bool replaceFile(int slot, const std::string& text);
     /** Deletes the slot's file; true when none is left. */
     static bool removeFile(int slot);
@@ -99,7 +103,8 @@ public:
      *  dictionary holding a "LOG" array is set aside as "<name>.unreadable-<time>" (one log line)
      *  and a new one takes its place; so does, without being set aside, a file whose stamp is not
      *  the slot's. A new file carries the slot's stamp. False when no file could be read or
-     *  written. */
+     *  written; a file that could not be set aside or replaced is then kept byte for byte. A
+     *  file that keeps failing so is logged once, when it starts failing. */
     virtual bool init(int slot);
     virtual e2d::__Dictionary* getRoot() const { return _root; }
     virtual int getSlot() const { return _slot; }

@@ -245,7 +245,8 @@ void GameLayer::showMessage(int lineIndex)
     }
     const std::string speaker = StageList::getChara(line);
     const int chara = characterNumber(speaker);
-    if (!SaveDataManager::setConversationPosition(0, _conversationId, lineIndex))
+    _positionSaved = SaveDataManager::setConversationPosition(0, _conversationId, lineIndex);
+    if (!_positionSaved)
         saveFailed();
     if (getChildByTag(kTagConversation))
         return;
@@ -312,6 +313,8 @@ bool GameLayer::leaveLine()
                     _conversationId, _messageIndex,
                     ConversationLayer::shownName(speaker, characterNumber(speaker)), text))
                 saveFailed();
+            else if (_positionSaved)
+                GameScene::saveWorked();
         }
     }
     if (e2d::Node* window = getChildByTag(kTagConversation))
@@ -423,23 +426,33 @@ void GameLayer::actEndReceived(e2d::EventCustom* event)
         return;
     const bool next = field(*map, "next").asBool();
 
-    // The act's backlog goes before the records name the next act (or the end of the run): a
-    // kill between the two leaves this act with an empty backlog, never the next one with this
-    // act's lines. Every writer of the backlog has let its file go by now.
-    ConversationLogPlist::PlistRoot::removeFile(0);
-
-    if (next)
+    // The records move on first, and with them the stamp the backlog must carry: from the moment
+    // they are on disk this act's backlog is no longer theirs, and is shown as empty (then
+    // replaced). So a kill at any instant leaves this act with its lines or the next act with
+    // none, and a write that fails (a full disk) changes nothing on disk: this act keeps its
+    // backlog, and no backlog is written until the records are (see `PlistRoot::replaceFile`).
+    bool saved = false;
     {
-        // The records of the next act belong together: all of them or none.
         SaveDataManager::Batch batch;
-        SaveDataManager::setAct(0, SaveDataManager::getAct(0) + 1);
-        SaveDataManager::setConversationID(0, -1);
-        SaveDataManager::setConversationBranchID(0, 0);
-        if (!batch.commit())
-            e2d::log("GameLayer: the next act could not be saved");
+        if (next)
+        {
+            SaveDataManager::setAct(0, SaveDataManager::getAct(0) + 1);
+            SaveDataManager::setConversationID(0, -1);
+            SaveDataManager::setConversationBranchID(0, 0);
+        }
+        else
+        {
+            SaveDataManager::resetRun();
+        }
+        SaveDataManager::setConversationLogStamp(0, ConversationLogPlist::PlistRoot::newStamp());
+        saved = batch.commit();
     }
-    else if (!SaveDataManager::resetRun())
-        e2d::log("GameLayer: the end of the run could not be saved");
+    // Every writer of the backlog has let its file go by now; one left behind is not shown.
+    if (saved)
+        ConversationLogPlist::PlistRoot::removeFile(0);
+    else
+        e2d::log("GameLayer: %s could not be saved; the act's end stays unsaved, with its backlog",
+                 next ? "the next act" : "the end of the run");
 
     unscheduleUpdate();
     if (GameScene* scene = getGameScene())

@@ -143,6 +143,9 @@ private:
     e2d::__Dictionary* _characters = nullptr;
     PlayableProgress::Verdict _verdict = PlayableProgress::kPlayable;
     bool _stopped = false;
+    /** Whether the shown line's position was written: with its backlog entry, the line is
+     *  saved whole. */
+    bool _positionSaved = false;
     /** Whether the lines of the conversation that are not dictionaries were counted in the log. */
     bool _nonDictionaryLinesSaid = false;
 };

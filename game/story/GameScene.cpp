@@ -251,11 +251,27 @@ void GameScene::stopForLoad()
         gameLayer->stopForLoad();
 }
 
+namespace {
+/** Whether the run of save failures going on has been told: each act is a scene of its own, and
+ *  the player hears of one unwritable folder once, not at every act. */
+bool s_saveFailureTold = false;
+} // namespace
+
+void GameScene::saveWorked()
+{
+    s_saveFailureTold = false;
+}
+
+void GameScene::forgetSaveFailureForTesting()
+{
+    s_saveFailureTold = false;
+}
+
 void GameScene::saveFailed()
 {
-    if (_saveFailureTold)
+    if (s_saveFailureTold)
         return;
-    _saveFailureTold = true;
+    s_saveFailureTold = true;
     e2d::log("GameScene: the game cannot be saved; play goes on without saving");
     AlertLayerEx::showOnce(this, kTagSaveFailure, kCannotSave, this, "main_btn_close.png",
                            E2D_MENU_SELECTOR(GameScene::saveFailureClosed));

@@ -78,9 +78,15 @@ public:
     /** Nothing of this game writes slot 0 any more; its stage and message window stop. */
     void stopForLoad() override;
     /** A save of this play could not be written (a folder that cannot be written, a full
-     *  disk). The first time in the scene the message box says so, over the play, with one log
-     *  line; later failures of the scene say nothing. Play goes on as it was, unsaved. */
+     *  disk). The first failure of a run of them says so in the message box, over the play, with
+     *  one log line; later failures say nothing, in this scene or the next act's, until a line
+     *  is saved whole again (`saveWorked`). Play goes on as it was, unsaved. */
     void saveFailed();
+    /** A line's position and backlog were both written: a later failure is a new run, said
+     *  again. */
+    static void saveWorked();
+    /** Test seam: forgets a run of failures already told, as a new process would. */
+    static void forgetSaveFailureForTesting();
     /** The message box of `saveFailed` was closed. */
     void saveFailureClosed(e2d::Ref* sender);
 
@@ -104,5 +110,4 @@ private:
     int _mode = 0;
     bool _playing = false;
     bool _ended = false;
-    bool _saveFailureTold = false;
 };

@@ -4,6 +4,7 @@
 #include "story/ConversationLogPlist.h"
 #include "story/LogText.h"
 #include "story/SaveDataManager.h"
+#include "story/SaveSlots.h"
 #include "story/StageFactory.h"
 #include "story/StageList.h"
 #include "story/StoryScenes.h"
@@ -66,11 +67,13 @@ void PlayableProgress::leaveForTitle(Verdict slotZeroVerdict)
 {
     if (slotZeroVerdict == kUnknownChapter)
     {
-        // The backlog first, as a new game does: a kill in between leaves the damaged progress
-        // with an empty backlog, never the new game with the old one.
-        if (!ConversationLogPlist::PlistRoot::replaceFile(0, ConversationLogPlist::PlistRoot::newFileText()) ||
-            !SaveDataManager::writeNewGame(SaveDataManager::getPlayerFirstName(0),
-                                           SaveDataManager::getPlayerLastName(0)))
+        // As a new game is written: an empty backlog, then the records, both or neither.
+        const std::string firstName = SaveDataManager::getPlayerFirstName(0);
+        const std::string lastName = SaveDataManager::getPlayerLastName(0);
+        if (SaveSlots::replace(0, ConversationLogPlist::PlistRoot::newFileText(),
+                               [&firstName, &lastName]() {
+                                   SaveDataManager::writeNewGame(firstName, lastName);
+                               }) != SaveSlots::Written::All)
             e2d::log("PlayableProgress: slot 0 could not be reset to a new game");
     }
     StoryScenes::fadeToTitle(kTitleFade);

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <string>
-#include <unistd.h>
 
 #include "foundation/base/Log.h"
 #include "foundation/io/UserDefault.h"
@@ -19,11 +18,6 @@ struct FileState
     bool known = false;
     bool exists = false;
     std::string bytes;
-
-    bool operator==(const FileState& other) const
-    {
-        return known == other.known && exists == other.exists && bytes == other.bytes;
-    }
 };
 
 FileState readState(const std::string& path)
@@ -39,21 +33,15 @@ FileState readState(const std::string& path)
     return state;
 }
 
-/** Puts the target's backlog back as it was before the copy, when it is not so any more (a
- *  write can fail after its rename, when the folder could not be synced). */
+/** Puts the target's backlog back as it was before the copy wrote it. */
 void restore(const std::string& path, const FileState& old)
 {
-    if (readState(path) == old)
-        return;
     if (!old.known)
     {
         e2d::log("SaveSlots: the old backlog %s was unreadable and stays replaced", path.c_str());
         return;
     }
-    const bool restored = old.exists ? e2d::writeFileAtomically(path, old.bytes)
-                                     : (::unlink(path.c_str()) == 0 || errno == ENOENT);
-    // A write that failed only at its folder sync has put the bytes back all the same.
-    if (!restored && !(readState(path) == old))
+    if (!(old.exists ? e2d::writeFileAtomically(path, old.bytes) : e2d::removeFile(path)))
         e2d::log("SaveSlots: could not put the old backlog %s back", path.c_str());
 }
 
@@ -118,11 +106,9 @@ SaveSlots::Written SaveSlots::replace(int slot, const std::string& backlog,
         return Written::NoBacklog;
     const FileState old = readState(path);
 
+    // A failed write leaves the old file as it was.
     if (!PlistRoot::replaceFile(slot, backlog))
-    {
-        restore(path, old);
         return Written::NoBacklog;
-    }
 
     bool written = false;
     {

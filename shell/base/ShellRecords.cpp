@@ -69,10 +69,10 @@ void makeParents(const std::string& path)
     if (slash == std::string::npos || slash == 0)
         return;
     const std::string parent = path.substr(0, slash);
-    if (::mkdir(parent.c_str(), 0700) != 0 && errno == ENOENT)
+    if (!e2d::makeFolder(parent) && errno == ENOENT)
     {
         makeParents(parent);
-        ::mkdir(parent.c_str(), 0700);
+        e2d::makeFolder(parent);
     }
 }
 
@@ -94,10 +94,13 @@ bool appendJsonLine(const std::string& name, json_t* object)
     line += '\n';
     const std::string path = pathOf(name);
     makeParents(path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = e2d::openToAppend(path);
     if (fd < 0)
     {
-        e2d::log("shell: cannot open %s: %s", path.c_str(), std::strerror(errno));
+        const int err = errno;
+        // Every event appends: a folder that cannot take them is said when it starts failing.
+        if (e2d::writeFailedFor(path))
+            e2d::log("shell: cannot open %s: %s", path.c_str(), e2d::unwritableReason(err).c_str());
         return false;
     }
     // One write as a rule, so that lines from a crash handler or another process never

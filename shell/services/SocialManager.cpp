@@ -141,7 +141,7 @@ void writeShare(const std::string& text, const Picture& picture)
                                    picture.height, picture.rgba, &error))
         {
             // A share is its text and its picture, or nothing.
-            ::unlink(ShellRecords::pathOf(base + ".txt").c_str());
+            e2d::removeFile(ShellRecords::pathOf(base + ".txt"));
             e2d::log("share: cannot write %s.png: %s; the share is not kept", base.c_str(),
                      error.c_str());
             return;

@@ -99,7 +99,7 @@ TEST_F(AnalyticsTest, TheClientKeyIsInNoFileAndNoLogLine)
     EXPECT_EQ(readFile(env.data().storePath()).find(key), std::string::npos);
 }
 
-TEST_F(AnalyticsTest, AnUnwritableFolderCostsOneLinePerRecord)
+TEST_F(AnalyticsTest, AnUnwritableFolderIsSaidOnceForItsRunOfRecords)
 {
     AnalyticsManager::startAnalytics();
     writeFile(ShellRecords::pathOf("blocked"), "a file where a folder should be");
@@ -107,7 +107,7 @@ TEST_F(AnalyticsTest, AnUnwritableFolderCostsOneLinePerRecord)
     LogLines log;
     AnalyticsManager::reportAnalyticsWithEvent("lost");
     AnalyticsManager::reportAnalyticsWithEvent("lost too");
-    EXPECT_EQ(log.countContaining("shell: cannot"), 2) << log.joined();
+    EXPECT_EQ(log.countContaining("shell: cannot"), 1) << "every event appends: " << log.joined();
 }
 
 TEST_F(AnalyticsTest, AChildThatAbortsLeavesItsCrashLineAndDiesOfSigabrt)

@@ -1,10 +1,13 @@
 #include "foundation/io/AtomicFile.h"
 
+#include "foundation/io/HeldFolder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -12,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -66,14 +70,50 @@ bool writeAll(int fd, const unsigned char* data, size_t size)
     return true;
 }
 
-bool syncFolder(const std::string& folder)
+/** Syncs the folder of a rename, when it can be opened for that (a folder the user may write but
+ *  not read cannot be). */
+void syncFolder(int dir, const std::string& folder)
 {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    bool ok = ::fsync(fd) == 0;
+        return;
+    ::fsync(fd);
     ::close(fd);
-    return ok;
+}
+
+/** A new temporary file for the write of `name` (below `dir`), next to it, named as
+ *  `isAtomicTemporaryName` says: its descriptor, or -1 with errno. */
+int createTemporary(int dir, const std::string& name, std::string& tempName)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<std::uint64_t> s_count{0};
+    const size_t slash = name.rfind('/');
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    // The name is cut so that the suffix still fits within a file-name limit of 255.
+    const std::string prefix = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) +
+                               "." + base.substr(0, 200) + kTemporarySuffix;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        // Unpredictable names, so that nothing planted can be waiting under one (O_EXCL refuses it
+        // anyway); the count keeps two tries apart when the system has no random bytes to give.
+        std::uint64_t bits = 0;
+        if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+            bits = static_cast<std::uint64_t>(::getpid()) << 40 ^
+                   static_cast<std::uint64_t>(std::time(nullptr));
+        bits ^= s_count.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull;
+        std::string unique(kTemporaryUniqueLength, 'A');
+        for (char& c : unique)
+        {
+            c = kLetters[bits % (sizeof(kLetters) - 1)];
+            bits /= sizeof(kLetters) - 1;
+        }
+        tempName = prefix + unique;
+        const int fd = ::openat(dir, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -100,18 +140,9 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
         errno = EINVAL;
         return false;
     }
-
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-
-    // The temporary file must sit in the target's folder: rename is only atomic within one file
-    // system. The name is cut so that the suffix still fits within a file-name limit of 255.
-    std::string tempPath = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." +
-                           name.substr(0, 200) + kTemporarySuffix + "XXXXXX";
-    std::vector<char> tempName(tempPath.begin(), tempPath.end());
-    tempName.push_back('\0');
-
+    // The temporary file sits in the target's folder (rename is only atomic within one file
+    // system), reached as the target is: through the held folder when it lies in one.
+    const HeldPath target(path);
     if (failsAt(AtomicWriteStep::Create, path))
         return false;
     // A file its readers would refuse is not written: the old one, still readable, stays.
@@ -120,24 +151,29 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
         errno = EFBIG;
         return false;
     }
-    int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (const int moved = target.changeable())
+    {
+        errno = moved;
+        return false;
+    }
+    std::string tempName;
+    const int fd = createTemporary(target.dir(), target.name(), tempName);
     if (fd < 0)
         return false;
-    tempPath = tempName.data();
 
     // The caller hears the errno of the step that failed, not that of the clean-up.
     auto abandon = [&](bool closeFirst) {
         const int err = errno;
         if (closeFirst)
             ::close(fd);
-        ::unlink(tempPath.c_str());
+        ::unlinkat(target.dir(), tempName.c_str(), 0);
         errno = err;
         return false;
     };
 
     struct stat old;
     mode_t mode = 0644;
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if (::fstatat(target.dir(), target.name().c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
         mode = old.st_mode & 07777;
     if (::fchmod(fd, mode) != 0)
         return abandon(true);
@@ -158,11 +194,21 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     if (::close(fd) != 0)
         return abandon(false);
 
-    if (failsAt(AtomicWriteStep::Rename, path) || ::rename(tempPath.c_str(), path.c_str()) != 0)
+    // The folder may have moved while the bytes were written: the file then stays out of it.
+    if (const int moved = target.changeable())
+    {
+        errno = moved;
+        return abandon(false);
+    }
+    if (failsAt(AtomicWriteStep::Rename, path) ||
+        ::renameat(target.dir(), tempName.c_str(), target.dir(), target.name().c_str()) != 0)
         return abandon(false);
 
-    if (failsAt(AtomicWriteStep::SyncDir, path) || !syncFolder(folder))
-        return false;
+    // The new file is in place, whole: that is the write, whatever the folder's sync says. A
+    // folder that cannot be synced (one the user may write but not read) only leaves the rename's
+    // durability to the file system.
+    if (!failsAt(AtomicWriteStep::SyncDir, path))
+        syncFolder(target.dir(), target.folderName());
     return true;
 }
 
@@ -186,9 +232,18 @@ bool isAtomicTemporaryName(const std::string& name)
 
 int removeLeftoverTemporaries(const std::string& folder)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    const HeldPath at(folder);
+    if (at.changeable() != 0)
         return 0;
+    const int listed = ::openat(at.dir(), at.name().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return 0;
+    DIR* dir = ::fdopendir(listed);
+    if (!dir)
+    {
+        ::close(listed);
+        return 0;
+    }
     const int dirFd = ::dirfd(dir);
     int removed = 0;
     while (const dirent* entry = ::readdir(dir))
@@ -291,7 +346,9 @@ template <typename Buffer>
 int readBounded(const std::string& path, Buffer& buffer, size_t& length)
 {
     length = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A held folder's file is read from the folder that was claimed, wherever it went.
+    const HeldPath at(path);
+    const int fd = ::openat(at.dir(), at.name().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
     struct stat st;
@@ -401,6 +458,8 @@ std::string unwritableReason(int err)
 {
     if (err == EFBIG)
         return "it would be larger than the read limit (" + std::to_string(readLimit()) + " bytes)";
+    if (err == kFolderMoved)
+        return "its folder is no longer where this game claimed it (moved or removed)";
     return err != 0 ? std::strerror(err) : "it could not be written";
 }
 
@@ -438,18 +497,27 @@ bool setFileAside(const std::string& path, std::string& aside, int& err)
         err = failure;
         return false;
     }
+    const HeldPath at(path);
+    if (const int moved = at.changeable())
+    {
+        err = moved;
+        return false;
+    }
     const std::time_t now = std::time(nullptr);
     struct tm tm;
     char stamp[32] = "0";
     if (::gmtime_r(&now, &tm))
         std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &tm);
-    const std::string base = path + ".unreadable-" + stamp;
+    const std::string suffix = std::string(".unreadable-") + stamp;
+    const int dir = at.dir();
+    const char* from = at.name().c_str();
     for (int n = 0; n < 1000; ++n)
     {
-        const std::string candidate = n == 0 ? base : base + "-" + std::to_string(n);
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0)
+        const std::string candidateSuffix = n == 0 ? suffix : suffix + "-" + std::to_string(n);
+        const std::string candidate = at.name() + candidateSuffix;
+        if (::renameat2(dir, from, dir, candidate.c_str(), RENAME_NOREPLACE) == 0)
         {
-            aside = candidate;
+            aside = path + candidateSuffix;
             return true;
         }
         if (errno == EEXIST)
@@ -461,17 +529,57 @@ bool setFileAside(const std::string& path, std::string& aside, int& err)
         }
         // A file system without no-replace renames: look first, then rename.
         struct stat st;
-        if (::lstat(candidate.c_str(), &st) == 0)
+        if (::fstatat(dir, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
-        if (::rename(path.c_str(), candidate.c_str()) == 0)
+        if (::renameat(dir, from, dir, candidate.c_str()) == 0)
         {
-            aside = candidate;
+            aside = path + candidateSuffix;
             return true;
         }
         err = errno;
         return false;
     }
     err = EEXIST;
+    return false;
+}
+
+bool removeFile(const std::string& path)
+{
+    const HeldPath at(path);
+    if (const int moved = at.changeable())
+    {
+        errno = moved;
+        return false;
+    }
+    return ::unlinkat(at.dir(), at.name().c_str(), 0) == 0 || errno == ENOENT;
+}
+
+int openToAppend(const std::string& path)
+{
+    const HeldPath at(path);
+    if (const int moved = at.changeable())
+    {
+        errno = moved;
+        return -1;
+    }
+    return ::openat(at.dir(), at.name().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
+bool makeFolder(const std::string& path)
+{
+    const HeldPath at(path);
+    if (const int moved = at.changeable())
+    {
+        errno = moved;
+        return false;
+    }
+    if (::mkdirat(at.dir(), at.name().c_str(), 0700) == 0)
+        return true;
+    struct stat st;
+    if (errno == EEXIST && ::fstatat(at.dir(), at.name().c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
+        return true;
+    if (errno == 0 || errno == EEXIST)
+        errno = ENOTDIR;
     return false;
 }
 

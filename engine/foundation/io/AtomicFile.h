@@ -11,11 +11,25 @@ namespace e2d {
  *  More bytes than `readLimit()` are not written at all (false, errno EFBIG, refused as the
  *  Create step begins): every reader refuses such a file, so the old one, which they can read,
  *  is kept.
- *  A failure of the last step (the folder sync) comes after the rename: the target then already
- *  holds the new bytes, whole, but the call still returns false because their durability is not
- *  known. An existing target's permission bits are kept; a new file gets 0644. */
+ *  Once the rename is done the target holds the new bytes, whole, and the write is done: a
+ *  folder that cannot be synced after it (one the user may write but not read) does not make it
+ *  a failure. An existing target's permission bits are kept; a new file gets 0644.
+ *  Every function here that reads or changes a file reaches a path below a folder this process
+ *  holds through that folder (`HeldPath`): a change there fails with `kFolderMoved` once the
+ *  folder's path leads elsewhere. */
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 bool writeFileAtomically(const std::string& path, const std::string& contents);
+
+/** Removes the file; true when none is left there (a missing one included), else false and
+ *  errno. */
+bool removeFile(const std::string& path);
+
+/** Opens the file for appending (made with 0644 when missing, close-on-exec): its descriptor, or
+ *  -1 and errno. */
+int openToAppend(const std::string& path);
+
+/** Makes the folder (0700); true when it is there afterwards, else false and errno. */
+bool makeFolder(const std::string& path);
 
 /** Whether a file name has the form of the temporary files of `writeFileAtomically`:
  *  ".<name>.tmp-" and six letters or digits. */
@@ -74,7 +88,8 @@ void setReadLimitForTesting(size_t bytes);
 std::string unreadableReason(int err);
 
 /** What a writer's log line says of a failed `writeFileAtomically`, by its errno: "it would be
- *  larger than the read limit (N bytes)" for EFBIG, else the system's text of the error. */
+ *  larger than the read limit (N bytes)" for EFBIG, that the folder moved for `kFolderMoved`,
+ *  else the system's text of the error. */
 std::string unwritableReason(int err);
 
 /** Moves an unreadable file out of the way, to "<path>.unreadable-<UTC time>" (a number is
@@ -102,7 +117,8 @@ void setSetAsideFailureForTesting(int err);
  *  it is left empty otherwise. */
 int readOrSetAside(const std::string& path, std::string& out, std::string& note);
 
-/** Test seam: makes the given step fail on every following call until reset to None. */
+/** Test seam: makes the given step fail on every following call until reset to None. A failed
+ *  SyncDir leaves the folder unsynced, and the write, done by then, still answers true. */
 enum class AtomicWriteStep { None, Create, Write, Sync, Rename, SyncDir };
 void setAtomicWriteFailureForTesting(AtomicWriteStep step);
 

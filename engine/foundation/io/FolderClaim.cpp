@@ -1,5 +1,7 @@
 #include "foundation/io/FolderClaim.h"
 
+#include "foundation/io/HeldFolder.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -25,22 +27,24 @@ int lockAtOnce(int fd)
 }
 
 /**
- * The lock file of earlier versions, opened and locked as they did: its descriptor, or -1 when
- * it plays no part (with `*held` set when another process holds its lock).
+ * The lock file `name` below the folder, opened and locked as earlier versions did: its
+ * descriptor, or -1 when it plays no part (with `*held` set when another process holds its lock,
+ * and errno telling why it could not be used otherwise).
  */
-int lockOldFile(const std::string& path, bool* held)
+int lockOldFile(int folder, const char* name, bool* held)
 {
     *held = false;
     // Read-only is enough for a lock. Not following a link keeps a planted one from pointing
     // the file's creation elsewhere; non-blocking keeps a FIFO in its place from hanging the open.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                          0600);
+    const int fd = ::openat(folder, name, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                            0600);
     if (fd < 0)
         return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {
         ::close(fd);
+        errno = EINVAL;
         return -1;
     }
     const int err = lockAtOnce(fd);
@@ -48,6 +52,7 @@ int lockOldFile(const std::string& path, bool* held)
     {
         ::close(fd);
         *held = err == EWOULDBLOCK;
+        errno = err;
         return -1;
     }
     return fd;
@@ -89,40 +94,55 @@ FolderClaim::Result FolderClaim::claim(const std::string& folder, const Patience
 
 FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder its user may write but not read cannot be opened to be locked: it is reached by a
+    // descriptor that only names it, and claimed by the lock file inside it alone.
+    const bool unreadable = fd < 0 && errno == EACCES;
+    if (unreadable)
+        fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
     {
         _error = errno;
         return Result::Failed;
     }
-    const int err = lockAtOnce(fd);
-    if (err != 0)
+    if (!unreadable)
     {
-        ::close(fd);
-        if (err == EWOULDBLOCK)
-            return Result::HeldElsewhere;
-        _error = err;
-        return Result::Failed;
+        const int err = lockAtOnce(fd);
+        if (err != 0)
+        {
+            ::close(fd);
+            if (err == EWOULDBLOCK)
+                return Result::HeldElsewhere;
+            _error = err;
+            return Result::Failed;
+        }
     }
-    std::string oldPath = folder;
-    if (oldPath.empty() || oldPath.back() != '/')
-        oldPath += '/';
-    oldPath += kLockFileName;
     bool oldHeld = false;
-    const int oldFd = lockOldFile(oldPath, &oldHeld);
+    const int oldFd = lockOldFile(fd, kLockFileName, &oldHeld);
+    const int oldErr = errno;
     if (oldHeld)
     {
-        // An earlier version plays on the folder.
+        // An earlier version plays on the folder, or another game on an unreadable one.
         ::close(fd);
         return Result::HeldElsewhere;
     }
+    if (unreadable && oldFd < 0)
+    {
+        // The lock file was all the claim could rest on.
+        ::close(fd);
+        _error = oldErr;
+        return Result::Failed;
+    }
     _fd = fd;
     _oldFd = oldFd;
+    holdFolder(folder, _fd);
     return Result::Claimed;
 }
 
 void FolderClaim::release()
 {
+    if (_fd >= 0)
+        releaseHeldFolder(_fd);
     // Closing the only descriptor of an open file ends its lock.
     if (_oldFd >= 0)
         ::close(_oldFd);

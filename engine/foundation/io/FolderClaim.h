@@ -25,8 +25,14 @@ namespace e2d {
  * A process that was just killed keeps its locks for a moment (until its memory is gone): a held
  * folder is tried again for a while (`Patience`) before the claim is refused.
  *
+ * A folder its user may write but not read cannot be opened to be locked: such a folder is
+ * claimed by the lock file inside it alone (made when missing), so that two games still never
+ * share it; where that file cannot be used either, the claim fails.
+ *
  * Each claim opens the folder anew, so a second claim on a held folder is refused even within
- * the process that holds it.
+ * the process that holds it. While claimed, the folder is registered as held (`HeldPath`): the
+ * process reaches its files through the folder it claimed, and changes none once the folder's
+ * path leads elsewhere.
  */
 class FolderClaim
 {

@@ -48,6 +48,12 @@ public:
      *  the outermost `commitBatch` writes. A failed write keeps the changes for the next try. */
     void flush();
 
+    /** Whether memory holds changes that the last write could not put on disk (a full disk, a
+     *  folder that cannot be written, a store refused for its size): the file is behind until a
+     *  write works again. A file that must never be newer than the store (a backlog carrying the
+     *  stamp of the records) waits for it. */
+    bool isBehind() const { return _dirty && _writes.isFailing(); }
+
     /** Batches nest; nothing reaches the file until the outermost commit, which writes every
      *  change at once, so the file holds all of a batch or none of it. */
     void beginBatch();

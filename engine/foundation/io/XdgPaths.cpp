@@ -1,5 +1,7 @@
 #include "foundation/io/XdgPaths.h"
 
+#include "foundation/io/HeldFolder.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -85,6 +87,10 @@ std::string appDirectory(const char* variable, const char* fallbackBelowHome,
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     std::string folder = (base == "/" ? std::string() : base) + "/" + kAppFolder;
+    // A held folder that went away is not made again: its process writes only into the folder
+    // it claimed, and a new one at the path is for the next game to claim.
+    if (isHeldFolder(folder))
+        return folder + "/";
     if (!makeFolders(folder))
     {
         const int err = errno;

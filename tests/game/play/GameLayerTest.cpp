@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include "foundation/io/AtomicFile.h"
 #include "story/StageList.h"
+#include "story/GameScene.h"
+#include "support/FileHelpers.h"
 #include "support/LogLines.h"
+#include "support/SmallDisk.h"
 #include "support/WrittenStates.h"
 #include "PlayTestSupport.h"
 #include "StageTestSupport.h"
@@ -250,21 +254,11 @@ TEST_P(ActEndTest, TheActsEndMovesSlotZeroOnOrEndsTheRun)
     }
     ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "荷鲁斯", "一"));
     const e2d::Value payload(e2d::ValueMap{{"next", e2d::Value(c.next)}});
+    std::vector<WrittenStates::State> states;
     {
         WrittenStates writes(home.dataFolder());
         postEvent("ActEnd", &payload);
-        // Wherever a kill falls, the records of the next act (or of the run's end) never stand
-        // beside this act's backlog.
-        int moved = 0;
-        for (const WrittenStates::State& state : writes.states())
-        {
-            if (state.storedInt("Sunmir1_Act_0", 0) != c.act)
-            {
-                ++moved;
-                EXPECT_FALSE(state.has("conversationLog_0.plist")) << "after the write of " << state.written;
-            }
-        }
-        EXPECT_EQ(moved, 1) << "one write moves the act";
+        states = writes.states();
     }
 
     EXPECT_EQ(SaveDataManager::getAct(0), c.expectedAct);
@@ -282,6 +276,25 @@ TEST_P(ActEndTest, TheActsEndMovesSlotZeroOnOrEndsTheRun)
     EXPECT_FALSE(fileExists(home.backlogPath(0)));
     step(10);
     EXPECT_FALSE(fileExists(home.backlogPath(0))) << "nothing writes it back";
+
+    // Wherever a kill falls (after each write, and after the removal that ends the act), the
+    // game started again shows this act with its line, or the next act (or the run's end)
+    // without it: never one act with another act's lines.
+    states.push_back({"the removal of the backlog", WrittenStates::filesOf(home.dataFolder())});
+    int moved = 0;
+    for (const WrittenStates::State& state : states)
+    {
+        WrittenStates::restore(home.dataFolder(), state.files);
+        home.restart();
+        std::vector<ConversationLogPlist::LogEntry> shown;
+        ConversationLogPlist::copyEntries(0, shown);
+        const bool actsLine = std::any_of(shown.begin(), shown.end(),
+                                          [](const auto& entry) { return entry.text == "一"; });
+        const bool actMoved = SaveDataManager::getAct(0) != c.act;
+        moved += actMoved ? 1 : 0;
+        EXPECT_EQ(actsLine, !actMoved) << "after " << state.written;
+    }
+    EXPECT_GE(moved, 1) << "the act's end reached the disk";
 }
 
 INSTANTIATE_TEST_SUITE_P(NextOrNot, ActEndTest,
@@ -305,6 +318,147 @@ TEST_F(GameLayerTest, TheNextActIsSavedWholeOrNotAtAll)
     EXPECT_EQ(SaveDataManager::getAct(0), 1);
     EXPECT_EQ(SaveDataManager::getConversationID(0), 10);
     EXPECT_EQ(SaveDataManager::getConversationBranchID(0), 2);
+}
+
+/** What the game started again on the folder would show: slot 0's act and the texts of its
+ *  backlog. */
+struct Restored
+{
+    int act;
+    std::vector<std::string> texts;
+};
+
+Restored restoredGame(GameDataHome& home)
+{
+    home.restart();
+    std::vector<ConversationLogPlist::LogEntry> shown;
+    ConversationLogPlist::copyEntries(0, shown);
+    Restored restored{SaveDataManager::getAct(0), {}};
+    for (const ConversationLogPlist::LogEntry& entry : shown)
+    {
+        if (!entry.text.empty())
+            restored.texts.push_back(entry.text);
+    }
+    return restored;
+}
+
+/** Slot 0's act as the store file on disk holds it. */
+int actOnDisk(GameDataHome& home)
+{
+    return WrittenStates::State{"", WrittenStates::filesOf(home.dataFolder())}.storedInt(
+        "Sunmir1_Act_0", -1);
+}
+
+/** The store of a game whose records outgrow what may be written while its backlog does not
+ *  (a disk with room for the small file and not for the large one). */
+class ActEndUnsavedTest : public GameLayerTest
+{
+protected:
+    void TearDown() override
+    {
+        e2d::setReadLimitForTesting(0);
+        GameLayerTest::TearDown();
+    }
+
+    /** Act 1 read to "二", then its end refused by the store; the backlog as it stood. */
+    std::string endTheActUnsaved()
+    {
+        writeAct1();
+        installChapter(20);
+        atActStart(1);
+        play();
+        playLine();
+        playLine();
+        SaveDataManager::setPlayerFirstName(2, std::string(6000, 'x'));
+        const std::string backlog = readFile(home.backlogPath(0));
+        const size_t store = readFile(home.storePath()).size();
+        EXPECT_LT(backlog.size(), store / 2);
+        e2d::setReadLimitForTesting(store);
+        const e2d::Value payload(e2d::ValueMap{{"next", e2d::Value(true)}});
+        postEvent("ActEnd", &payload);
+        EXPECT_EQ(SaveDataManager::getAct(0), 2) << "the game plays on, unsaved";
+        return backlog;
+    }
+};
+
+TEST_F(ActEndUnsavedTest, TheActKeepsItsBacklogAndTheNextActWritesNoneOverIt)
+{
+    LogLines log;
+    const std::string backlog = endTheActUnsaved();
+    EXPECT_EQ(actOnDisk(home), 1);
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog) << "the act's backlog is kept";
+    EXPECT_EQ(log.countContaining("GameLayer: the next act could not be saved"), 1) << log.joined();
+
+    // The next act plays on, said once, and its lines stay off the disk.
+    step(200);
+    play();
+    ASSERT_EQ(gameLayer()->getScenario()->getAct(), 2);
+    playLine();
+    playLine();
+    EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 1) << log.joined();
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog) << "no line of act 2 beside act 1's records";
+
+    e2d::setReadLimitForTesting(0);
+    const Restored restored = restoredGame(home);
+    EXPECT_EQ(restored.act, 1);
+    EXPECT_THAT(restored.texts, ElementsAre("一", "二"));
+}
+
+TEST_F(ActEndUnsavedTest, OnceTheRecordsAreWrittenTheNextActsBacklogFollows)
+{
+    endTheActUnsaved();
+    step(200);
+    play();
+    ASSERT_EQ(gameLayer()->getScenario()->getAct(), 2);
+    playLine();
+    // Room again: the next line's records go first, then a backlog of the next act alone.
+    e2d::setReadLimitForTesting(0);
+    playLine();
+    playLine();
+    const Restored restored = restoredGame(home);
+    EXPECT_EQ(restored.act, 2);
+    EXPECT_FALSE(restored.texts.empty()) << "the lines read once the records were written";
+    for (const std::string& text : restored.texts)
+    {
+        EXPECT_NE(text, "一");
+        EXPECT_NE(text, "二");
+    }
+}
+
+TEST_F(GameLayerTest, TheNextActOnAFullDiskKeepsTheActsBacklog)
+{
+    writeAct1();
+    installChapter(20);
+    atActStart(1);
+    play();
+    playLine();
+    playLine();
+    const std::string folder = home.dataFolder();
+    const SmallDiskRun run = runOnSmallDisk(folder, 64 * 1024, [&] {
+        // The small disk starts empty: this act's records and backlog are written onto it, the
+        // records larger than a page, the backlog within one. Nothing here draws.
+        SaveDataManager::setPlayerFirstName(2, std::string(6000, 'x'));
+        ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "荷鲁斯", "一"));
+        ASSERT_TRUE(ConversationLogPlist::logLine(10, 1, "梅杰德", "二"));
+        const std::string backlog = readFile(home.backlogPath(0));
+        ASSERT_LT(backlog.size(), 4096u);
+        fillDisk(folder);
+        freeDiskPages(folder, 1);
+
+        const e2d::Value payload(e2d::ValueMap{{"next", e2d::Value(true)}});
+        postEvent("ActEnd", &payload);
+        EXPECT_EQ(readFile(home.backlogPath(0)), backlog) << "the act's backlog is kept";
+        EXPECT_EQ(actOnDisk(home), 1);
+        EXPECT_FALSE(ConversationLogPlist::logLine(10, 0, "荷鲁斯", "次の幕"));
+        EXPECT_EQ(readFile(home.backlogPath(0)), backlog) << "the next act's line stays off";
+
+        const Restored restored = restoredGame(home);
+        EXPECT_EQ(restored.act, 1);
+        EXPECT_THAT(restored.texts, ElementsAre("一", "二"));
+    });
+    if (run == SmallDiskRun::Unavailable)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(run, SmallDiskRun::Passed);
 }
 
 TEST_F(GameLayerTest, TheNextActIsSavedWhole)

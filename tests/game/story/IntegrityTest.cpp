@@ -418,8 +418,7 @@ std::string stepName(const testing::TestParamInfo<e2d::AtomicWriteStep>& info)
 
 INSTANTIATE_TEST_SUITE_P(EachStep, SlotCopyFailureTest,
                          testing::Values(e2d::AtomicWriteStep::Create, e2d::AtomicWriteStep::Write,
-                                         e2d::AtomicWriteStep::Sync, e2d::AtomicWriteStep::Rename,
-                                         e2d::AtomicWriteStep::SyncDir),
+                                         e2d::AtomicWriteStep::Sync, e2d::AtomicWriteStep::Rename),
                          stepName);
 
 TEST_F(IntegrityTest, ANewBacklogThatFitsOnAFullDiskWhereTheRecordsDoNotIsPutBack)

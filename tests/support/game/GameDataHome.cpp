@@ -4,6 +4,7 @@
 #include "foundation/io/AtomicFile.h"
 #include "foundation/io/Plist.h"
 #include "foundation/io/UserDefault.h"
+#include "story/GameScene.h"
 #include "story/SoundManager.h"
 #include "story/TimersManager.h"
 
@@ -17,6 +18,7 @@ void forgetEverything()
     e2d::UserDefault::resetXMLFilePathForTesting();
     TimersManager::forgetInstanceForTesting();
     SoundManager::forgetInstanceForTesting();
+    GameScene::forgetSaveFailureForTesting();
 }
 
 } // namespace

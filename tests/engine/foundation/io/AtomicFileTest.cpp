@@ -215,7 +215,7 @@ TEST(AtomicFile, FailureAtEachStepKeepsTheOldFile)
     }
 }
 
-TEST(AtomicFile, FolderSyncFailureReportsFalseAfterTheRename)
+TEST(AtomicFile, AFolderThatCannotBeSyncedLeavesTheWriteDone)
 {
     SeamReset reset;
     e2d_test::TempDir dir;
@@ -223,8 +223,9 @@ TEST(AtomicFile, FolderSyncFailureReportsFalseAfterTheRename)
     ASSERT_TRUE(writeFileAtomically(target, std::string("old bytes")));
 
     setAtomicWriteFailureForTesting(AtomicWriteStep::SyncDir);
-    EXPECT_FALSE(writeFileAtomically(target, std::string("new bytes")));
-    // The rename has happened by then: the file is whole, only its durability is unknown.
+    // The rename has happened by then: the file is in place, whole, so the write is done and
+    // no caller may take it for one that failed (and undo it, or say so).
+    EXPECT_TRUE(writeFileAtomically(target, std::string("new bytes")));
     EXPECT_EQ(readFile(target), std::string("new bytes"));
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"records.plist"});
 }
