@@ -82,8 +82,8 @@ void GameScreenFixture::setHearts(int count)
 std::string GameScreenFixture::dialogText(e2d::Node* dialog)
 {
     auto* alert = dynamic_cast<AlertLayerEx*>(dialog);
-    auto* label =
-        alert ? dynamic_cast<e2d::Label*>(alert->getChildByTag(AlertLayerEx::kTagMessage)) : nullptr;
+    e2d::Node* message = alert ? alert->getChildByTag(AlertLayerEx::kTagMessage) : nullptr;
+    auto* label = dynamic_cast<e2d::Label*>(message);
     return label ? label->getString() : std::string("(no dialog)");
 }
 
