@@ -7,10 +7,16 @@
 #include <chrono>
 #include <cstring>
 #include <csignal>
+#include <iostream>
 #include <map>
+#include <memory>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "foundation/base/Value.h"
@@ -22,6 +28,7 @@
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
 #include "support/game/PackOverlay.h"
+#include "support/game/VelmorProcess.h"
 
 namespace {
 
@@ -31,16 +38,23 @@ using namespace e2d_test;
 class ExecutableTest : public ::testing::Test
 {
 protected:
-    ProgramRun velmor(const std::vector<std::string>& arguments,
-                      std::map<std::string, const char*> env = {},
-                      const std::function<void(pid_t)>& whileRunning = nullptr)
+    /** The environment of velmor's runs: `env` over the pack, the data folder and no display. */
+    std::map<std::string, const char*> environment(
+        std::map<std::string, const char*> env = {}) const
     {
         env.emplace("E2D_RESOURCES", VELMOR_PACK_DIR);
         env.emplace("XDG_DATA_HOME", data.path().c_str());
         env.emplace("VELMOR_CONFIG_HOST", nullptr);
         env.emplace("DISPLAY", nullptr);
         env.emplace("WAYLAND_DISPLAY", nullptr);
-        return runProgram(VELMOR_PROGRAM, arguments, env, whileRunning);
+        return env;
+    }
+
+    ProgramRun velmor(const std::vector<std::string>& arguments,
+                      std::map<std::string, const char*> env = {},
+                      const std::function<void(pid_t)>& whileRunning = nullptr)
+    {
+        return runProgram(VELMOR_PROGRAM, arguments, environment(std::move(env)), whileRunning);
     }
 
     std::string dataFile(const std::string& name) const
@@ -200,7 +214,26 @@ int storedInt(const std::string& storePath, const std::string& key)
     return found == store.end() ? -1 : found->second.asInt();
 }
 
-TEST_F(ExecutableTest, ASecondGameOnTheSameDataFolderIsRefusedAndTouchesNothing)
+/** Whether the child has ended; it is left for its waiter to reap. */
+bool hasEnded(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+/** For runProgram, a hang guard only: a run still going after it is killed. */
+void killIfHung(pid_t child)
+{
+    if (!eventually([&] { return hasEnded(child); }))
+        ::kill(child, SIGKILL);
+}
+
+/** How long a second game waits for the game that holds its data folder to let go (as the
+ *  README tells players) before it is refused. */
+constexpr std::chrono::milliseconds kClaimPatience{1500};
+
+TEST_F(ExecutableTest, ASecondGameOnTheSameDataFolderIsRefusedAfterTheWaitAndTouchesNothing)
 {
     // Slot 1, saved by an earlier play.
     const std::string store = dataFile("UserDefaults.plist");
@@ -212,27 +245,39 @@ TEST_F(ExecutableTest, ASecondGameOnTheSameDataFolderIsRefusedAndTouchesNothing)
     bool launched = false;
     bool removed = false;
     ProgramRun seconds[2];
+    std::chrono::steady_clock::duration took[2];
+    const auto second = [&](int k) {
+        const auto start = std::chrono::steady_clock::now();
+        seconds[k] = velmor({"--headless", "--frames", "1"}, {}, killIfHung);
+        took[k] = std::chrono::steady_clock::now() - start;
+    };
     const ProgramRun first = velmor({"--headless", "--frames", "1000000"}, {}, [&](pid_t child) {
         // The first game has counted its launch: it is well into its folder.
         launched = eventually([&] { return storedInt(store, "LaunchCount") == 1; });
-        seconds[0] = velmor({"--headless", "--frames", "1"});
+        second(0);
         // No file in the folder takes part in the claim: with the lock file removed, another
         // game is refused as well.
         removed = ::unlink(dataFile(".lock").c_str()) == 0;
-        seconds[1] = velmor({"--headless", "--frames", "1"});
+        second(1);
         ::kill(child, SIGKILL);
     });
     ASSERT_TRUE(launched) << first.err;
     EXPECT_EQ(first.exitCode, -1) << "killed";
     EXPECT_TRUE(removed);
 
-    for (const ProgramRun& second : seconds)
+    for (int k = 0; k < 2; ++k)
     {
-        EXPECT_EQ(second.exitCode, 1);
-        EXPECT_EQ(second.err, "velmor: the data folder " + data.path() +
-                                  "/velmor/ is in use by another running game (one data folder "
-                                  "serves one game at a time)\n");
-        EXPECT_EQ(second.out, "");
+        SCOPED_TRACE(k);
+        EXPECT_EQ(seconds[k].exitCode, 1);
+        EXPECT_EQ(seconds[k].err, "velmor: the data folder " + data.path() +
+                                      "/velmor/ is in use by another running game (one data "
+                                      "folder serves one game at a time)\n");
+        EXPECT_EQ(seconds[k].out, "");
+        // The holder might be a game killed a moment ago, still letting go: the refusal comes
+        // only once the wait is over. Timed from outside, around the whole run; a slow machine
+        // only makes it later.
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(took[k]).count(),
+                  kClaimPatience.count());
     }
     // The second games wrote nothing: neither a launch of their own nor a record of one.
     EXPECT_EQ(storedInt(store, "LaunchCount"), 1);
@@ -245,6 +290,121 @@ TEST_F(ExecutableTest, ASecondGameOnTheSameDataFolderIsRefusedAndTouchesNothing)
     EXPECT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(storedInt(store, "LaunchCount"), 2);
     EXPECT_EQ(storedInt(store, act), 4);
+}
+
+/** Tells when something opens the folder or a file in it (an inotify watch). */
+class FolderOpens
+{
+public:
+    explicit FolderOpens(const std::string& folder)
+        : _fd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK))
+    {
+        _watching = _fd >= 0 && ::inotify_add_watch(_fd, folder.c_str(), IN_OPEN) >= 0;
+        _error = _watching ? 0 : errno;
+    }
+    ~FolderOpens()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    FolderOpens(const FolderOpens&) = delete;
+    FolderOpens& operator=(const FolderOpens&) = delete;
+
+    bool watching() const { return _watching; }
+    /** Why the folder is not watched. */
+    int error() const { return _error; }
+    /** Waits up to the time for an opening (and forgets those that came); false when none came. */
+    bool next(int milliseconds)
+    {
+        pollfd ready = {_fd, POLLIN, 0};
+        if (::poll(&ready, 1, milliseconds) != 1)
+            return false;
+        char events[4096];
+        while (::read(_fd, events, sizeof events) > 0)
+        {
+        }
+        return true;
+    }
+    /** Waits until nothing has opened anything in the folder for the time; false when that does
+     *  not come within the hang guard. */
+    bool quietFor(int milliseconds)
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
+        while (next(milliseconds))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    int _fd;
+    bool _watching = false;
+    int _error = 0;
+};
+
+TEST_F(ExecutableTest, AGameStartedAsTheOldOneIsKilledRunsThoughTheKilledOneIsNotYetReaped)
+{
+    // A player's restart: the game killed with SIGKILL and a new one started at once on the same
+    // data folder. This test, the killed game's parent, reaps it only after the new game runs:
+    // while it dies, the kernel may still hold its claim, and the new game waits that out. That
+    // moment is short, so each round lets the kill land at another instant: just before the new
+    // game starts (as a player types it), or once the new game is at its claim (when it opens
+    // the data folder: the old game is still whole then). Each new game is the next round's old
+    // one.
+    const std::string store = dataFile("UserDefaults.plist");
+    const std::vector<std::string> playing = {"--headless", "--frames", "1000000"};
+    std::string error;
+    auto old = std::make_unique<VelmorProcess>();
+    ASSERT_TRUE(old->start(VELMOR_PROGRAM, playing, environment(), out.file("game0.log"), &error))
+        << error;
+    int launches = 1;
+    ASSERT_TRUE(eventually([&] { return storedInt(store, "LaunchCount") == launches; }))
+        << old->log();
+
+    for (int round = 1; round <= 4; ++round)
+    {
+        const bool atTheClaim = round % 2 == 0;
+        SCOPED_TRACE(std::to_string(round) + (atTheClaim ? ": killed once the new game is at "
+                                                           "its claim"
+                                                         : ": killed, then a new game started"));
+        auto next = std::make_unique<VelmorProcess>();
+        const std::string log = out.file("game" + std::to_string(round) + ".log");
+        if (!atTheClaim)
+        {
+            ::kill(old->pid(), SIGKILL);
+            ASSERT_TRUE(next->start(VELMOR_PROGRAM, playing, environment(), log, &error)) << error;
+        }
+        else
+        {
+            FolderOpens opens(data.path() + "/velmor");
+            if (!opens.watching())
+            {
+                std::cout << "[   NOTE   ] not tried here (no inotify watch: "
+                          << std::strerror(opens.error()) << "): a kill at the new game's claim\n";
+                continue;
+            }
+            // The old game's launch has written what it writes: the next opening is the new
+            // game's claim (or an old game's write, which only brings the kill sooner).
+            ASSERT_TRUE(opens.quietFor(500));
+            ASSERT_TRUE(next->start(VELMOR_PROGRAM, playing, environment(), log, &error)) << error;
+            EXPECT_TRUE(opens.next(kHangGuardMs)) << "the new game never opened its folder";
+            ::kill(old->pid(), SIGKILL);
+        }
+        ++launches;
+        // A hang guard only: the new game launches or is refused within moments.
+        eventually([&] {
+            return storedInt(store, "LaunchCount") == launches || hasEnded(next->pid());
+        });
+        EXPECT_FALSE(hasEnded(next->pid())) << "the new game ended:\n" << next->log();
+        EXPECT_EQ(storedInt(store, "LaunchCount"), launches) << next->log();
+        EXPECT_EQ(old->wait(kHangGuardSeconds), -1) << "the old game was killed";
+        old = std::move(next);
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(ExecutableTest, ADataFolderThatCannotBeClaimedIsSaidOnceAndTheGamePlaysOn)

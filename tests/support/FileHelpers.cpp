@@ -33,6 +33,20 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<int> descriptorsOf(const std::string& path)
+{
+    std::vector<int> fds;
+    char target[4096];
+    for (int fd = 0; fd < 1024; ++fd)
+    {
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof(target) - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)) == path)
+            fds.push_back(fd);
+    }
+    return fds;
+}
+
 ScopedReadLimit::ScopedReadLimit(std::size_t bytes)
 {
     e2d::setReadLimitForTesting(bytes);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace e2d_test {
 
@@ -9,6 +10,9 @@ namespace e2d_test {
 void writeFile(const std::string& path, const std::string& bytes);
 /** The whole file, or "" when it cannot be read. */
 std::string readFile(const std::string& path);
+
+/** The descriptors of this process open on the file at `path` (as /proc/self/fd names it). */
+std::vector<int> descriptorsOf(const std::string& path);
 
 /** Sets the limit of the engine's file reads (`e2d::setReadLimitForTesting`) for the life of
  *  the object, so that a test shows what a file over the limit does with a small file. */

@@ -17,6 +17,7 @@
 #include "audio/AudioFileLoader.h"
 #include "audio/CDUtilities.h"
 #include "platform/linux/FileUtilsLinux.h"
+#include "support/FileHelpers.h"
 #include "support/TempDir.h"
 
 using namespace e2d::audio;
@@ -253,22 +254,6 @@ TEST_F(AudioFileLoaderTest, LeftAndRightStayInOrderInBothReaders)
     }
 }
 
-// Sizes are worked out in 64 bits: a header claiming 3 GiB is refused before any allocation.
-/** The descriptors of this process that name the file. */
-std::vector<int> descriptorsOf(const std::string& path)
-{
-    std::vector<int> fds;
-    char target[4096];
-    for (int fd = 0; fd < 1024; ++fd)
-    {
-        const std::string link = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t n = ::readlink(link.c_str(), target, sizeof(target) - 1);
-        if (n > 0 && std::string(target, static_cast<size_t>(n)) == path)
-            fds.push_back(fd);
-    }
-    return fds;
-}
-
 int openDescriptors()
 {
     int count = 0;
@@ -320,6 +305,7 @@ TEST_F(AudioFileLoaderTest, SoundFilesAreOpenedCloseOnExecAndOnlyWhenRegular)
     }
 }
 
+// Sizes are worked out in 64 bits: a header claiming 3 GiB is refused before any allocation.
 TEST_F(AudioFileLoaderTest, ABlockPastTwoGigabytesIsRefused)
 {
     const std::string path = dir.file("huge.wav");

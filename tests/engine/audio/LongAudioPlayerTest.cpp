@@ -13,6 +13,7 @@
 
 #include "MusicFixture.h"
 #include "audio/linux/LongAudioPlayer.h"
+#include "support/FileHelpers.h"
 
 using e2d::audio::LongAudioPlayer;
 using namespace e2d_test;
@@ -142,18 +143,10 @@ TEST_F(LongAudioPlayerTest, AProgramStartedWhileMusicPlaysDoesNotInheritItsFile)
     player->play();
     run(0.1);
 
-    int held = 0;
-    char target[4096];
-    for (int fd = 0; fd < 1024; ++fd)
-    {
-        const std::string link = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t n = ::readlink(link.c_str(), target, sizeof(target) - 1);
-        if (n <= 0 || std::string(target, static_cast<size_t>(n)) != path)
-            continue;
-        ++held;
+    const std::vector<int> held = descriptorsOf(path);
+    EXPECT_EQ(held.size(), 1u) << "the player holds the file open";
+    for (int fd : held)
         EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
-    }
-    EXPECT_EQ(held, 1) << "the player holds the file open";
 
     // What a started program sees of its own descriptors.
     FILE* child = ::popen("ls -l /proc/self/fd/ 2>&1", "r");

@@ -37,23 +37,9 @@ namespace {
 
 using namespace e2d_test;
 
-int hearts()
-{
-    return TimersManager::getInstance()->getSlots(TimersManager::kHearts);
-}
-
 int videosLeft()
 {
     return TimersManager::getInstance()->getSlots(TimersManager::kRewardMovie);
-}
-
-void setHearts(int count)
-{
-    TimersManager* timers = TimersManager::getInstance();
-    while (timers->getSlots(TimersManager::kHearts) > count)
-        timers->useSlot(TimersManager::kHearts);
-    if (timers->getSlots(TimersManager::kHearts) < count)
-        timers->addSlots(TimersManager::kHearts, count - timers->getSlots(TimersManager::kHearts));
 }
 
 /** Counts "StagePlay" by its value while it lives. */

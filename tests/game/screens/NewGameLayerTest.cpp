@@ -18,19 +18,16 @@
 #include "screens/AlertLayerEx.h"
 #include "screens/NewGameLayer.h"
 #include "screens/ScreenMetrics.h"
-#include "screens/TitleLayer.h"
 #include "screens/TitleMenuLayer.h"
 #include "story/ConversationLogPlist.h"
 #include "story/GameLayer.h"
 #include "story/GameScene.h"
 #include "story/SaveDataManager.h"
-#include "story/TimersManager.h"
 #include "support/FileHelpers.h"
 #include "support/LogLines.h"
 #include "support/game/GameScreenFixture.h"
 #include "support/game/ScreenDoubles.h"
 #include "support/game/ScriptedTestStage.h"
-#include "text/Label.h"
 
 namespace {
 
@@ -103,22 +100,13 @@ void writeGameInProgress()
     ConversationLogPlist::logLine(20, 1, "", "第二行");
 }
 
-void setHearts(int count)
-{
-    TimersManager* timers = TimersManager::getInstance();
-    while (timers->getSlots(TimersManager::kHearts) > count)
-        timers->useSlot(TimersManager::kHearts);
-}
-
 class NewGameLayerTest : public GameScreenFixture
 {
 protected:
     /** The title, its menu and the name entry over it. */
     NewGameLayer* openNameEntry()
     {
-        useRealTitleMenu();
-        world().runScene(TitleLayer::createScene());
-        tap("2/1");
+        openTitleMenu();
         tap("9/9/10");
         bridge.bridge().clearCalls();
         audio.clear();
@@ -132,18 +120,9 @@ protected:
     void tapBack() { tap("9/20/7/8"); }
     std::string dialogText() const
     {
-        auto* dialog = find<AlertLayerEx>("9/20/16");
-        auto* label = dialog ? dynamic_cast<e2d::Label*>(dialog->getChildByTag(AlertLayerEx::kTagMessage))
-                             : nullptr;
-        return label ? label->getString() : std::string("(no dialog)");
+        return GameScreenFixture::dialogText(find<e2d::Node>("9/20/16"));
     }
-    int dialogCount() const
-    {
-        int count = 0;
-        for (e2d::Node* child : screen()->getChildren())
-            count += dynamic_cast<AlertLayerEx*>(child) != nullptr;
-        return count;
-    }
+    int dialogCount() const { return childrenOf<AlertLayerEx>(screen()); }
     /** Replaces a box's text by typing, as a player does: Backspace until empty, the
      *  characters, Enter. */
     void typeInto(const std::string& boxPath, const std::string& text, bool paste = false)
@@ -274,7 +253,7 @@ TEST_F(NewGameLayerTest, AnEmptySurnameIsAskedForFirstAndOnlyOneDialogStands)
     tapDecide();
     EXPECT_EQ(dialogText(), "请输入名。") << "a byte-order mark alone is no name";
     EXPECT_EQ(SaveDataManager::getAct(0), 0) << "nothing is written";
-    EXPECT_EQ(TimersManager::getInstance()->getSlots(TimersManager::kHearts), 3);
+    EXPECT_EQ(hearts(), 3);
 }
 
 TEST_F(NewGameLayerTest, DecideWritesTheNewGameSpendsAHeartAndOpensLoading)
@@ -301,7 +280,7 @@ TEST_F(NewGameLayerTest, DecideWritesTheNewGameSpendsAHeartAndOpensLoading)
     EXPECT_EQ(entries[0].kind, 0);
     EXPECT_EQ(entries[0].text, "");
 
-    EXPECT_EQ(TimersManager::getInstance()->getSlots(TimersManager::kHearts), 2);
+    EXPECT_EQ(hearts(), 2);
     EXPECT_EQ(audio.count("stopBackgroundMusic"), 1);
     EXPECT_EQ(doubles.count("loading"), 1);
     EXPECT_THAT(bridge.bridge().getCalls(), ElementsAre("setScene(5)"));

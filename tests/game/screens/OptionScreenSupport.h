@@ -50,15 +50,6 @@ protected:
         return *_overlay;
     }
 
-    /** How many children of the node are of the class. */
-    template <typename T> static int childrenOf(e2d::Node* node)
-    {
-        int n = 0;
-        for (e2d::Node* child : node->getChildren())
-            n += dynamic_cast<T*>(child) ? 1 : 0;
-        return n;
-    }
-
     /** A new empty scene runs with the node at tag and z 1 (the node may be null). */
     template <typename T> T* open(T* screen)
     {

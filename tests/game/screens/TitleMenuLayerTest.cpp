@@ -23,7 +23,6 @@
 #include "screens/ProfileLayer.h"
 #include "screens/SaveLoadLayer.h"
 #include "screens/ShareText.h"
-#include "screens/TitleLayer.h"
 #include "screens/TitleMenuLayer.h"
 #include "story/GameScene.h"
 #include "story/SaveDataManager.h"
@@ -32,7 +31,6 @@
 #include "support/game/GameScreenFixture.h"
 #include "support/game/ScreenDoubles.h"
 #include "support/game/ScriptedTestStage.h"
-#include "text/Label.h"
 
 namespace {
 
@@ -42,22 +40,6 @@ using ::testing::IsEmpty;
 
 const std::string kMenu = "9";
 
-/** The hearts held, by taking or adding slots. */
-void setHearts(int count)
-{
-    TimersManager* timers = TimersManager::getInstance();
-    while (timers->getSlots(TimersManager::kHearts) > count)
-        timers->useSlot(TimersManager::kHearts);
-    const int held = timers->getSlots(TimersManager::kHearts);
-    if (held < count)
-        timers->addSlots(TimersManager::kHearts, count - held);
-}
-
-int hearts()
-{
-    return TimersManager::getInstance()->getSlots(TimersManager::kHearts);
-}
-
 /** Slot 0 between two acts or in one. */
 void writeGameInProgress(int act, int conversationId)
 {
@@ -66,23 +48,14 @@ void writeGameInProgress(int act, int conversationId)
     SaveDataManager::setConversationID(0, conversationId);
 }
 
+/** The real title menu; every screen it opens is a double. */
 class TitleMenuLayerTest : public GameScreenFixture
 {
 protected:
-    void SetUp() override
-    {
-        GameScreenFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The real title menu; every screen it opens is a double.
-        useRealTitleMenu();
-    }
-
     /** The title with its menu open, the bridge's calls so far forgotten. */
     TitleMenuLayer* openMenu()
     {
-        world().runScene(TitleLayer::createScene());
-        tap("2/1");
+        openTitleMenu();
         bridge.bridge().clearCalls();
         audio.clear();
         return menu();
@@ -102,28 +75,13 @@ protected:
     {
         return find<AlertLayerEx>(kMenu + "/" + std::to_string(TitleMenuLayer::kTagDialog));
     }
-    std::string dialogText() const
-    {
-        AlertLayerEx* shown = dialog();
-        auto* label = shown ? dynamic_cast<e2d::Label*>(shown->getChildByTag(AlertLayerEx::kTagMessage))
-                            : nullptr;
-        return label ? label->getString() : std::string("(no dialog)");
-    }
+    std::string dialogText() const { return GameScreenFixture::dialogText(dialog()); }
     void tapDialog(int button)
     {
         tap(kMenu + "/" + std::to_string(TitleMenuLayer::kTagDialog) + "/" +
             std::to_string(AlertLayerEx::kTagMenu) + "/" + std::to_string(button));
     }
-    int dialogCount() const
-    {
-        int count = 0;
-        if (TitleMenuLayer* layer = menu())
-        {
-            for (e2d::Node* child : layer->getChildren())
-                count += dynamic_cast<AlertLayerEx*>(child) != nullptr;
-        }
-        return count;
-    }
+    int dialogCount() const { return childrenOf<AlertLayerEx>(menu()); }
     void postShare()
     {
         e2d::EventCustom event("SharePoint");
@@ -499,10 +457,9 @@ class TitleMenuRealScreensTest : public GameScreenFixture
 protected:
     TitleMenuLayer* openMenu()
     {
-        world().runScene(TitleLayer::createScene());
-        tap("2/1");
+        TitleMenuLayer* menu = openTitleMenu();
         bridge.bridge().clearCalls();
-        return find<TitleMenuLayer>("9");
+        return menu;
     }
 };
 

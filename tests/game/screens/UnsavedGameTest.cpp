@@ -18,21 +18,18 @@
 #include "foundation/io/AtomicFile.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/NewGameLayer.h"
-#include "screens/TitleLayer.h"
 #include "screens/TitleMenuLayer.h"
 #include "story/ConversationLogPlist.h"
 #include "story/GameLayer.h"
 #include "story/GameScene.h"
 #include "story/SaveDataManager.h"
 #include "story/SaveSlots.h"
-#include "story/TimersManager.h"
 #include "support/FileHelpers.h"
 #include "support/FileModesForRoot.h"
 #include "support/LogLines.h"
 #include "support/game/GameScreenFixture.h"
 #include "support/game/ScreenDoubles.h"
 #include "support/game/ScriptedTestStage.h"
-#include "text/Label.h"
 
 namespace {
 
@@ -66,18 +63,6 @@ std::string caseName(const testing::TestParamInfo<RefusalCase>& info)
     return info.param.name;
 }
 
-int hearts()
-{
-    return TimersManager::getInstance()->getSlots(TimersManager::kHearts);
-}
-
-void setHearts(int count)
-{
-    TimersManager* timers = TimersManager::getInstance();
-    while (timers->getSlots(TimersManager::kHearts) > count)
-        timers->useSlot(TimersManager::kHearts);
-}
-
 /** The records of slot 0 that a new game would change, as one text. */
 std::string slotZero()
 {
@@ -92,36 +77,9 @@ std::string slotZero()
            std::to_string(SDM::getAlternativePoint(0, 3));
 }
 
-std::string dialogTextOf(e2d::Node* node)
-{
-    auto* dialog = dynamic_cast<AlertLayerEx*>(node);
-    auto* label =
-        dialog ? dynamic_cast<e2d::Label*>(dialog->getChildByTag(AlertLayerEx::kTagMessage)) : nullptr;
-    return label ? label->getString() : std::string("(no dialog)");
-}
-
-int dialogsOn(e2d::Node* node)
-{
-    int count = 0;
-    if (node)
-    {
-        for (e2d::Node* child : node->getChildren())
-            count += dynamic_cast<AlertLayerEx*>(child) != nullptr;
-    }
-    return count;
-}
-
 class UnsavedGameTest : public GameScreenFixture
 {
 protected:
-    void SetUp() override
-    {
-        GameScreenFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        useRealTitleMenu();
-    }
-
     void TearDown() override
     {
         allowWrites();
@@ -205,8 +163,7 @@ protected:
     /** The title, its menu and the name entry over it. */
     NewGameLayer* openNameEntry()
     {
-        world().runScene(TitleLayer::createScene());
-        tap("2/1");
+        openTitleMenu();
         tap("9/9/10");
         return find<NewGameLayer>("9/20");
     }
@@ -241,8 +198,8 @@ TEST_P(UnsavedNewGameTest, DecideSaysNoNewGameStartsAndSpendsAndWritesNothing)
         SCOPED_TRACE(attempt);
         const size_t linesBefore = log.lines().size();
         tap("9/20/7/9");
-        EXPECT_EQ(dialogTextOf(find<e2d::Node>("9/20/16")), NewGameLayer::kCannotSave);
-        EXPECT_EQ(dialogsOn(find<NewGameLayer>("9/20")), 1);
+        EXPECT_EQ(dialogText(find<e2d::Node>("9/20/16")), NewGameLayer::kCannotSave);
+        EXPECT_EQ(childrenOf<AlertLayerEx>(find<NewGameLayer>("9/20")), 1);
         EXPECT_EQ(doubles.count("loading"), 0) << "no game starts";
         EXPECT_EQ(hearts(), 3) << "no heart is spent";
         EXPECT_EQ(slotZero(), records) << "slot 0 stays the game in progress";
@@ -250,7 +207,7 @@ TEST_P(UnsavedNewGameTest, DecideSaysNoNewGameStartsAndSpendsAndWritesNothing)
                                                                   : c.laterTapLines)
             << log.joined();
         tap("9/20/16/7/5");
-        EXPECT_EQ(dialogsOn(find<NewGameLayer>("9/20")), 0);
+        EXPECT_EQ(childrenOf<AlertLayerEx>(find<NewGameLayer>("9/20")), 0);
     }
     EXPECT_EQ(log.countContaining("NewGameLayer:"), 1) << log.joined();
     EXPECT_NE(find<NewGameLayer>("9/20"), nullptr) << "the name entry stays";
@@ -284,8 +241,7 @@ protected:
     /** The title menu's continue, up to the act's first line on screen. */
     GameScene* continueGame()
     {
-        world().runScene(TitleLayer::createScene());
-        tap("2/1");
+        openTitleMenu();
         tap("9/9/" + std::to_string(TitleMenuLayer::kTagContinue));
         EXPECT_TRUE(world().advanceUntil(
             [this] { return find<e2d::Node>("1/3") != nullptr; }, 5.0f))
@@ -331,18 +287,18 @@ TEST_P(UnsavedContinueTest, TheBoxSaysOnceThatNothingIsSavedAndPlayGoesOn)
     GameScene* scene = continueGame();
     ASSERT_NE(scene, nullptr) << world().sceneGraph();
     // The line shown was saved before; the first line left is the first write.
-    EXPECT_EQ(dialogsOn(scene), 0);
+    EXPECT_EQ(childrenOf<AlertLayerEx>(scene), 0);
     playLine();
     const std::string box = std::to_string(GameScene::kTagSaveFailure);
-    ASSERT_EQ(dialogsOn(scene), 1) << world().sceneGraph();
-    EXPECT_EQ(dialogTextOf(find<e2d::Node>(box)), GameScene::kCannotSave);
+    ASSERT_EQ(childrenOf<AlertLayerEx>(scene), 1) << world().sceneGraph();
+    EXPECT_EQ(dialogText(find<e2d::Node>(box)), GameScene::kCannotSave);
     EXPECT_EQ(messageIndex(), 1) << "the next line is shown under the box";
 
     // The box takes the taps until it is closed; then the act plays on, unsaved and untold.
     playLine();
     EXPECT_EQ(messageIndex(), 1);
     tap(box + "/7/5");
-    EXPECT_EQ(dialogsOn(scene), 0);
+    EXPECT_EQ(childrenOf<AlertLayerEx>(scene), 0);
     playLine();
     EXPECT_EQ(messageIndex(), 2);
     // Past the conversation's last line the chapter starts the next one: still unsaved, untold.
@@ -352,7 +308,7 @@ TEST_P(UnsavedContinueTest, TheBoxSaysOnceThatNothingIsSavedAndPlayGoesOn)
         << world().sceneGraph();
     playLine();
     EXPECT_EQ(messageIndex(), 1);
-    EXPECT_EQ(dialogsOn(scene), 0) << "once a play";
+    EXPECT_EQ(childrenOf<AlertLayerEx>(scene), 0) << "once a play";
     EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 1) << log.joined();
     EXPECT_EQ(gameLines(log), 2u) << "the game's line and the backlog's first failure, not one "
                                      "a line: "
@@ -378,14 +334,14 @@ TEST_P(UnsavedContinueTest, ChangesLeftUnwrittenBeforeTellAsThePlayStarts)
 
     GameScene* scene = continueGame();
     ASSERT_NE(scene, nullptr) << world().sceneGraph();
-    EXPECT_EQ(dialogsOn(scene), 1) << "before the first line is left";
-    EXPECT_EQ(dialogTextOf(find<e2d::Node>(std::to_string(GameScene::kTagSaveFailure))),
+    EXPECT_EQ(childrenOf<AlertLayerEx>(scene), 1) << "before the first line is left";
+    EXPECT_EQ(dialogText(find<e2d::Node>(std::to_string(GameScene::kTagSaveFailure))),
               GameScene::kCannotSave);
     tap(std::to_string(GameScene::kTagSaveFailure) + "/7/5");
     playLine();
     playLine();
     EXPECT_EQ(messageIndex(), 2);
-    EXPECT_EQ(dialogsOn(scene), 0);
+    EXPECT_EQ(childrenOf<AlertLayerEx>(scene), 0);
     EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 1) << log.joined();
 }
 

@@ -1,7 +1,12 @@
 #include "support/game/GameScreenFixture.h"
 
-#include "story/StageFactory.h"
+#include "screens/AlertLayerEx.h"
 #include "screens/ScreenLinks.h"
+#include "screens/TitleLayer.h"
+#include "screens/TitleMenuLayer.h"
+#include "story/StageFactory.h"
+#include "story/TimersManager.h"
+#include "text/Label.h"
 
 namespace e2d_test {
 
@@ -49,11 +54,37 @@ void GameScreenFixture::TearDown()
     GLFixture::TearDown();
 }
 
-void GameScreenFixture::useRealTitleMenu()
+TitleMenuLayer* GameScreenFixture::openTitleMenu()
 {
     ScreenLinks::Links links = ScreenLinks::current();
     links.titleMenu = ScreenLinks::productLinks().titleMenu;
     ScreenLinks::install(links);
+    _world->runScene(TitleLayer::createScene());
+    tap("2/1");
+    return find<TitleMenuLayer>(std::to_string(TitleLayer::kTagTitleMenu));
+}
+
+int GameScreenFixture::hearts()
+{
+    return TimersManager::getInstance()->getSlots(TimersManager::kHearts);
+}
+
+void GameScreenFixture::setHearts(int count)
+{
+    TimersManager* timers = TimersManager::getInstance();
+    while (timers->getSlots(TimersManager::kHearts) > count)
+        timers->useSlot(TimersManager::kHearts);
+    const int held = timers->getSlots(TimersManager::kHearts);
+    if (held < count)
+        timers->addSlots(TimersManager::kHearts, count - held);
+}
+
+std::string GameScreenFixture::dialogText(e2d::Node* dialog)
+{
+    auto* alert = dynamic_cast<AlertLayerEx*>(dialog);
+    e2d::Node* message = alert ? alert->getChildByTag(AlertLayerEx::kTagMessage) : nullptr;
+    auto* label = dynamic_cast<e2d::Label*>(message);
+    return label ? label->getString() : std::string("(no dialog)");
 }
 
 void GameScreenFixture::tap(const std::string& path)

@@ -9,7 +9,10 @@
 #include "support/game/GameSeams.h"
 #include "support/game/GameWorld.h"
 #include "support/game/RecordingAudio.h"
+#include "scene/Node.h"
 #include "support/game/ScopedRecordingBridge.h"
+
+class TitleMenuLayer;
 
 namespace e2d_test {
 
@@ -43,12 +46,31 @@ protected:
     void answer(int k);
     void advance(float seconds) { _world->advance(seconds); }
     void step(int frames = 1) { _world->step(frames); }
-    /** The title opens the game's real title menu from here on; its other screens stay as set. */
-    void useRealTitleMenu();
+    /** The title with the game's real title menu open over it (tag 9); the screens the menu
+     *  opens stay as the test set them. */
+    TitleMenuLayer* openTitleMenu();
     template <typename T>
     T* find(const std::string& path) const
     {
         return _world->find<T>(path);
+    }
+
+    /** The hearts held. */
+    static int hearts();
+    /** Takes or adds hearts until `count` are held. */
+    static void setHearts(int count);
+    /** The message of a dialog (an `AlertLayerEx`); "(no dialog)" when the node is none. */
+    static std::string dialogText(e2d::Node* dialog);
+    /** How many children of the node are of the class (none of a null node). */
+    template <typename T> static int childrenOf(e2d::Node* node)
+    {
+        int n = 0;
+        if (node)
+        {
+            for (e2d::Node* child : node->getChildren())
+                n += dynamic_cast<T*>(child) ? 1 : 0;
+        }
+        return n;
     }
 
     GameDataHome home;
