@@ -463,7 +463,8 @@ TEST_F(SaveLoadLayerTest, AFailedLoadLeavesTheGameInProgressPlayingAndSaysSo)
         EXPECT_EQ(game->loadStops, 0) << "the game in progress was not stopped";
         EXPECT_FALSE(game->isEnded());
         step();
-        EXPECT_EQ(question(layer), SaveLoadLayer::kLoadFailed);
+        // It was the write that failed: the box says so, not that the slot could not be read.
+        EXPECT_EQ(question(layer), "没能保存游戏。\n无法读取存档。");
         answerYes(layer); // its one button
         step();
         EXPECT_EQ(dialog(layer), nullptr);

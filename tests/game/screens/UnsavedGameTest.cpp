@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "director/Director.h"
 #include "foundation/io/AtomicFile.h"
 #include "screens/AlertLayerEx.h"
 #include "screens/NewGameLayer.h"
@@ -24,6 +25,7 @@
 #include "story/GameScene.h"
 #include "story/SaveDataManager.h"
 #include "story/SaveSlots.h"
+#include "story/StoryScenes.h"
 #include "support/FileHelpers.h"
 #include "support/FileModesForRoot.h"
 #include "support/LogLines.h"
@@ -343,6 +345,49 @@ TEST_P(UnsavedContinueTest, ChangesLeftUnwrittenBeforeTellAsThePlayStarts)
     EXPECT_EQ(messageIndex(), 2);
     EXPECT_EQ(childrenOf<AlertLayerEx>(scene), 0);
     EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 1) << log.joined();
+}
+
+TEST_P(UnsavedContinueTest, TheNextActIsNotToldAgainUntilALineIsSavedOnceMore)
+{
+    const RefusalCase c = GetParam();
+    ScriptedTestStage::installFixtureActs();
+    writeGameInProgress();
+    std::string why;
+    if (!refuseWrites(c.refusal, why))
+        GTEST_SKIP() << why;
+    LogLines log;
+    const std::string box = std::to_string(GameScene::kTagSaveFailure);
+    GameScene* scene = continueGame();
+    ASSERT_NE(scene, nullptr) << world().sceneGraph();
+    playLine();
+    ASSERT_EQ(childrenOf<AlertLayerEx>(scene), 1) << world().sceneGraph();
+    tap(box + "/7/5");
+
+    // The next act is a scene of its own; the folder is the same, and so is the run of failures.
+    world().director()->replaceScene(StoryScenes::createGameScene(0));
+    ASSERT_TRUE(world().advanceUntil(
+        [&] { return world().runningScene() != scene && find<e2d::Node>("1/3") != nullptr; }, 5.0f))
+        << world().sceneGraph();
+    scene = dynamic_cast<GameScene*>(world().runningScene());
+    ASSERT_NE(scene, nullptr);
+    playLine();
+    playLine();
+    EXPECT_EQ(childrenOf<AlertLayerEx>(scene), 0) << "told once, not at every act";
+    EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 1) << log.joined();
+
+    // A line saved whole ends the run: the next failure is a new one, and is told.
+    allowWrites();
+    auto nextLine = [this] {
+        ASSERT_TRUE(world().advanceUntil([this] { return find<e2d::Node>("1/3") != nullptr; }, 10.0f))
+            << world().sceneGraph();
+        playLine();
+    };
+    nextLine();
+    nextLine();
+    ASSERT_TRUE(refuseWrites(c.refusal, why)) << why;
+    nextLine();
+    EXPECT_EQ(childrenOf<AlertLayerEx>(scene), 1) << world().sceneGraph();
+    EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 2) << log.joined();
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedContinueTest,

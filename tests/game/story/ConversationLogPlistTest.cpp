@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -430,6 +432,53 @@ TEST_F(ConversationLogPlistTest, ABacklogOfAnotherStampGivesWayToAnEmptyOne)
         // What is logged next keeps the slot's stamp.
         ASSERT_TRUE(ConversationLogPlist::copyEntries(1, shown));
         EXPECT_EQ(lines.countContaining("belongs to another state"), c.kept ? 0 : 1) << "said once";
+        drainPool();
+    }
+}
+
+TEST_F(ConversationLogPlistTest, ABacklogThatKeepsFailingIsKeptByteForByteAndSaidOnceTruly)
+{
+    struct Case
+    {
+        const char* name;
+        /** The file in slot 0's place. */
+        std::function<std::string()> file;
+        /** Makes the folder refuse what the backlog needs. */
+        std::function<void()> refuse;
+        /** Words the one line must hold. */
+        const char* said;
+    };
+    const Case cases[] = {
+        {"damaged and cannot be set aside", [] { return std::string("damaged"); },
+         [] { e2d::setSetAsideFailureForTesting(EACCES); }, "could not be set aside"},
+        {"of another state on a folder that cannot be written",
+         [] {
+             PlistRoot* old = PlistRoot::open(0);
+             PlistRoot::appendMessage(old->getLogArray(), 1, 10, 0, "荷鲁斯", "旧的");
+             const std::string text = old->getText("another state");
+             old->release();
+             return text;
+         },
+         [] { e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create); },
+         "belongs to another state of the slot"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameDataHome fresh;
+        const std::string bytes = c.file();
+        drainPool();
+        writeFile(fresh.backlogPath(0), bytes);
+        c.refuse();
+        LogLines lines;
+        for (int line = 0; line < 5; ++line)
+            EXPECT_FALSE(ConversationLogPlist::logLine(10, line, "荷鲁斯", "一"));
+        e2d::setSetAsideFailureForTesting(0);
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        EXPECT_EQ(readFile(fresh.backlogPath(0)), bytes) << "kept as it was";
+        EXPECT_EQ(lines.countContaining("ConversationLogPlist:"), 1) << "five lines read: " << lines.joined();
+        EXPECT_EQ(lines.countContaining(c.said), 1) << lines.joined();
+        EXPECT_EQ(lines.countContaining("takes its place"), 0) << "nothing took its place: " << lines.joined();
         drainPool();
     }
 }
