@@ -70,6 +70,17 @@ protected:
             e2d::ValueMap{{"CHARA", e2d::Value("梅杰德")}, {"MESSAGE", e2d::Value("二")}});
     }
 
+    /** Act 1 played, its first two lines read: "二" of conversation 10 is shown. */
+    void readAct1ToItsSecondLine()
+    {
+        writeAct1();
+        installChapter(20);
+        atActStart(1);
+        play();
+        playLine();
+        playLine();
+    }
+
     EndRow _ends[2] = {{0, {}, {}}, {0, {}, {}}};
     ChapterScript _script = ScriptedTestStage::fixtureAct1();
 };
@@ -205,12 +216,7 @@ TEST_F(GameLayerTest, ALineShownWhileAWindowIsOpenOnlySavesThePosition)
 
 TEST_F(GameLayerTest, TheLastLineEndsTheConversationAndClearsIt)
 {
-    writeAct1();
-    installChapter(20);
-    atActStart(1);
-    play();
-    playLine();
-    playLine();
+    readAct1ToItsSecondLine();
     EXPECT_EQ(gameLayer()->getConversationId(), 10);
     playLine();
     // 10 leads to 20 at once.
@@ -363,12 +369,7 @@ protected:
     /** Act 1 read to "二", then its end refused by the store; the backlog as it stood. */
     std::string endTheActUnsaved()
     {
-        writeAct1();
-        installChapter(20);
-        atActStart(1);
-        play();
-        playLine();
-        playLine();
+        readAct1ToItsSecondLine();
         SaveDataManager::setPlayerFirstName(2, std::string(6000, 'x'));
         const std::string backlog = readFile(home.backlogPath(0));
         const size_t store = readFile(home.storePath()).size();
@@ -427,12 +428,7 @@ TEST_F(ActEndUnsavedTest, OnceTheRecordsAreWrittenTheNextActsBacklogFollows)
 
 TEST_F(GameLayerTest, TheNextActOnAFullDiskKeepsTheActsBacklog)
 {
-    writeAct1();
-    installChapter(20);
-    atActStart(1);
-    play();
-    playLine();
-    playLine();
+    readAct1ToItsSecondLine();
     const std::string folder = home.dataFolder();
     const SmallDiskRun run = runOnSmallDisk(folder, 64 * 1024, [&] {
         // The small disk starts empty: this act's records and backlog are written onto it, the

@@ -263,6 +263,15 @@ protected:
         return layer ? layer->getConversationId() : -1;
     }
 
+    /** A game in progress on the fixture acts, the folder refusing as the case says; false, with
+     *  the reason, where this host cannot make it refuse so. */
+    bool refusedGameInProgress(std::string& why)
+    {
+        ScriptedTestStage::installFixtureActs();
+        writeGameInProgress();
+        return refuseWrites(GetParam().refusal, why);
+    }
+
     /** The log lines of the game and its writers (the bridge's scene reports left out). */
     static size_t gameLines(const LogLines& log)
     {
@@ -324,11 +333,8 @@ TEST_P(UnsavedContinueTest, TheBoxSaysOnceThatNothingIsSavedAndPlayGoesOn)
 
 TEST_P(UnsavedContinueTest, ChangesLeftUnwrittenBeforeTellAsThePlayStarts)
 {
-    const RefusalCase c = GetParam();
-    ScriptedTestStage::installFixtureActs();
-    writeGameInProgress();
     std::string why;
-    if (!refuseWrites(c.refusal, why))
+    if (!refusedGameInProgress(why))
         GTEST_SKIP() << why;
     // A setting changed at the title could not be written: the store still holds it to write.
     SaveDataManager::setSettingTextSpeed(3);
@@ -350,10 +356,8 @@ TEST_P(UnsavedContinueTest, ChangesLeftUnwrittenBeforeTellAsThePlayStarts)
 TEST_P(UnsavedContinueTest, TheNextActIsNotToldAgainUntilALineIsSavedOnceMore)
 {
     const RefusalCase c = GetParam();
-    ScriptedTestStage::installFixtureActs();
-    writeGameInProgress();
     std::string why;
-    if (!refuseWrites(c.refusal, why))
+    if (!refusedGameInProgress(why))
         GTEST_SKIP() << why;
     LogLines log;
     const std::string box = std::to_string(GameScene::kTagSaveFailure);
