@@ -261,11 +261,9 @@ bool SaveLoadLayer::copySaveData(int from, int to)
 
 bool SaveLoadLayer::saveToSlot()
 {
+    // A copy that fails says so itself, with why: the row stays.
     if (!copySaveData(0, _selectedSlot))
-    {
-        e2d::log("SaveLoadLayer: the game was not saved into slot %d; its row stays", _selectedSlot);
         return false;
-    }
     if (e2d::MenuItemSprite* row = getRow(_selectedSlot))
         fillRow(row, _selectedSlot);
     return true;
