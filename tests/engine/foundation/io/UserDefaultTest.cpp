@@ -1360,6 +1360,12 @@ private:
     std::optional<e2d_test::ReadOnlyFolder> _folder;
 };
 
+/** Its row in test names and messages. */
+void PrintTo(const StoreRefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UserDefaultRefusedTest : public UserDefaultTest, public testing::WithParamInterface<StoreRefusalCase>
 {
 };
@@ -1367,8 +1373,8 @@ class UserDefaultRefusedTest : public UserDefaultTest, public testing::WithParam
 // A key taken over from the legacy file while the store cannot write lives on in memory and in
 // the legacy file: a restart (a kill, or a destroy whose write fails too) takes it over again
 // (before, the legacy file let it go at once: 5 became 0). Reading it again does not try the
-// write again. Once the store holds it on disk, the legacy file lets every such key go in one
-// rewrite, and keeps the others.
+// write again. Once the store holds them on disk, the legacy file lets every such key go in one
+// rewrite; it is deleted only then, when every key has left it.
 TEST_P(UserDefaultRefusedTest, AKeyTakenOverStaysInTheLegacyFileUntilTheStoreHoldsIt)
 {
     const std::string level = "Sunmir1_SettingTextSpeedOfTheConversation";
@@ -1391,24 +1397,27 @@ TEST_P(UserDefaultRefusedTest, AKeyTakenOverStaysInTheLegacyFileUntilTheStoreHol
     e2d::setAtomicWriteObserverForTesting(countWritesBegun);
     CaptureStderr();
     EXPECT_EQ(store()->getIntegerForKey(level.c_str(), 0), 5);
+    EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1);
     store()->setIntegerForKey(volume.c_str(), 3);
     store()->flush();
     for (int frame = 0; frame < 100; ++frame)
     {
         EXPECT_EQ(store()->getIntegerForKey(level.c_str(), 0), 5);
         EXPECT_EQ(store()->getIntegerForKey(volume.c_str(), 0), 3);
+        EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1);
     }
-    EXPECT_EQ(s_writesBegun, 2) << "one try a key taken over, none a read";
-    EXPECT_EQ(readFile(legacyPath()), legacy) << "the legacy file keeps both while the store cannot";
+    EXPECT_EQ(s_writesBegun, 3) << "one try a key taken over, none a read";
+    EXPECT_EQ(readFile(legacyPath()), legacy) << "the legacy file keeps them while the store cannot";
 
     // A restart while the store still cannot write: the legacy file's values come back.
     UserDefault::destroyInstance();
     EXPECT_EQ(store()->getIntegerForKey(level.c_str(), 0), 5) << "after a restart";
     EXPECT_EQ(store()->getIntegerForKey(volume.c_str(), 0), 2) << "the set value was never written";
+    EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1);
     EXPECT_EQ(store()->getStringForKey("name", ""), "荷鲁斯");
     EXPECT_EQ(readFile(legacyPath()), legacy);
 
-    // The store writes again at the player's next change: both keys leave the legacy file in
+    // The store writes again at the player's next change: every key leaves the legacy file in
     // one rewrite, and the store holds them.
     refused.stop();
     s_writesBegunTo.clear();
@@ -1418,12 +1427,14 @@ TEST_P(UserDefaultRefusedTest, AKeyTakenOverStaysInTheLegacyFileUntilTheStoreHol
     e2d::setAtomicWriteObserverForTesting(nullptr);
     EXPECT_EQ(storedOnDisk(level), "INTEGER:5");
     EXPECT_EQ(storedOnDisk(volume), "INTEGER:3");
-    EXPECT_EQ(legacyElements(legacyPath()), Names{"kept"});
+    EXPECT_EQ(storedOnDisk("kept"), "INTEGER:1");
+    EXPECT_EQ(legacyElements(legacyPath()), Names{});
     EXPECT_EQ(s_writesBegunTo[legacyPath()], 1);
 
     EXPECT_EQ(reload()->getIntegerForKey(level.c_str(), 0), 5) << "from the store";
     EXPECT_EQ(store()->getIntegerForKey(volume.c_str(), 0), 3);
     EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1);
+    EXPECT_EQ(legacyElements(legacyPath()), std::nullopt) << "every key has left it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, UserDefaultRefusedTest,
