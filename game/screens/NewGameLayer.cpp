@@ -320,11 +320,12 @@ bool NewGameLayer::startNewGame(const std::string& lastName, const std::string& 
     // The backlog first: a kill before the records leaves the old game with an empty backlog,
     // never the new game with the old one. The heart is spent in the records' batch, so it is
     // spent only when they are written; a write that fails puts both files back.
+    std::string why;
     const SaveSlots::Written written = SaveSlots::replace(
         0, ConversationLogPlist::PlistRoot::newFileText(), [&lastName, &firstName]() {
             SaveDataManager::writeNewGame(firstName, lastName);
             TimersManager::getInstance()->useSlot(TimersManager::kHearts);
-        });
+        }, &why);
     if (written == SaveSlots::Written::All)
     {
         _saveFailureLogged = false;
@@ -334,9 +335,9 @@ bool NewGameLayer::startNewGame(const std::string& lastName, const std::string& 
     if (!_saveFailureLogged)
     {
         _saveFailureLogged = true;
-        e2d::log("NewGameLayer: slot 0's %s cannot be written; no new game is started and no "
-                 "heart is spent",
-                 written == SaveSlots::Written::NoBacklog ? "backlog" : "records");
+        e2d::log("NewGameLayer: slot 0's %s cannot be written (%s); no new game is started and "
+                 "no heart is spent",
+                 written == SaveSlots::Written::NoBacklog ? "backlog" : "records", why.c_str());
     }
     return false;
 }

@@ -261,11 +261,9 @@ bool SaveLoadLayer::copySaveData(int from, int to)
 
 bool SaveLoadLayer::saveToSlot()
 {
+    // A copy that fails says so itself, with why: the row stays.
     if (!copySaveData(0, _selectedSlot))
-    {
-        e2d::log("SaveLoadLayer: the game was not saved into slot %d; its row stays", _selectedSlot);
         return false;
-    }
     if (e2d::MenuItemSprite* row = getRow(_selectedSlot))
         fillRow(row, _selectedSlot);
     return true;
@@ -303,7 +301,7 @@ void SaveLoadLayer::loadConfirmed(e2d::Ref* /*sender*/)
     // progress must go on as it was.
     if (!copySaveData(_selectedSlot, 0))
     {
-        e2d::log("SaveLoadLayer: slot %d was not loaded; the scene stays", _selectedSlot);
+        // The copy's one log line says what could not be written and why.
         // The question's dialog still stands at the tag until its press returns.
         runAction(e2d::CallFunc::create([this]() {
             AlertLayerEx::showOnce(this, kTagDialog, kLoadFailed, this, "main_btn_close.png",

@@ -88,13 +88,6 @@ std::string stampOf(const e2d::Value& contents)
 /** The errno of a backlog write refused while the store is behind. */
 constexpr int kRecordsBehind = EAGAIN;
 
-/** What a backlog's failed write says of its reason. */
-std::string writeFailure(int err)
-{
-    return err == kRecordsBehind ? "the records it belongs to could not be written"
-                                 : e2d::unwritableReason(err);
-}
-
 /** Which file a path names: a file is replaced, never changed in place, so the same identity
  *  means the same bytes. */
 struct FileIdentity
@@ -423,7 +416,7 @@ bool PlistRoot::init(int slot)
         if (e2d::writeFailedFor(path))
             e2d::log("ConversationLogPlist: %s%scould not write a new backlog of slot %d to %s: %s; %s",
                      found.c_str(), found.empty() ? "" : "; ", slot, path.c_str(),
-                     writeFailure(writeErr).c_str(),
+                     writeFailureReason(writeErr).c_str(),
                      stale ? "the file is kept as it is" : "the backlog is not opened");
         // Nothing was opened: the release must not try the write again.
         _root->release();
@@ -563,7 +556,7 @@ bool PlistRoot::writeText(int slot, const std::string& text) const
         if (e2d::writeFailedFor(path))
             e2d::log("ConversationLogPlist: could not write the backlog of slot %d%s%s: %s; the "
                      "old file is kept",
-                     slot, path.empty() ? "" : " to ", path.c_str(), writeFailure(err).c_str());
+                     slot, path.empty() ? "" : " to ", path.c_str(), writeFailureReason(err).c_str());
         return false;
     }
     if (e2d::writeSucceededFor(path))
@@ -719,6 +712,12 @@ bool copyEntries(int slot, std::vector<LogEntry>& entries)
     }
     log->release();
     return true;
+}
+
+std::string writeFailureReason(int err)
+{
+    return err == kRecordsBehind ? "the records it belongs to could not be written"
+                                 : e2d::unwritableReason(err);
 }
 
 bool holdsEntries(int slot)

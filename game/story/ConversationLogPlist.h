@@ -173,6 +173,10 @@ struct LogEntry
  *  list empty) when the backlog cannot be opened. */
 bool copyEntries(int slot, std::vector<LogEntry>& entries);
 
+/** What a log line says of a backlog write that failed with the errno (`PlistRoot::replaceFile`):
+ *  that the records it belongs to could not be written, or `e2d::unwritableReason`. */
+std::string writeFailureReason(int err);
+
 /** Whether the slot's file holds a line or an answer (a new backlog holds only its placeholder).
  *  The file is only read: unlike opening the slot, nothing is written or set aside, whatever
  *  state the file is in. False when it is missing or not a backlog. */

@@ -84,31 +84,40 @@ bool SaveSlots::copy(int from, int to)
         backlog = PlistRoot::newFileText(stamp);
     }
 
+    std::string why;
     const Written written = replace(to, backlog, [from, to, &stamp]() {
         SaveDataManager::copySlotRecords(from, to);
         SaveDataManager::setConversationLogStamp(to, stamp);
-    });
+    }, &why);
     if (written == Written::All)
         return true;
-    e2d::log("SaveSlots: slot %d was not copied to slot %d: its %s could not be written; slot %d "
-             "is unchanged",
-             from, to, written == Written::NoBacklog ? "backlog" : "records", to);
+    e2d::log("SaveSlots: slot %d was not copied to slot %d: its %s could not be written (%s); "
+             "slot %d is unchanged",
+             from, to, written == Written::NoBacklog ? "backlog" : "records", why.c_str(), to);
     return false;
 }
 
 SaveSlots::Written SaveSlots::replace(int slot, const std::string& backlog,
-                                      const std::function<void()>& writeRecords)
+                                      const std::function<void()>& writeRecords, std::string* why)
 {
     using ConversationLogPlist::PlistRoot;
 
     const std::string path = PlistRoot::getFilePath(slot);
     if (path.empty())
+    {
+        if (why)
+            *why = "there is no writable folder";
         return Written::NoBacklog;
+    }
     const FileState old = readState(path);
 
     // A failed write leaves the old file as it was.
     if (!PlistRoot::replaceFile(slot, backlog))
+    {
+        if (why)
+            *why = path + ": " + ConversationLogPlist::writeFailureReason(errno);
         return Written::NoBacklog;
+    }
 
     bool written = false;
     {
@@ -120,6 +129,8 @@ SaveSlots::Written SaveSlots::replace(int slot, const std::string& backlog,
     }
     if (!written)
     {
+        if (why)
+            *why = e2d::UserDefault::getInstance()->lastWriteFailure();
         restore(path, old);
         return Written::NoRecords;
     }

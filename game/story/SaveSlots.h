@@ -38,11 +38,11 @@ public:
      * Gives the slot a new backlog (the text) and new records (those `writeRecords` sets), in
      * this order: the backlog is replaced atomically, then the records are written in one
      * undoing batch. When either write fails both files are put back as they were, memory
-     * included, and the answer says which one failed; nothing is logged. `copy` is this with
-     * the source's backlog and records.
+     * included, and the answer says which one failed; nothing is logged: `why` gets the reason
+     * for the caller's one line. `copy` is this with the source's backlog and records.
      */
     static Written replace(int slot, const std::string& backlog,
-                           const std::function<void()>& writeRecords);
+                           const std::function<void()>& writeRecords, std::string* why = nullptr);
 
     /** Test seam: makes the records' batch fail at that step of its atomic write (the backlog's
      *  own write and its restoring are not touched). None turns it off. */

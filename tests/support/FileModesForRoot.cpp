@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -63,6 +65,38 @@ FileModesForRoot::~FileModesForRoot()
     data[0].effective = _saved[0];
     data[1].effective = _saved[1];
     writeCapabilities(data);
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const std::string& folder) : _folder(folder)
+{
+    struct stat st;
+    if (::stat(_folder.c_str(), &st) != 0)
+    {
+        _why = _folder + " cannot be looked at: " + std::strerror(errno);
+        return;
+    }
+    _mode = st.st_mode & 07777;
+    ::chmod(_folder.c_str(), 0555);
+    if (!_modes.holds())
+    {
+        _why = _modes.why();
+        return;
+    }
+    const std::string probe = _folder + "/.read-only-probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+    {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        _why = "a read-only folder does not stop this user";
+        return;
+    }
+    _refuses = true;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    ::chmod(_folder.c_str(), _mode);
 }
 
 } // namespace e2d_test

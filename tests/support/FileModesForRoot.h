@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace e2d_test {
 
@@ -28,6 +29,31 @@ private:
     bool _holds = false;
     bool _lowered = false;
     unsigned _saved[2] = {0, 0};
+    std::string _why;
+};
+
+/**
+ * For its lifetime, a folder refuses the calling thread's writes as a read-only folder does:
+ * mode 0555, and file modes holding for the thread even as root (`FileModesForRoot`). Its mode
+ * comes back at the end. Where this host cannot make it refuse (modes do not stop this user),
+ * `refuses()` is false and `why()` says why: the test skips.
+ */
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const std::string& folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool refuses() const { return _refuses; }
+    const std::string& why() const { return _why; }
+
+private:
+    std::string _folder;
+    mode_t _mode = 0700;
+    FileModesForRoot _modes;
+    bool _refuses = false;
     std::string _why;
 };
 

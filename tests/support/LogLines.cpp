@@ -2,6 +2,8 @@
 
 #include "foundation/base/Log.h"
 
+#include <gtest/gtest.h>
+
 namespace e2d_test {
 
 LogLines::LogLines()
@@ -28,6 +30,33 @@ std::string LogLines::joined() const
     for (const std::string& line : _lines)
         text += line;
     return text;
+}
+
+TerminalLines::TerminalLines()
+{
+    testing::internal::CaptureStderr();
+}
+
+TerminalLines::~TerminalLines()
+{
+    stop();
+}
+
+std::vector<std::string> TerminalLines::stop()
+{
+    if (!_capturing)
+        return {};
+    _capturing = false;
+    std::vector<std::string> lines = _log.lines();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    for (size_t start = 0; start < errors.size();)
+    {
+        const size_t end = errors.find('\n', start);
+        const size_t next = end == std::string::npos ? errors.size() : end + 1;
+        lines.push_back(errors.substr(start, next - start));
+        start = next;
+    }
+    return lines;
 }
 
 } // namespace e2d_test

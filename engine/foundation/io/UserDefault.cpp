@@ -7,6 +7,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
+#include <vector>
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -231,11 +233,14 @@ void setLegacyAside(const std::string& path, int readErr)
 // ---- The legacy XML file ----
 
 /** The legacy document, parsed once, and its elements by name (the first of each name, as a
- *  walk in document order finds it). */
+ *  walk in document order finds it, that the store has not taken over). */
 struct UserDefault::Legacy
 {
     XMLDocument doc;
     std::unordered_map<std::string, XMLElement*> elements;
+    /** Elements whose keys the store took over, in the order taken: they stay in the file until
+     *  the store holds their keys on disk. Of each name they are the first ones of the file. */
+    std::vector<XMLElement*> taken;
 
     XMLElement* find(const std::string& key) const
     {
@@ -243,21 +248,65 @@ struct UserDefault::Legacy
         return it == elements.end() ? nullptr : it->second;
     }
 
-    /** Removes the element and saves the document over the legacy file, atomically so that a
-     *  crash cannot lose the values that have not moved yet. */
-    void remove(XMLElement* element)
+    bool empty() const { return elements.empty() && taken.empty(); }
+
+    /** The element is no longer looked up: a later one of the same name is the one the next
+     *  lookup finds. */
+    void unindex(XMLElement* element)
     {
         const std::string name = element->Name();
         const auto it = elements.find(name);
-        if (it != elements.end() && it->second == element)
-        {
-            // A later element of the same name is the one the next lookup finds.
-            if (XMLElement* next = element->NextSiblingElement(name.c_str()))
-                it->second = next;
-            else
-                elements.erase(it);
-        }
+        if (it == elements.end() || it->second != element)
+            return;
+        if (XMLElement* next = element->NextSiblingElement(name.c_str()))
+            it->second = next;
+        else
+            elements.erase(it);
+    }
+
+    /** The store holds the element's key in memory now; the file keeps it until `release`. */
+    void take(XMLElement* element)
+    {
+        unindex(element);
+        taken.push_back(element);
+    }
+
+    /** Elements whose keys the store no longer holds (an undoing batch took them back) are
+     *  looked up again, as they were before. */
+    void returnUnheld(const ValueMap& held)
+    {
+        const auto unheld = [&held](XMLElement* element) { return held.count(element->Name()) == 0; };
+        // Of each name the earliest comes last, and is the one looked up.
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+            if (unheld(*it))
+                elements[(*it)->Name()] = *it;
+        taken.erase(std::remove_if(taken.begin(), taken.end(), unheld), taken.end());
+    }
+
+    /** The store holds `held` on disk: the elements taken over leave the file, in one rewrite. */
+    void release(const ValueMap& held)
+    {
+        returnUnheld(held);
+        if (taken.empty())
+            return;
+        for (XMLElement* element : taken)
+            doc.DeleteNode(element);
+        taken.clear();
+        save();
+    }
+
+    /** Removes an element that holds no value, at once: nothing of it can be lost. */
+    void remove(XMLElement* element)
+    {
+        unindex(element);
         doc.DeleteNode(element);
+        save();
+    }
+
+    /** Saves the document over the legacy file, atomically so that a crash cannot lose the
+     *  values that have not moved yet. */
+    void save()
+    {
         tinyxml2::XMLPrinter printer;
         doc.Print(&printer);
         const std::string& path = UserDefault::getXMLFilePath();
@@ -295,8 +344,8 @@ UserDefault::Legacy* UserDefault::legacy()
             }
         }
     }
-    // Every key has moved (or there never was one): the next lookup deletes the file.
-    if (_legacy && _legacy->elements.empty())
+    // Every key has left it for good (or there never was one): the next lookup deletes the file.
+    if (_legacy && _legacy->empty())
     {
         std::remove(getXMLFilePath().c_str());
         _legacy.reset();
@@ -322,20 +371,27 @@ bool UserDefault::migrateLegacyKey(const char* key, Adopt adopt)
     }
     const char* text = child->Value();
     adopt(text ? text : "");
-    // The store holds the value before the legacy file lets it go.
+    // Read from memory from now on: a write that keeps failing is not tried again at every read.
+    // The legacy file lets the key go once the store holds it on disk.
+    old->take(node);
     flush();
-    old->remove(node);
     return true;
 }
 
-void UserDefault::removeLegacyKey(const char* key)
+void UserDefault::takeLegacyKey(const char* key)
 {
     Legacy* old = legacy();
     if (!old)
         return;
     _lookupKey.assign(key);
     if (XMLElement* node = old->find(_lookupKey))
-        old->remove(node);
+        old->take(node);
+}
+
+void UserDefault::settleLegacy()
+{
+    if (_legacy && !_legacy->taken.empty() && !_dirty && !_path.empty() && !_writeBlocked)
+        _legacy->release(_root.asValueMap());
 }
 
 // ---- Instance ----
@@ -364,6 +420,10 @@ void UserDefault::destroyInstance()
             logLine("UserDefault: destroyed inside an open batch; its changes are not written");
         else
             s_instance->write();
+    }
+    else if (s_instance->_batchDepth == 0)
+    {
+        s_instance->settleLegacy();
     }
     delete s_instance;
     s_instance = nullptr;
@@ -444,16 +504,30 @@ void UserDefault::put(const char* key, Value&& value)
     _tooLarge = false;
 }
 
-bool UserDefault::write()
+bool UserDefault::write(bool sayFailure)
 {
-    // A write that keeps failing is tried again at every flush (every frame, on a full disk):
-    // the log hears when it starts failing and when it works again, not each try.
+    if (!writeOut())
+    {
+        // A write that keeps failing is tried again at every flush (every frame, on a full
+        // disk): the log hears when it starts failing and when it works again, not each try.
+        if (sayFailure && _writes.failed())
+            logLine(_path.empty() || _writeBlocked
+                        ? "UserDefault: changes not written: " + _lastFailure
+                        : "UserDefault: could not write " + _lastFailure +
+                              (_tooLarge ? "; the file keeps its last records" : std::string()) +
+                              "; the changes stay for the next flush");
+        return false;
+    }
+    if (_writes.succeeded())
+        logLine("UserDefault: " + _path + " is written again");
+    return true;
+}
+
+bool UserDefault::writeOut()
+{
     if (_path.empty() || _writeBlocked)
     {
-        if (_writes.failed())
-            logLine("UserDefault: changes not written: " +
-                    (_path.empty() ? std::string("no data folder")
-                                   : _path + " is unreadable and was kept"));
+        _lastFailure = _path.empty() ? std::string("no data folder") : _path + " is unreadable and was kept";
         return false;
     }
     // Refused for its size, and unchanged since: refused again, without writing it all out.
@@ -466,16 +540,12 @@ bool UserDefault::write()
     {
         const int err = xml.empty() ? 0 : errno;
         _tooLarge = err == EFBIG;
-        if (_writes.failed())
-            logLine("UserDefault: could not write " + _path +
-                    (err == EFBIG ? ": " + unwritableReason(err) + "; the file keeps its last records"
-                                  : std::string()) +
-                    "; the changes stay for the next flush");
+        _lastFailure = _path + ": " + (err == 0 ? std::string("a value is nested too deep to be written")
+                                                : unwritableReason(err));
         return false;
     }
-    if (_writes.succeeded())
-        logLine("UserDefault: " + _path + " is written again");
     _dirty = false;
+    settleLegacy();
     return true;
 }
 
@@ -580,7 +650,7 @@ void UserDefault::setBoolForKey(const char* key, bool value)
         logNullKey("setBoolForKey");
         return;
     }
-    removeLegacyKey(key);
+    takeLegacyKey(key);
     put(key, Value(value));
 }
 
@@ -591,7 +661,7 @@ void UserDefault::setIntegerForKey(const char* key, int value)
         logNullKey("setIntegerForKey");
         return;
     }
-    removeLegacyKey(key);
+    takeLegacyKey(key);
     put(key, Value(value));
 }
 
@@ -602,7 +672,7 @@ void UserDefault::setFloatForKey(const char* key, float value)
         logNullKey("setFloatForKey");
         return;
     }
-    removeLegacyKey(key);
+    takeLegacyKey(key);
     // Kept as a double: the file has one kind of real, and every float survives the widening.
     put(key, Value(static_cast<double>(value)));
 }
@@ -614,7 +684,7 @@ void UserDefault::setDoubleForKey(const char* key, double value)
         logNullKey("setDoubleForKey");
         return;
     }
-    removeLegacyKey(key);
+    takeLegacyKey(key);
     put(key, Value(value));
 }
 
@@ -625,7 +695,7 @@ void UserDefault::setStringForKey(const char* key, const std::string& value)
         logNullKey("setStringForKey");
         return;
     }
-    removeLegacyKey(key);
+    takeLegacyKey(key);
     put(key, Value(value));
 }
 
@@ -633,9 +703,12 @@ void UserDefault::setStringForKey(const char* key, const std::string& value)
 
 void UserDefault::flush()
 {
-    if (_batchDepth > 0 || !_dirty)
+    if (_batchDepth > 0)
         return;
-    write();
+    if (_dirty)
+        write();
+    else
+        settleLegacy();
 }
 
 void UserDefault::beginBatch()
@@ -652,14 +725,28 @@ bool UserDefault::commitBatch()
     }
     if (--_batchDepth > 0)
         return true;
-    const bool written = !_dirty || write();
-    if (_hasUndo)
+    if (!_hasUndo)
     {
+        if (_dirty)
+            return write();
+        settleLegacy();
+        return true;
+    }
+    _hasUndo = false;
+    bool written = true;
+    if (_dirty)
+    {
+        // The writer that undoes says the failure in its own words, once: the store adds no line
+        // of its own, neither for the failure nor for taking the changes back.
+        written = write(false);
         if (!written)
             undo();
-        _hasUndo = false;
-        _undo.clear();
     }
+    else
+    {
+        settleLegacy();
+    }
+    _undo.clear();
     return written;
 }
 
@@ -669,6 +756,7 @@ void UserDefault::keepUndo()
         return;
     load();
     _undo = _root;
+    _undoDirty = _dirty;
     _hasUndo = true;
 }
 
@@ -676,11 +764,11 @@ void UserDefault::undo()
 {
     _root = std::move(_undo);
     _tooLarge = false;
-    // The failed write may have replaced the file before it reported failure (a folder sync
-    // that failed after the rename): write the old contents back.
-    _dirty = true;
-    logLine("UserDefault: the batch's changes were taken back");
-    write();
+    // Keys taken over from the legacy file inside the batch are its values again.
+    if (_legacy)
+        _legacy->returnUnheld(_root.asValueMap());
+    // A failed write leaves the file as it was: memory and file agree again as they did.
+    _dirty = _undoDirty;
 }
 
 UserDefault::Batch::Batch(OnFailure onFailure) : _generation(0), _open(true)

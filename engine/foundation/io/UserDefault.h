@@ -19,7 +19,12 @@ namespace e2d {
  *
  *  Keys of the engine's older store, "UserDefault.xml" in the cache folder, move over one by one:
  *  the store reads that file once, and while it holds keys every read and write first looks the
- *  key up among them. A file that cannot be read as XML is set aside once, with a log line.
+ *  key up among them. A key taken over (read or set) lives in the store's memory from then on;
+ *  it leaves the old file only when the store holds it on disk, at the store's next write that
+ *  works (every such key in one rewrite of the old file), so that a write that fails, or a kill
+ *  before it, leaves the value in the old file for the next start to take over again. The old
+ *  file is deleted once every key has left it. A file that cannot be read as XML is set aside
+ *  once, with a log line.
  *
  *  Main thread only. */
 class UserDefault
@@ -69,9 +74,11 @@ public:
         {
             /** They stay in memory for the next flush (the store's rule for every write). */
             Keep,
-            /** Memory goes back to what it held when the batch opened, and that is written
-             *  again: for writers whose records must match another file (nested inside another
-             *  batch, the outer one decides). */
+            /** Memory goes back to what it held when the batch opened (and the file too, when
+             *  the failed write had already replaced it): for writers whose records must match
+             *  another file (nested inside another batch, the outer one decides). The store
+             *  logs nothing of it: the writer says the failure in its own words, once, with
+             *  `lastWriteFailure` for why. */
             Undo
         };
 
@@ -88,6 +95,11 @@ public:
         uint64_t _generation;
         bool _open;
     };
+
+    /** Why the store's last failed write failed, in the words of a log line: "<path>: <reason>"
+     *  (the reason as `unwritableReason` gives it), "no data folder", or "<path> is unreadable
+     *  and was kept". Empty before any write failed. */
+    const std::string& lastWriteFailure() const { return _lastFailure; }
 
     /** True when the legacy file opens for reading. */
     static bool isXMLFileExist();
@@ -113,11 +125,18 @@ private:
     void load();
     const Value* find(const char* key);
     void put(const char* key, Value&& value);
-    bool write();
+    /** Writes the store; the log hears a run of failures when it starts (unless the caller
+     *  says the failure itself: `sayFailure` false) and when it ends. */
+    bool write(bool sayFailure = true);
+    /** The write itself, without a log line; on failure `_lastFailure` says why. */
+    bool writeOut();
     /** Remembers the contents for an undoing batch that is the outermost one. */
     void keepUndo();
-    /** Puts the remembered contents back and writes them. */
+    /** Puts the remembered contents back (the failed write left the file as it was). */
     void undo();
+    /** Lets the legacy file drop the keys the store took over, when memory is what the file
+     *  holds. */
+    void settleLegacy();
 
     /** The legacy file, read and indexed at the first look of this store; null without one. */
     Legacy* legacy();
@@ -126,14 +145,17 @@ private:
      *  legacy file. An empty element is removed and counts as absent. */
     template <typename Adopt>
     bool migrateLegacyKey(const char* key, Adopt adopt);
-    /** Takes the key out of the legacy file, if it is there. */
-    void removeLegacyKey(const char* key);
+    /** A setter's key is no longer looked up in the legacy file; it leaves the file once the
+     *  store holds the new value on disk. */
+    void takeLegacyKey(const char* key);
 
     Value _root;
     /** The key of the last lookup: reusing its buffer keeps reads free of allocations. */
     std::string _lookupKey;
     Value _undo;
     bool _hasUndo = false;
+    /** Whether memory held changes the file did not when the undoing batch opened. */
+    bool _undoDirty = false;
     std::string _path;
     bool _loaded = false;
     bool _dirty = false;
@@ -145,6 +167,7 @@ private:
     bool _tooLarge = false;
     /** Whether the last write failed, so that a run of failures is logged once. */
     WriteFailureState _writes;
+    std::string _lastFailure;
     std::unique_ptr<Legacy> _legacy;
     bool _legacyRead = false;
     int _batchDepth = 0;

@@ -12,6 +12,7 @@
 #include "scene/events/EventDispatcher.h"
 #include "foundation/events/EventListenerCustom.h"
 #include "director/Director.h"
+#include "foundation/io/UserDefault.h"
 #include "ui/controls/EditBox.h"
 #include "platform/linux/HeadlessView.h"
 #include "scene/Sprite.h"
@@ -23,9 +24,12 @@
 #include "story/GameLayer.h"
 #include "story/GameScene.h"
 #include "story/SaveDataManager.h"
+#include "story/ScopedRetain.h"
+#include "story/TimersManager.h"
 #include "support/FileHelpers.h"
 #include "support/LogLines.h"
 #include "support/game/GameScreenFixture.h"
+#include "support/game/RefusedSave.h"
 #include "support/game/ScreenDoubles.h"
 #include "support/game/ScriptedTestStage.h"
 
@@ -310,6 +314,81 @@ TEST_F(NewGameLayerTest, ANewGameStartsWithAnEmptyBacklogWhateverSlotFivesFileHo
     EXPECT_EQ(log.countContaining("the backlog of slot 5 holds entries"), 1) << log.joined();
     EXPECT_EQ(readFile(home.backlogPath(5)), slotFive) << "its file is left as it is";
 }
+
+// ---- A new game the data folder refuses ----
+
+struct RefusedNewGameCase
+{
+    const char* name;
+    SaveRefusal refusal;
+};
+
+void PrintTo(const RefusedNewGameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefusedNewGameTest : public NewGameLayerTest, public testing::WithParamInterface<RefusedNewGameCase>
+{
+protected:
+    void TearDown() override
+    {
+        refused.allow();
+        NewGameLayerTest::TearDown();
+    }
+
+    RefusedSave refused;
+};
+
+// A new game that cannot be written is said once, in one line that tells what failed and why:
+// the name entry's. The store says nothing of the records it took back.
+TEST_P(RefusedNewGameTest, IsSaidInOneLineThatTellsWhatAndWhy)
+{
+    const RefusedNewGameCase c = GetParam();
+    // A first game: its records grow the store. A store of some size, as saved slots make it:
+    // they take it past the limit.
+    setHearts(3);
+    e2d::UserDefault::getInstance()->setStringForKey("Sunmir1_Padding", std::string(8000, 'p'));
+    e2d::UserDefault::getInstance()->flush();
+    openNameEntry();
+    // The message box's font is read before a read limit holds: a dialog kept alive holds it.
+    lastNameBox()->setText("");
+    tapDecide();
+    ScopedRetain keepsTheFont(find<e2d::Node>("9/20/16"));
+    tap("9/20/16/7/5");
+    lastNameBox()->setText("郁田");
+    const std::string store = readFile(home.storePath());
+    const std::string backlog = readFile(home.backlogPath(0));
+
+    std::string why;
+    std::string skip;
+    if (!refused.refuse(c.refusal, home.dataFolder(), store.size(), why, skip))
+        GTEST_SKIP() << skip;
+    const bool recordsRefused = RefusedSave::refusesTheRecords(c.refusal);
+    TerminalLines said;
+    tapDecide();
+    const std::vector<std::string> lines = said.stop();
+    refused.allow();
+
+    EXPECT_THAT(lines, ElementsAre("NewGameLayer: slot 0's " +
+                                   std::string(recordsRefused ? "records" : "backlog") +
+                                   " cannot be written (" +
+                                   (recordsRefused ? home.storePath() : home.backlogPath(0)) + ": " +
+                                   why + "); no new game is started and no heart is spent\n"));
+    EXPECT_EQ(dialogText(), NewGameLayer::kCannotSave);
+    EXPECT_EQ(SaveDataManager::getAct(0), 0) << "no game is written";
+    EXPECT_EQ(TimersManager::getInstance()->getSlots(TimersManager::kHearts), 3);
+    EXPECT_EQ(readFile(home.storePath()), store);
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedNewGameTest,
+    testing::Values(RefusedNewGameCase{"StoreTooLarge", SaveRefusal::StoreTooLarge},
+                    RefusedNewGameCase{"StoreWriteFails", SaveRefusal::StoreWriteFails},
+                    RefusedNewGameCase{"EveryWriteFails", SaveRefusal::EveryWriteFails},
+                    RefusedNewGameCase{"ReadOnlyFolder", SaveRefusal::ReadOnlyFolder}),
+    [](const testing::TestParamInfo<RefusedNewGameCase>& info) { return info.param.name; });
 
 TEST_F(NewGameLayerTest, AfterLoadingOnlyTheNewScenesListenersAreLeft)
 {

@@ -10,6 +10,7 @@
 #include "scene/actions/ActionInstant.h"
 #include "scene/actions/ActionInterval.h"
 #include "foundation/io/AtomicFile.h"
+#include "foundation/io/UserDefault.h"
 #include "scene/MenuItemSprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "screens/AlertLayerEx.h"
@@ -22,6 +23,7 @@
 #include "support/LogLines.h"
 #include "support/TempDir.h"
 #include "support/game/GameSeams.h"
+#include "support/game/RefusedSave.h"
 #include "StoryTestDoubles.h"
 
 namespace {
@@ -355,8 +357,7 @@ TEST_F(SaveLoadLayerTest, AFailedSaveLeavesTheRowAndTheSlotAsTheyWere)
     EXPECT_EQ(menu->saves, 0) << "nothing saved, nothing to load";
     EXPECT_EQ(records(2), before);
     EXPECT_EQ(readFile(home.backlogPath(2)), backlog);
-    EXPECT_EQ(log.countContaining("SaveLoadLayer: the game was not saved into slot 2"), 1)
-        << log.joined();
+    EXPECT_EQ(log.countContaining("SaveSlots: slot 0 was not copied to slot 2"), 1) << log.joined();
     // The player is told why the row did not change; the box's one button closes it.
     step();
     EXPECT_EQ(question(layer), SaveLoadLayer::kSaveFailed);
@@ -364,6 +365,80 @@ TEST_F(SaveLoadLayerTest, AFailedSaveLeavesTheRowAndTheSlotAsTheyWere)
     step();
     EXPECT_EQ(dialog(layer), nullptr);
 }
+
+// ---- A save the data folder refuses ----
+
+struct RefusedSaveCase
+{
+    const char* name;
+    SaveRefusal refusal;
+};
+
+void PrintTo(const RefusedSaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefusedSaveTest : public SaveLoadLayerTest, public testing::WithParamInterface<RefusedSaveCase>
+{
+protected:
+    void TearDown() override
+    {
+        refused.allow();
+        SaveLoadLayerTest::TearDown();
+    }
+
+    RefusedSave refused;
+};
+
+// A save into a slot that the data folder refuses is said once, in one line that tells what
+// failed and why: the slot copy's. The store taking the records back and writing them again,
+// and the save screen, say nothing more (they made five lines of one save).
+TEST_P(RefusedSaveTest, IsSaidInOneLineThatTellsWhatAndWhy)
+{
+    const RefusedSaveCase c = GetParam();
+    writeGame(0, 5, 0, 0, 0);
+    // A store of some size, as saved slots make it: the slot's records take it past the limit.
+    e2d::UserDefault::getInstance()->setStringForKey("Sunmir1_Padding", std::string(4000, 'p'));
+    e2d::UserDefault::getInstance()->flush();
+    TestSaveLoadParent* menu = TestSaveLoadParent::create(4);
+    scene->addChild(menu);
+    SaveLoadLayer* layer = open(true, menu);
+    const std::string before = records(2);
+    const std::string store = readFile(home.storePath());
+    tapNode(row(layer, 2));
+    ASSERT_EQ(question(layer), "要创建存档吗？");
+
+    std::string why;
+    std::string skip;
+    if (!refused.refuse(c.refusal, home.dataFolder(), store.size(), why, skip))
+        GTEST_SKIP() << skip;
+    const bool recordsRefused = RefusedSave::refusesTheRecords(c.refusal);
+    TerminalLines said;
+    answerYes(layer);
+    const std::vector<std::string> lines = said.stop();
+    refused.allow();
+
+    EXPECT_THAT(lines, ElementsAre("SaveSlots: slot 0 was not copied to slot 2: its " +
+                                   std::string(recordsRefused ? "records" : "backlog") +
+                                   " could not be written (" +
+                                   (recordsRefused ? home.storePath() : home.backlogPath(2)) + ": " + why +
+                                   "); slot 2 is unchanged\n"));
+    EXPECT_EQ(records(2), before);
+    EXPECT_EQ(readFile(home.backlogPath(2)), "");
+    EXPECT_EQ(readFile(home.storePath()), store);
+    EXPECT_EQ(menu->saves, 0);
+    step();
+    EXPECT_EQ(question(layer), SaveLoadLayer::kSaveFailed) << "the player is told";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedSaveTest,
+    testing::Values(RefusedSaveCase{"StoreTooLarge", SaveRefusal::StoreTooLarge},
+                    RefusedSaveCase{"StoreWriteFails", SaveRefusal::StoreWriteFails},
+                    RefusedSaveCase{"EveryWriteFails", SaveRefusal::EveryWriteFails},
+                    RefusedSaveCase{"ReadOnlyFolder", SaveRefusal::ReadOnlyFolder}),
+    [](const testing::TestParamInfo<RefusedSaveCase>& info) { return info.param.name; });
 
 /** The old game's layer has a pending step that would write slot 0 during the fade. */
 void scheduleStaleWrite(TestGameScene* game)
@@ -426,16 +501,22 @@ TEST_F(SaveLoadLayerTest, AFailedLoadChangesNoScene)
     });
     SaveLoadLayer* layer = open(false);
     const std::string slot0 = records(0);
-    LogLines log;
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Write);
     tapNode(row(layer, 2));
+    TerminalLines said;
     answerYes(layer);
+    const std::vector<std::string> lines = said.stop();
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
     step(60);
     EXPECT_EQ(made, 0);
     EXPECT_EQ(director()->getRunningScene(), scene);
     EXPECT_EQ(records(0), slot0);
-    EXPECT_EQ(log.countContaining("SaveLoadLayer: slot 2 was not loaded"), 1) << log.joined();
+    // One line says what could not be written and why; the screen adds none.
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("SaveSlots: slot 2 was not copied to slot 0: its backlog could not be "
+                            "written"),
+              std::string::npos)
+        << lines[0];
 }
 
 // The copy comes before the old game stops: a load that cannot be written (a full disk, a

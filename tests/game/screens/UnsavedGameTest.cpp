@@ -49,9 +49,6 @@ struct RefusalCase
 {
     const char* name;
     Refusal refusal;
-    /** Log lines a decide after the first may add: the store says each time that it took a
-     *  failed batch back, the game says nothing more. */
-    size_t laterTapLines;
 };
 
 /** Its row in test names and messages. */
@@ -205,8 +202,7 @@ TEST_P(UnsavedNewGameTest, DecideSaysNoNewGameStartsAndSpendsAndWritesNothing)
         EXPECT_EQ(doubles.count("loading"), 0) << "no game starts";
         EXPECT_EQ(hearts(), 3) << "no heart is spent";
         EXPECT_EQ(slotZero(), records) << "slot 0 stays the game in progress";
-        EXPECT_LE(log.lines().size() - linesBefore, attempt == 1 ? 1 + c.laterTapLines
-                                                                  : c.laterTapLines)
+        EXPECT_LE(log.lines().size() - linesBefore, attempt == 1 ? 1u : 0u)
             << log.joined();
         tap("9/20/16/7/5");
         EXPECT_EQ(childrenOf<AlertLayerEx>(find<NewGameLayer>("9/20")), 0);
@@ -231,10 +227,10 @@ TEST_P(UnsavedNewGameTest, DecideSaysNoNewGameStartsAndSpendsAndWritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, UnsavedNewGameTest,
-    testing::Values(RefusalCase{"EveryWriteFails", Refusal::EveryWrite, 0},
-                    RefusalCase{"PlainFileInTheFoldersPlace", Refusal::PlainFile, 0},
-                    RefusalCase{"ReadOnlyFolder", Refusal::ReadOnlyFolder, 0},
-                    RefusalCase{"RecordsFailAfterTheBacklog", Refusal::RecordsOnly, 1}),
+    testing::Values(RefusalCase{"EveryWriteFails", Refusal::EveryWrite},
+                    RefusalCase{"PlainFileInTheFoldersPlace", Refusal::PlainFile},
+                    RefusalCase{"ReadOnlyFolder", Refusal::ReadOnlyFolder},
+                    RefusalCase{"RecordsFailAfterTheBacklog", Refusal::RecordsOnly}),
     caseName);
 
 class UnsavedContinueTest : public UnsavedGameTest, public testing::WithParamInterface<RefusalCase>
@@ -395,8 +391,8 @@ TEST_P(UnsavedContinueTest, TheNextActIsNotToldAgainUntilALineIsSavedOnceMore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedContinueTest,
-                         testing::Values(RefusalCase{"EveryWriteFails", Refusal::EveryWrite, 0},
-                                         RefusalCase{"ReadOnlyFolder", Refusal::ReadOnlyFolder, 0}),
+                         testing::Values(RefusalCase{"EveryWriteFails", Refusal::EveryWrite},
+                                         RefusalCase{"ReadOnlyFolder", Refusal::ReadOnlyFolder}),
                          caseName);
 
 } // namespace

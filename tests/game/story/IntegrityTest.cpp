@@ -2,6 +2,7 @@
 // failure at each step of its writes: what is on disk afterwards is always one whole state.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <dirent.h>
 #include <filesystem>
@@ -534,7 +535,9 @@ TEST_F(IntegrityTest, ASaveThatWouldTakeTheStorePastTheReadLimitLeavesEverySlotA
     LogLines log;
     EXPECT_FALSE(SaveSlots::copy(2, 1));
     EXPECT_EQ(log.countContaining("SaveSlots: slot 2 was not copied to slot 1: its records could "
-                                  "not be written; slot 1 is unchanged"),
+                                  "not be written (" +
+                                  home.storePath() + ": " + e2d::unwritableReason(EFBIG) +
+                                  "); slot 1 is unchanged"),
               1)
         << log.joined();
     EXPECT_EQ(readFile(home.storePath()), store);

@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 #include "foundation/io/XdgPaths.h"
 #include "support/ChildProcess.h"
 #include "support/FileHelpers.h"
+#include "support/FileModesForRoot.h"
 #include "support/LocaleGuard.h"
 #include "support/TempDir.h"
 
@@ -98,6 +100,18 @@ std::string describe(const Value& v)
 {
     const std::string text = v.getType() == Value::Type::DOUBLE ? doubleText(v.asDouble()) : v.asString();
     return std::string(kindName(v.getType())) + ":" + text;
+}
+
+int s_writesBegun = 0;
+/** The writes begun, by the path written. */
+std::map<std::string, int> s_writesBegunTo;
+
+void countWritesBegun(AtomicWriteStep step, const std::string& path)
+{
+    if (step != AtomicWriteStep::Create)
+        return;
+    ++s_writesBegun;
+    ++s_writesBegunTo[path];
 }
 
 class UserDefaultTest : public ::testing::Test
@@ -497,7 +511,7 @@ TEST_F(UserDefaultTest, FailedWriteKeepsTheChangesForTheNextFlush)
     const std::string err = GetCapturedStderr();
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
 
-    EXPECT_EQ(err, "UserDefault: could not write " + storePath() +
+    EXPECT_EQ(err, "UserDefault: could not write " + storePath() + ": " + std::strerror(EIO) +
                        "; the changes stay for the next flush\n");
     EXPECT_EQ(storedOnDisk("a"), "INTEGER:1");
 
@@ -512,7 +526,8 @@ TEST_F(UserDefaultTest, AWriteThatKeepsFailingIsLoggedWhenItStartsAndWhenItEnds)
     store()->setIntegerForKey("a", 1);
     store()->flush();
     const std::string failing =
-        "UserDefault: could not write " + storePath() + "; the changes stay for the next flush\n";
+        "UserDefault: could not write " + storePath() + ": " + std::strerror(EIO) +
+        "; the changes stay for the next flush\n";
     const std::string again = "UserDefault: " + storePath() + " is written again\n";
 
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Write);
@@ -643,30 +658,62 @@ TEST_F(UserDefaultTest, FailedCommitKeepsTheBatchForTheNextFlush)
     EXPECT_EQ(storedOnDisk("b"), "INTEGER:1");
 }
 
-TEST_F(UserDefaultTest, AnUndoingBatchThatFailsTakesItsChangesBackInMemoryAndOnDisk)
+// An undoing batch's writer says its failure itself, in its own words and once (a refused save
+// said by five layers was five lines): the store logs nothing of it and tells why through
+// `lastWriteFailure`. A write that failed before its rename left the file as it was, so it is not
+// written again; one that failed after it is written back.
+TEST_F(UserDefaultTest, AnUndoingBatchThatFailsTakesItsChangesBackAndLeavesTheWordsToItsWriter)
 {
+    struct Case
+    {
+        const char* name;
+        AtomicWriteStep failing; // None: refused for its size
+        std::string why;         // after the store's path and ": "
+        int writes;              // writes begun by the commit
+    };
+    const std::string io = std::strerror(EIO);
+    const Case cases[] = {
+        {"create", AtomicWriteStep::Create, io, 1},
+        {"write", AtomicWriteStep::Write, io, 1},
+        {"sync", AtomicWriteStep::Sync, io, 1},
+        {"rename", AtomicWriteStep::Rename, io, 1},
+        {"too large", AtomicWriteStep::None, "", 1},
+    };
     store()->setIntegerForKey("a", 0);
     store()->setStringForKey("kept", "old");
     store()->flush();
     const std::string before = readFile(storePath());
-    for (const AtomicWriteStep step : {AtomicWriteStep::Create, AtomicWriteStep::Write, AtomicWriteStep::Sync,
-                                       AtomicWriteStep::Rename})
+    const FileVersion version = versionOf(storePath());
+    for (const Case& c : cases)
     {
-        SCOPED_TRACE(static_cast<int>(step));
+        SCOPED_TRACE(c.name);
+        std::optional<e2d_test::ScopedReadLimit> limit;
+        std::string why = c.why;
+        if (c.failing == AtomicWriteStep::None)
+        {
+            limit.emplace(before.size() + 10);
+            why = e2d::unwritableReason(EFBIG);
+        }
+        s_writesBegun = 0;
+        e2d::setAtomicWriteObserverForTesting(countWritesBegun);
         CaptureStderr();
         {
             UserDefault::Batch batch(UserDefault::Batch::OnFailure::Undo);
             store()->setIntegerForKey("a", 1);
-            store()->setStringForKey("new", "x");
-            e2d::setAtomicWriteFailureForTesting(step);
+            store()->setStringForKey("new", std::string(100, 'x'));
+            e2d::setAtomicWriteFailureForTesting(c.failing);
             EXPECT_FALSE(batch.commit());
             e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
         }
-        EXPECT_NE(GetCapturedStderr().find("UserDefault: the batch's changes were taken back"), std::string::npos);
+        store()->flush();
+        EXPECT_EQ(GetCapturedStderr(), "") << "the writer says it";
+        e2d::setAtomicWriteObserverForTesting(nullptr);
+        limit.reset();
+        EXPECT_EQ(store()->lastWriteFailure(), storePath() + ": " + why);
+        EXPECT_EQ(s_writesBegun, c.writes) << "the file was not touched: nothing to write back";
         EXPECT_EQ(store()->getIntegerForKey("a", 9), 0);
         EXPECT_EQ(store()->getStringForKey("new", "absent"), "absent");
-        EXPECT_EQ(readFile(storePath()), before);
-        store()->flush();
+        EXPECT_TRUE(versionOf(storePath()) == version);
         EXPECT_EQ(reload()->getIntegerForKey("a", 9), 0);
     }
 }
@@ -962,13 +1009,6 @@ TEST_F(UserDefaultTest, AGibibyteStoreOrLegacyFileIsSetAsideWithoutReadingIt)
     }
 }
 
-int s_writesBegun = 0;
-
-void countWritesBegun(AtomicWriteStep step, const std::string&)
-{
-    s_writesBegun += step == AtomicWriteStep::Create ? 1 : 0;
-}
-
 // A store that grows past the read limit would be set aside, with every record, at the next
 // start: the write that would take it there is refused, the file keeps its last records and
 // the log hears it once, however many flushes follow.
@@ -1244,20 +1284,185 @@ TEST_F(UserDefaultTest, ALaterElementOfTheSameNameMovesOverAfterTheFirst)
     EXPECT_EQ(legacyElements(legacyPath()), Names{"a"});
 }
 
+// The store's write fails as a player's does: refused for its size (the store grown to the read
+// limit), a failing write (a full disk), or a read-only data folder.
+enum class StoreRefusal
+{
+    TooLarge,
+    FailingWrite,
+    ReadOnlyFolder,
+};
+
+struct StoreRefusalCase
+{
+    const char* name;
+    StoreRefusal refusal;
+};
+
+/** Makes the store's writes fail as the case says for its lifetime, once `start` answered true
+ *  (false, with the reason, where this host cannot). The legacy file stays writable. */
+class RefusedStore
+{
+public:
+    explicit RefusedStore(StoreRefusal refusal) : _refusal(refusal) {}
+    ~RefusedStore() { stop(); }
+
+    /** `storeSize`: the bytes of the store file now; a store grown by a key goes past it. */
+    bool start(size_t storeSize, std::string& why)
+    {
+        switch (_refusal)
+        {
+        case StoreRefusal::TooLarge:
+            _limit.emplace(storeSize + 10);
+            return true;
+        case StoreRefusal::FailingWrite:
+            e2d::setAtomicWriteFailureForTesting(AtomicWriteStep::Write);
+            return true;
+        case StoreRefusal::ReadOnlyFolder:
+            _folder.emplace(e2d::xdg::dataDirectory());
+            why = _folder->why();
+            return _folder->refuses();
+        }
+        return false;
+    }
+
+    void stop()
+    {
+        _limit.reset();
+        _folder.reset();
+        e2d::setAtomicWriteFailureForTesting(AtomicWriteStep::None);
+    }
+
+private:
+    StoreRefusal _refusal;
+    std::optional<e2d_test::ScopedReadLimit> _limit;
+    std::optional<e2d_test::ReadOnlyFolder> _folder;
+};
+
+/** Its row in test names and messages. */
+void PrintTo(const StoreRefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UserDefaultRefusedTest : public UserDefaultTest, public testing::WithParamInterface<StoreRefusalCase>
+{
+};
+
+// A key taken over from the legacy file while the store cannot write lives on in memory and in
+// the legacy file: a restart (a kill, or a destroy whose write fails too) takes it over again
+// (before, the legacy file let it go at once: 5 became 0). Reading it again does not try the
+// write again. Once the store holds them on disk, the legacy file lets every such key go in one
+// rewrite; it is deleted only then, when every key has left it.
+TEST_P(UserDefaultRefusedTest, AKeyTakenOverStaysInTheLegacyFileUntilTheStoreHoldsIt)
+{
+    const std::string level = "Sunmir1_SettingTextSpeedOfTheConversation";
+    const std::string volume = "Sunmir1_SettingVolumeStepOfTheMusic";
+    store()->setStringForKey("name", "荷鲁斯");
+    // Larger than the legacy file, which a limit just above the store's size lets be read.
+    store()->setStringForKey("padding", std::string(1000, 'p'));
+    store()->flush();
+    UserDefault::destroyInstance();
+    const std::string legacy = "<userDefaultRoot><" + level + ">5</" + level + "><kept>1</kept><" +
+                               volume + ">2</" + volume + "></userDefaultRoot>";
+    writeFile(legacyPath(), legacy);
+    RefusedStore refused(GetParam().refusal);
+    std::string why;
+    if (!refused.start(readFile(storePath()).size(), why))
+        GTEST_SKIP() << why;
+
+    s_writesBegun = 0;
+    s_writesBegunTo.clear();
+    e2d::setAtomicWriteObserverForTesting(countWritesBegun);
+    CaptureStderr();
+    EXPECT_EQ(store()->getIntegerForKey(level.c_str(), 0), 5);
+    EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1);
+    store()->setIntegerForKey(volume.c_str(), 3);
+    store()->flush();
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        EXPECT_EQ(store()->getIntegerForKey(level.c_str(), 0), 5);
+        EXPECT_EQ(store()->getIntegerForKey(volume.c_str(), 0), 3);
+        EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1);
+    }
+    EXPECT_EQ(s_writesBegun, 3) << "one try a key taken over, none a read";
+    EXPECT_EQ(readFile(legacyPath()), legacy) << "the legacy file keeps them while the store cannot";
+
+    // A restart while the store still cannot write: the legacy file's values come back.
+    UserDefault::destroyInstance();
+    EXPECT_EQ(store()->getIntegerForKey(level.c_str(), 0), 5) << "after a restart";
+    EXPECT_EQ(store()->getIntegerForKey(volume.c_str(), 0), 2) << "the set value was never written";
+    EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1);
+    EXPECT_EQ(store()->getStringForKey("name", ""), "荷鲁斯");
+    EXPECT_EQ(readFile(legacyPath()), legacy);
+
+    // The store writes again at the player's next change: every key leaves the legacy file in
+    // one rewrite, and the store holds them.
+    refused.stop();
+    s_writesBegunTo.clear();
+    store()->setIntegerForKey(volume.c_str(), 3);
+    store()->flush();
+    GetCapturedStderr();
+    e2d::setAtomicWriteObserverForTesting(nullptr);
+    EXPECT_EQ(storedOnDisk(level), "INTEGER:5");
+    EXPECT_EQ(storedOnDisk(volume), "INTEGER:3");
+    EXPECT_EQ(storedOnDisk("kept"), "INTEGER:1");
+    EXPECT_EQ(legacyElements(legacyPath()), Names{});
+    EXPECT_EQ(s_writesBegunTo[legacyPath()], 1);
+
+    EXPECT_EQ(reload()->getIntegerForKey(level.c_str(), 0), 5) << "from the store";
+    EXPECT_EQ(store()->getIntegerForKey(volume.c_str(), 0), 3);
+    EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1);
+    EXPECT_EQ(legacyElements(legacyPath()), std::nullopt) << "every key has left it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, UserDefaultRefusedTest,
+                         testing::Values(StoreRefusalCase{"TooLarge", StoreRefusal::TooLarge},
+                                         StoreRefusalCase{"FailingWrite", StoreRefusal::FailingWrite},
+                                         StoreRefusalCase{"ReadOnlyFolder", StoreRefusal::ReadOnlyFolder}),
+                         [](const testing::TestParamInfo<StoreRefusalCase>& info) { return info.param.name; });
+
+// A key taken over inside an undoing batch whose write fails goes back with the batch: it is the
+// legacy file's again, read from there, and leaves it only once the store holds it.
+TEST_F(UserDefaultTest, AKeyTakenOverInAnUndoneBatchIsTheLegacyFilesAgain)
+{
+    writeFile(legacyPath(), "<r><k>5</k><a>1</a></r>");
+    CaptureStderr();
+    {
+        UserDefault::Batch batch(UserDefault::Batch::OnFailure::Undo);
+        EXPECT_EQ(store()->getIntegerForKey("k", 0), 5);
+        store()->setIntegerForKey("b", 2);
+        e2d::setAtomicWriteFailureForTesting(AtomicWriteStep::Rename);
+        EXPECT_FALSE(batch.commit());
+        e2d::setAtomicWriteFailureForTesting(AtomicWriteStep::None);
+    }
+    store()->setIntegerForKey("c", 3);
+    store()->flush();
+    GetCapturedStderr();
+    EXPECT_EQ(storedOnDisk("k"), "absent");
+    EXPECT_EQ(legacyElements(legacyPath()), (Names{"k", "a"})) << "the store never held it";
+    EXPECT_EQ(store()->getIntegerForKey("k", 0), 5) << "read from the legacy file again";
+    EXPECT_EQ(storedOnDisk("k"), "INTEGER:5");
+    EXPECT_EQ(legacyElements(legacyPath()), Names{"a"});
+}
+
+// The store writes, the legacy file's folder does not: the legacy file stays as it was, which
+// loses nothing (its keys are in the store, and the next start takes them over again).
 TEST_F(UserDefaultTest, FailedLegacySaveKeepsTheOldFile)
 {
     const std::string legacy = "<r><k>5</k><a>1</a></r>";
     writeFile(legacyPath(), legacy);
-    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Rename);
+    std::optional<e2d_test::ReadOnlyFolder> cache;
+    cache.emplace(e2d::xdg::cacheDirectory());
+    if (!cache->refuses())
+        GTEST_SKIP() << cache->why();
     CaptureStderr();
     EXPECT_EQ(store()->getIntegerForKey("k", 0), 5);
     const std::string err = GetCapturedStderr();
-    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    cache.reset();
 
     EXPECT_EQ(readFile(legacyPath()), legacy);
-    EXPECT_NE(err.find("UserDefault: could not save " + legacyPath() + "\n"), std::string::npos) << err;
-
-    store()->flush(); // the value that moved over is still pending, and is written now
+    EXPECT_EQ(err, "UserDefault: could not save " + legacyPath() + "\n");
     EXPECT_EQ(storedOnDisk("k"), "INTEGER:5");
 }
 
