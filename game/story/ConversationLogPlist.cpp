@@ -393,7 +393,8 @@ bool PlistRoot::init(int slot)
     if (stale)
     {
         found = "the backlog of slot " + std::to_string(slot) +
-                " belongs to another state of the slot (an interrupted save or load)";
+                " belongs to another state of the slot (a save, load or act's end that a kill or a failed "
+                "write kept from its records)";
     }
     else if (err != ENOENT)
     {
