@@ -12,7 +12,9 @@
 #include "foundation/time/Clock.h"
 #include "foundation/io/AtomicFile.h"
 #include "foundation/io/FileUtils.h"
+#include "foundation/io/FolderClaim.h"
 #include "foundation/io/Plist.h"
+#include "foundation/io/XdgPaths.h"
 #include "platform/linux/FileUtilsLinux.h"
 #include "story/ConversationLogPlist.h"
 #include "story/SaveDataManager.h"
@@ -147,6 +149,13 @@ void logLineInto200(benchmark::State& state, const std::string& base)
 {
     BenchHome home(base);
     fillSlotZero();
+    // Claimed as the game claims its folder: every write then goes through the held folder.
+    e2d::FolderClaim claim;
+    if (state.range(0) != 0 && claim.claim(e2d::xdg::dataDirectory()) != e2d::FolderClaim::Result::Claimed)
+    {
+        state.SkipWithError("the data folder cannot be claimed");
+        return;
+    }
     const std::string path = ConversationLogPlist::PlistRoot::getFilePath(0);
     std::string full;
     e2d::readRegularFile(path, full);
@@ -168,13 +177,13 @@ void BM_LogLineInto200Tmpfs(benchmark::State& state)
 {
     logLineInto200(state, "/dev/shm");
 }
-BENCHMARK(BM_LogLineInto200Tmpfs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogLineInto200Tmpfs)->Arg(0)->Arg(1)->ArgName("claimed")->Unit(benchmark::kMicrosecond);
 
 void BM_LogLineInto200Disk(benchmark::State& state)
 {
     logLineInto200(state, std::filesystem::temp_directory_path().string());
 }
-BENCHMARK(BM_LogLineInto200Disk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogLineInto200Disk)->Arg(0)->Arg(1)->ArgName("claimed")->Unit(benchmark::kMicrosecond);
 
 void BM_SecondsToNextHeart(benchmark::State& state)
 {
