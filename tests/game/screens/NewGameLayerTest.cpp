@@ -317,18 +317,7 @@ TEST_F(NewGameLayerTest, ANewGameStartsWithAnEmptyBacklogWhateverSlotFivesFileHo
 
 // ---- A new game the data folder refuses ----
 
-struct RefusedNewGameCase
-{
-    const char* name;
-    SaveRefusal refusal;
-};
-
-void PrintTo(const RefusedNewGameCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class RefusedNewGameTest : public NewGameLayerTest, public testing::WithParamInterface<RefusedNewGameCase>
+class RefusedNewGameTest : public NewGameLayerTest, public testing::WithParamInterface<SaveRefusalCase>
 {
 protected:
     void TearDown() override
@@ -344,7 +333,7 @@ protected:
 // the name entry's. The store says nothing of the records it took back.
 TEST_P(RefusedNewGameTest, IsSaidInOneLineThatTellsWhatAndWhy)
 {
-    const RefusedNewGameCase c = GetParam();
+    const SaveRefusalCase c = GetParam();
     // A first game: its records grow the store. A store of some size, as saved slots make it:
     // they take it past the limit.
     setHearts(3);
@@ -382,13 +371,8 @@ TEST_P(RefusedNewGameTest, IsSaidInOneLineThatTellsWhatAndWhy)
     EXPECT_EQ(readFile(home.backlogPath(0)), backlog);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, RefusedNewGameTest,
-    testing::Values(RefusedNewGameCase{"StoreTooLarge", SaveRefusal::StoreTooLarge},
-                    RefusedNewGameCase{"StoreWriteFails", SaveRefusal::StoreWriteFails},
-                    RefusedNewGameCase{"EveryWriteFails", SaveRefusal::EveryWriteFails},
-                    RefusedNewGameCase{"ReadOnlyFolder", SaveRefusal::ReadOnlyFolder}),
-    [](const testing::TestParamInfo<RefusedNewGameCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedNewGameTest, testing::ValuesIn(kEverySaveRefusal),
+                         saveRefusalName);
 
 TEST_F(NewGameLayerTest, AfterLoadingOnlyTheNewScenesListenersAreLeft)
 {

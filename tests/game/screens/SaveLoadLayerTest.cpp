@@ -368,18 +368,7 @@ TEST_F(SaveLoadLayerTest, AFailedSaveLeavesTheRowAndTheSlotAsTheyWere)
 
 // ---- A save the data folder refuses ----
 
-struct RefusedSaveCase
-{
-    const char* name;
-    SaveRefusal refusal;
-};
-
-void PrintTo(const RefusedSaveCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class RefusedSaveTest : public SaveLoadLayerTest, public testing::WithParamInterface<RefusedSaveCase>
+class RefusedSaveTest : public SaveLoadLayerTest, public testing::WithParamInterface<SaveRefusalCase>
 {
 protected:
     void TearDown() override
@@ -396,7 +385,7 @@ protected:
 // and the save screen, say nothing more (they made five lines of one save).
 TEST_P(RefusedSaveTest, IsSaidInOneLineThatTellsWhatAndWhy)
 {
-    const RefusedSaveCase c = GetParam();
+    const SaveRefusalCase c = GetParam();
     writeGame(0, 5, 0, 0, 0);
     // A store of some size, as saved slots make it: the slot's records take it past the limit.
     e2d::UserDefault::getInstance()->setStringForKey("Sunmir1_Padding", std::string(4000, 'p'));
@@ -432,13 +421,8 @@ TEST_P(RefusedSaveTest, IsSaidInOneLineThatTellsWhatAndWhy)
     EXPECT_EQ(question(layer), SaveLoadLayer::kSaveFailed) << "the player is told";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, RefusedSaveTest,
-    testing::Values(RefusedSaveCase{"StoreTooLarge", SaveRefusal::StoreTooLarge},
-                    RefusedSaveCase{"StoreWriteFails", SaveRefusal::StoreWriteFails},
-                    RefusedSaveCase{"EveryWriteFails", SaveRefusal::EveryWriteFails},
-                    RefusedSaveCase{"ReadOnlyFolder", SaveRefusal::ReadOnlyFolder}),
-    [](const testing::TestParamInfo<RefusedSaveCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedSaveTest, testing::ValuesIn(kEverySaveRefusal),
+                         saveRefusalName);
 
 /** The old game's layer has a pending step that would write slot 0 during the fade. */
 void scheduleStaleWrite(TestGameScene* game)

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "support/FileHelpers.h"
 #include "support/FileModesForRoot.h"
@@ -49,5 +52,31 @@ private:
     std::optional<ScopedReadLimit> _limit;
     std::optional<ReadOnlyFolder> _folder;
 };
+
+/** A row of a table of refused saves: the refusal and its name in test names. */
+struct SaveRefusalCase
+{
+    const char* name;
+    SaveRefusal refusal;
+};
+
+inline void PrintTo(const SaveRefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+/** Every refusal, a row each, for `testing::ValuesIn`. */
+inline const SaveRefusalCase kEverySaveRefusal[] = {
+    {"StoreTooLarge", SaveRefusal::StoreTooLarge},
+    {"StoreWriteFails", SaveRefusal::StoreWriteFails},
+    {"EveryWriteFails", SaveRefusal::EveryWriteFails},
+    {"ReadOnlyFolder", SaveRefusal::ReadOnlyFolder},
+};
+
+/** A row's name, for the test's name. */
+inline std::string saveRefusalName(const testing::TestParamInfo<SaveRefusalCase>& info)
+{
+    return info.param.name;
+}
 
 } // namespace e2d_test
