@@ -5,7 +5,6 @@
 // it stood brings it back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -61,11 +60,7 @@ protected:
     {
         GameWorld::Options options = GameScreenFixture::options();
         options.resources = generatedPack();
-        options.frameWidth = GetParam().width;
-        options.frameHeight = GetParam().height;
-        // As the desktop's view counts: its 320 × 568-point screen fits the window whole.
-        options.viewScale = std::min(GetParam().height / 568.0f, GetParam().width / 320.0f);
-        return options;
+        return options.inDesktopWindow(GetParam().width, GetParam().height);
     }
 
     /** Frames, each with a turn of the shell's run loop, as the launcher runs them. */
