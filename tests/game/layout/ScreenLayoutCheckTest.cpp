@@ -663,10 +663,10 @@ TEST_F(ScreenLayoutCheckTest, AButtonIsTooSmallToPressByOneReadingForTheLooksAnd
         float pictureScale;
         bool tooSmall;
     };
-    const float floor = ScreenLayoutCheck::kLeastButtonSide;
+    // The button's picture is 30 points high.
     const std::vector<Case> cases = {
-        {"just under the floor", (floor - 0.4f) / 30.0f, 1.0f, true},
-        {"just over the floor", (floor + 0.4f) / 30.0f, 1.0f, false},
+        {"just under the floor (17.6 points)", 17.6f / 30.0f, 1.0f, true},
+        {"just over the floor (18.4 points)", 18.4f / 30.0f, 1.0f, false},
         {"its picture shrunk to half in its touch area", 1.0f, 0.5f, true},
     };
     for (const Case& c : cases)
