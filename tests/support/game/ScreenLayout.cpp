@@ -1324,6 +1324,16 @@ TextReading readText(const Drawn& d, const std::vector<e2d::Rect>& letters, Draw
     TextReading text;
     if (d.kind == Kind::Text)
     {
+        if (!d.wholeText)
+        {
+            for (const e2d::Rect& l : letters)
+                text.glyph = std::max(text.glyph, l.size.height);
+        }
+        else if (auto* label = dynamic_cast<const e2d::Label*>(d.node))
+        {
+            const float em = float(e2d::LabelTextFormatter::truncate(label->getSystemFontSize()));
+            text.glyph = GameWorld::worldRect(label, e2d::Rect(0.0f, 0.0f, 0.0f, em)).size.height;
+        }
         const WindowPixels& drawn = frames.drawn();
         const WindowPixels& bare = frames.bare();
         if (drawn.empty() || bare.empty())
@@ -1339,16 +1349,6 @@ TextReading readText(const Drawn& d, const std::vector<e2d::Rect>& letters, Draw
         const InkReading ink = reader.reading();
         text.contrast = ink.contrast;
         text.ink = ink.showsInk();
-        if (!d.wholeText)
-        {
-            for (const e2d::Rect& l : letters)
-                text.glyph = std::max(text.glyph, l.size.height);
-        }
-        else if (auto* label = dynamic_cast<const e2d::Label*>(d.node))
-        {
-            const float em = float(e2d::LabelTextFormatter::truncate(label->getSystemFontSize()));
-            text.glyph = GameWorld::worldRect(label, e2d::Rect(0.0f, 0.0f, 0.0f, em)).size.height;
-        }
         return text;
     }
     const int lines = linesOf(d.text);
