@@ -1,8 +1,11 @@
 # Run by CTest before the tests (through a TEST_INCLUDE_FILES entry that sets the variables
 # below): lists the tests of a test program and writes one test per group into CTEST_FILE, so a
 # whole group runs in one process. A group is a suite, or (TEST_GROUP_BY "param") every test of
-# one parameter value, such as one window size, whatever its suite; tests without a parameter
-# form the group "plain". Suites named X11* are left out, as in the per-test runs.
+# one parameter value, such as one window size, whatever its suite; tests without a value
+# parameter (plain and typed tests alike) form the group "plain", whose filter names each of them,
+# so that every test listed runs in exactly one group. Suites named X11* are left out, as in the
+# per-test runs. CTest includes this file with no policy set, so it uses nothing that needs one
+# (IN_LIST would need CMP0057).
 # Each test is named <TEST_PREFIX><group>.<TEST_SUFFIX> (without a suffix: <TEST_PREFIX><group>);
 # the prefix (the program) keeps two programs' groups of one name apart, whose properties would
 # otherwise be set on both.
@@ -36,7 +39,8 @@ string(REPLACE "\n" ";" lines "${listing}")
 # Each group: its filter and how many tests it holds, in the order the groups first appear.
 set(groups "")
 macro(count_test group filter)
-  if(NOT "${group}" IN_LIST groups)
+  list(FIND groups "${group}" known)
+  if(known EQUAL -1)
     list(APPEND groups "${group}")
     set(filter_${group} "${filter}")
     set(count_${group} 0)
@@ -57,10 +61,16 @@ foreach(line IN LISTS lines)
     if(NOT test MATCHES "^DISABLED_")
       if(TEST_GROUP_BY STREQUAL "param")
         if(test MATCHES "/([^/]+)$")
+          # A value parameter ends the test's name: "Frames/Suite.Test/640x1136".
           count_test("${CMAKE_MATCH_1}" "*/${CMAKE_MATCH_1}")
         else()
-          # Every test without a parameter: none of their names holds a '/'.
-          count_test("plain" "-*/*:X11*")
+          # Any other test, a typed one too ("Suite/0.Test"), by its whole name.
+          count_test("plain" "")
+          if(filter_plain STREQUAL "")
+            set(filter_plain "${suite}.${test}")
+          else()
+            string(APPEND filter_plain ":${suite}.${test}")
+          endif()
         endif()
       else()
         count_test("${suite}" "${suite}.*")

@@ -99,6 +99,17 @@ const Size& E2DEAGLView::getScreenSizeInPoints()
     return screenSizeInPoints();
 }
 
+float E2DEAGLView::contentScaleFor(const Size& pixels)
+{
+    // The screen's points fill the pixels' height, unless the pixels are narrower than the
+    // screen's shape: then its width, so that the screen is seen whole there too, as the game
+    // shows its canvas (a point stays one unit of that canvas).
+    const Size& screen = screenSizeInPoints();
+    if (pixels.width > 0.0f && pixels.width * screen.height < screen.width * pixels.height)
+        return pixels.width / screen.width;
+    return pixels.height > 0.0f ? pixels.height / screen.height : 1.0f;
+}
+
 E2DEAGLView* E2DEAGLView::viewWithFrame(const Rect& frame)
 {
     return viewWithFrame(frame, kEAGLColorFormat565, 0, false, false, 0);
@@ -159,14 +170,8 @@ bool E2DEAGLView::initWithFrame(const Rect& frame, const std::string& pixelForma
     }
     logPendingGLError("setupSurface", __LINE__);
 
-    // The screen's points fill the pixels' height, unless the pixels are narrower than the
-    // screen's shape: then its width, so that the screen is seen whole there too, as the game
-    // shows its canvas (a point stays one unit of that canvas).
     const Size pixels = layerPixelSize();
-    const Size& screen = screenSizeInPoints();
-    contentScaleFactor_ = pixels.height > 0.0f ? pixels.height / screen.height : 1.0f;
-    if (pixels.width > 0.0f && pixels.width * screen.height < screen.width * pixels.height)
-        contentScaleFactor_ = pixels.width / screen.width;
+    contentScaleFactor_ = contentScaleFor(pixels);
     frame_ = originalRect_ =
         Rect(frame.origin, Size(pixels.width / contentScaleFactor_,
                                 pixels.height / contentScaleFactor_));

@@ -106,6 +106,10 @@ public:
      *  where they are narrower than its shape); GLView::create uses it as the full screen. */
     static void setScreenSizeInPoints(const Size& size);
     static const Size& getScreenSizeInPoints();
+    /** The content scale a view of `pixels` gets when it is set up: the screen's points fitted
+     *  whole into the pixels, by their height, or by their width where the pixels are narrower
+     *  than the screen's shape; 1 for pixels without a height. */
+    static float contentScaleFor(const Size& pixels);
 
     /** Autoreleased views from the installed factory; null without one or when set-up fails.
      *  The shorter forms use RGB565 (first form only), depth 0 and no multisampling. */

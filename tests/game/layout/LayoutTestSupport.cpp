@@ -68,13 +68,16 @@ ScreenExpectation Expect::in(const GameWorld& world) const
     return expected;
 }
 
+GameWorld::Options LayoutFixture::lookOptions(const FrameSize& size)
+{
+    GameWorld::Options options;
+    options.resources = GameScreenFixture::generatedPack();
+    return options.inDesktopWindow(size.width, size.height);
+}
+
 GameWorld::Options LayoutFixture::options() const
 {
-    GameWorld::Options options = GameScreenFixture::options();
-    options.resources = generatedPack();
-    options.frameWidth = GetParam().width;
-    options.frameHeight = GetParam().height;
-    return options;
+    return lookOptions(GetParam());
 }
 
 void LayoutFixture::SetUp()

@@ -86,6 +86,11 @@ private:
 
 class LayoutFixture : public GameScreenFixture, public ::testing::WithParamInterface<FrameSize>
 {
+public:
+    /** The world every look is drawn in at the size: the generated pack in a desktop window
+     *  of that size, its view scaled as the desktop's launch scales it. */
+    static GameWorld::Options lookOptions(const FrameSize& size);
+
 protected:
     GameWorld::Options options() const override;
     void SetUp() override;

@@ -2,6 +2,8 @@
 // the fault, stays quiet where the screen reads, and names what a bad manifest row did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "screens/ModalLayer.h"
+#include "support/SheetWriter.h"
 #include "support/TestFonts.h"
 #include "support/game/ScreenFixture.h"
 #include "support/game/ScreenLayout.h"
@@ -51,8 +54,42 @@ const std::vector<content::FrameSpec>& rows()
         row("lt_clear", 200, 100, "panel"),
         row("lt_back", 320, 568, "back", "背景"),
         row("lt_ok", 80, 30, "button", "好"),
+        row("lt_faint", 60, 20, "title", "淡"),
+        row("lt_blank", 60, 20, "title", "空"),
     };
     return frames;
+}
+
+/** A picture of one colour. */
+SheetPicture flat(const std::string& name, int width, int height, const e2d::Color4B& colour)
+{
+    SheetPicture p;
+    p.name = name;
+    p.width = width;
+    p.height = height;
+    for (int i = 0; i < width * height; ++i)
+        p.rgba.insert(p.rgba.end(), {colour.r, colour.g, colour.b, colour.a});
+    return p;
+}
+
+/** A picture of words: its face, and in its middle one glyph of ink (a box with a bar across,
+ *  strokes two pixels wide) from a quarter to three quarters of its height. */
+SheetPicture withWords(const std::string& name, int width, int height, const e2d::Color4B& face,
+                       const e2d::Color4B& ink)
+{
+    SheetPicture p = flat(name, width, height, face);
+    const int x0 = width * 2 / 5, x1 = width * 3 / 5, y0 = height / 4, y1 = height * 3 / 4;
+    for (int y = y0; y < y1; ++y)
+    {
+        for (int x = x0; x < x1; ++x)
+        {
+            const bool stroke = x < x0 + 2 || x >= x1 - 2 || y < y0 + 2 || y >= y1 - 2 ||
+                                std::abs(y - (y0 + y1) / 2) < 1;
+            if (stroke)
+                std::copy_n(&ink.r, 4, &p.rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]);
+        }
+    }
+    return p;
 }
 
 /** The middle of a 320 × 568 background's caption, on the window, when the picture's lower left
@@ -85,14 +122,21 @@ public:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(pack.copyFonts());
-        loadSheet(kSheet, {{"lt_panel.png", 200, 100, e2d::Color4B(40, 40, 160, 255)},
-                           {"lt_word.png", 60, 20, e2d::Color4B(250, 240, 220, 255)},
-                           {"lt_button.png", 80, 30, e2d::Color4B(40, 160, 40, 255)},
-                           {"lt_clear.png", 200, 100, e2d::Color4B(0, 0, 0, 0)},
-                           {"lt_back.png", 320, 568, e2d::Color4B(90, 90, 90, 255)},
-                           {"lt_ok.png", 80, 30, e2d::Color4B(160, 40, 40, 255)}});
-        if (HasFatalFailure())
-            return;
+        // The pictures of words show their words in dark ink; the faint one in a grey on paper
+        // (1.5:1, every stroke under 48 apart from its face), the blank one none at all.
+        const e2d::Color4B ink(20, 20, 20, 255);
+        pack.writeSheet(kSheet, std::vector<SheetPicture>{
+                                    flat("lt_panel.png", 200, 100, e2d::Color4B(40, 40, 160, 255)),
+                                    withWords("lt_word.png", 60, 20, e2d::Color4B(250, 240, 220, 255), ink),
+                                    withWords("lt_button.png", 80, 30, e2d::Color4B(40, 160, 40, 255), ink),
+                                    flat("lt_clear.png", 200, 100, e2d::Color4B(0, 0, 0, 0)),
+                                    flat("lt_back.png", 320, 568, e2d::Color4B(90, 90, 90, 255)),
+                                    withWords("lt_ok.png", 80, 30, e2d::Color4B(160, 40, 40, 255), ink),
+                                    withWords("lt_faint.png", 60, 20, e2d::Color4B(240, 240, 240, 255),
+                                              e2d::Color4B(195, 195, 195, 255)),
+                                    flat("lt_blank.png", 60, 20, e2d::Color4B(250, 240, 220, 255))});
+        e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kSheet);
+        ASSERT_TRUE(e2d::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(kSheet));
         pack.writePicture("images/lt_scene.png", {"lt_scene.png", 320, 568, e2d::Color4B(90, 90, 120, 255)});
         pictures.reset(new PackPictures(pack.root(), rows(), pictureRows(),
                                         pack.root() + "/" + content::layout::font("M+1P+IPAG.ttf")));
@@ -493,6 +537,153 @@ TEST_F(ScreenLayoutCheckTest, WhatAScreenIsForIsLargeEnoughStandsOutAndFillsItsF
         const std::vector<LayoutFault> faults = check(&expected);
         EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
         expectNamed(faults, c.named);
+    }
+}
+
+TEST_F(ScreenLayoutCheckTest, WordsAreReadAgainstWhatLiesBehindThemAndHeldToTheFloors)
+{
+    // One text on a plate of its own, named as what the scene is for. The contrasts are the
+    // guidelines' (relative luminance of linearised sRGB); the unlinearised ratio, which a check
+    // that skipped the linearising would read, is given where it falls on the other side of 3:1.
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScreenLayoutCheckTest&)> build;
+        const char* text;
+        Rules rules;
+    };
+    // Large words, whose strokes' cores are many pixels of the words' own colour.
+    const auto onPlate = [](ScreenLayoutCheckTest& t, GLubyte plate, GLubyte words) {
+        e2d::LayerColor* layer = e2d::LayerColor::create(e2d::Color4B(plate, plate, plate, 255), 200, 100);
+        layer->setPosition(40, 300);
+        t.screen()->addChild(layer);
+        t.label("说明", 70, 320, nullptr, 40)->setColor(e2d::Color3B(words, words, words));
+    };
+    // The label's tallest letter drawn `glyph` points high.
+    const auto glyphsOf = [](ScreenLayoutCheckTest& t, float glyph) {
+        e2d::Label* l = t.label("说明", 80, 330);
+        l->getContentSize();
+        float tallest = 0.0f;
+        for (const e2d::Label::LetterInfo& letter : l->getLettersInfo())
+        {
+            if (letter.def.validDefinition)
+                tallest = std::max(tallest, letter.contentSize.height);
+        }
+        ASSERT_GT(tallest, 0.0f);
+        l->setScale(glyph / tallest);
+    };
+    const std::vector<Case> cases = {
+        {"grey words just under the floor (2.91:1)", [&](ScreenLayoutCheckTest& t) { onPlate(t, 60, 131); }, "说明",
+         {"low contrast"}},
+        {"grey words just over the floor (3.07:1; unlinearised 2.0:1)",
+         [&](ScreenLayoutCheckTest& t) { onPlate(t, 60, 135); }, "说明", {}},
+        {"dark grey on near black: 2.46:1 (unlinearised 4.1:1)", [&](ScreenLayoutCheckTest& t) { onPlate(t, 10, 80); },
+         "说明", {"low contrast"}},
+        {"white on mid grey: 4.4:1 (unlinearised 2.0:1)", [&](ScreenLayoutCheckTest& t) { onPlate(t, 120, 255); },
+         "说明", {}},
+        {"a picture of words in dark ink", [](ScreenLayoutCheckTest& t) { t.sprite("lt_word", 100, 300); }, "字", {}},
+        {"a faint picture of words (1.5:1, no stroke 48 apart from its face)",
+         [](ScreenLayoutCheckTest& t) { t.sprite("lt_faint", 100, 300); }, "淡", {"low contrast"}},
+        {"a picture of words that shows none", [](ScreenLayoutCheckTest& t) { t.sprite("lt_blank", 100, 300); }, "空",
+         {"low contrast"}},
+        {"glyphs just under the size floor (7.8 points)", [&](ScreenLayoutCheckTest& t) { glyphsOf(t, 7.8f); }, "说明",
+         {"too small"}},
+        {"glyphs just over the size floor (8.2 points)", [&](ScreenLayoutCheckTest& t) { glyphsOf(t, 8.2f); }, "说明",
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        c.build(*this);
+        ScreenExpectation expected;
+        expected.screen = scene;
+        expected.screenName = "the scene";
+        expected.texts = {c.text};
+        const std::vector<LayoutFault> faults = check(&expected);
+        EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
+    }
+}
+
+TEST_F(ScreenLayoutCheckTest, SystemFontTextIsMeasuredByItsGlyphsOnOneLineOrWrapped)
+{
+    // The shell's overlays draw their words through the system font, each label whole.
+    E2D_REQUIRE_TEST_FONT(face, TestFont::DejaVuSans);
+    const std::string family = testFontFamily(TestFont::DejaVuSans);
+    struct Case
+    {
+        float size;
+        bool wrapped;
+        Rules rules;
+    };
+    // A 5-point text, as under the shell's smallest; 13 points, the shell's body text.
+    const std::vector<Case> cases = {
+        {5.0f, false, {"too small"}}, {5.0f, true, {"too small"}}, {13.0f, false, {}}, {13.0f, true, {}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(int(c.size)) + " points" + (c.wrapped ? ", wrapped" : ", one line"));
+        scene->removeAllChildren();
+        e2d::LayerColor* plate = e2d::LayerColor::create(e2d::Color4B(40, 40, 40, 255), 240, 200);
+        plate->setPosition(20, 200);
+        scene->addChild(plate);
+        const std::string words = "post post post";
+        const auto make = [&](float width) {
+            e2d::Label* l = e2d::Label::createWithSystemFont(words, family, c.size, e2d::Size(width, 0.0f),
+                                                             e2d::TextHAlignment::LEFT, e2d::TextVAlignment::TOP);
+            l->setAnchorPoint(e2d::Vec2::ZERO);
+            l->setPosition(40, 220);
+            l->setTextColor(e2d::Color4B::WHITE);
+            return l;
+        };
+        e2d::Label* text = make(c.wrapped ? c.size * 2.8f : 0.0f);
+        scene->addChild(text);
+        if (c.wrapped)
+        {
+            // One "post" a line.
+            e2d::Label* oneLine = make(0.0f);
+            ASSERT_GT(text->getContentSize().height, 2.5f * oneLine->getContentSize().height);
+        }
+        ScreenExpectation expected;
+        expected.screen = scene;
+        expected.screenName = "the scene";
+        expected.texts = {words};
+        const std::vector<LayoutFault> faults = check(&expected);
+        EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
+    }
+}
+
+TEST_F(ScreenLayoutCheckTest, AButtonIsTooSmallToPressByOneReadingForTheLooksAndTheirPresses)
+{
+    // The part a finger aims at: the touch area, and of it what the button draws. Either side of
+    // the floor, and a full-size touch area around a picture shrunk to half.
+    struct Case
+    {
+        const char* name;
+        float itemScale;
+        float pictureScale;
+        bool tooSmall;
+    };
+    // The button's picture is 30 points high.
+    const std::vector<Case> cases = {
+        {"just under the floor (17.6 points)", 17.6f / 30.0f, 1.0f, true},
+        {"just over the floor (18.4 points)", 18.4f / 30.0f, 1.0f, false},
+        {"its picture shrunk to half in its touch area", 1.0f, 0.5f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        e2d::MenuItemSprite* item = button(menu(), 100, 300);
+        item->setScale(c.itemScale);
+        item->getNormalImage()->setScale(c.pictureScale);
+        ScreenExpectation expected;
+        expected.screen = scene;
+        expected.screenName = "the scene";
+        expected.buttons = {"lt_button.png"};
+        const std::vector<LayoutFault> faults = check(&expected);
+        EXPECT_EQ(rulesOf(faults), c.tooSmall ? Rules{"too small"} : Rules{}) << ScreenLayoutCheck::describe(faults);
+        const std::string why = ScreenLayoutCheck::whyNotPressable(item);
+        EXPECT_EQ(why.find("too small to press") != std::string::npos, c.tooSmall) << why;
     }
 }
 

@@ -102,6 +102,15 @@ std::vector<std::string> splitPath(const std::string& path)
 
 } // namespace
 
+GameWorld::Options GameWorld::Options::inDesktopWindow(int width, int height) const
+{
+    Options options = *this;
+    options.frameWidth = width;
+    options.frameHeight = height;
+    options.viewScale = e2d::E2DEAGLView::contentScaleFor(e2d::Size(float(width), float(height)));
+    return options;
+}
+
 GameWorld::GameWorld(const Options& options) : _clock(&_ownClock), _ownsView(true)
 {
     e2d::Clock::install(&_ownClock);

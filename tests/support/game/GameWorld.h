@@ -46,10 +46,16 @@ public:
         int frameWidth = 640;
         int frameHeight = 1136;
         /** Pixels a point of the view (the device's scale); 0 picks 2 for frames of 1136 pixels
-         *  and more in height, else 1. */
+         *  and more in height, else 1, as a phone's screen. */
         float viewScale = 0.0f;
         /** The resource root (a content pack). */
         std::string resources;
+
+        /** These options in a desktop window of (width × height) pixels: the frame, and the
+         *  view's scale the desktop's launch gives a view of that size (the engine's own
+         *  E2DEAGLView::contentScaleFor), so that a point of the shell is one unit of the canvas
+         *  and the ad banner is 50 units high at every size. */
+        Options inDesktopWindow(int width, int height) const;
     };
 
     /** Makes its own headless view and virtual clock. */

@@ -35,6 +35,7 @@
 #include "screens/ModalLayer.h"
 #include "support/game/GameWorld.h"
 #include "text/Label.h"
+#include "text/LabelTextFormatter.h"
 #include "ui/controls/Control.h"
 
 namespace e2d_test {
@@ -481,7 +482,8 @@ e2d::Rect drawnBox(const Drawn& d)
 class Walk
 {
 public:
-    Walk(PackPictures& pictures, const ScreenLayoutCheck::Roles& roles) : _pictures(pictures), _roles(roles) {}
+    /** `pictures` null: pictures are known by their boxes alone (no frame, no pixels). */
+    Walk(PackPictures* pictures, const ScreenLayoutCheck::Roles& roles) : _pictures(pictures), _roles(roles) {}
 
     void visit(e2d::Node* node, const e2d::Node* root, const std::string& rootName)
     {
@@ -516,6 +518,23 @@ public:
         return it == _places.end() ? Place() : it->second;
     }
 
+    /** The node as a button, whatever it is: its touch area and what it draws. */
+    Button asButton(e2d::Node* node)
+    {
+        _pressed = node;
+        visit(node, node->getParent(), "");
+        _pressed = nullptr;
+        for (const Button& b : buttons)
+        {
+            if (b.node == node)
+                return b;
+        }
+        Button b;
+        b.node = node;
+        b.touch = GameWorld::worldBox(node);
+        return b;
+    }
+
     std::vector<Drawn> drawn;
     std::vector<Button> buttons;
     /** Every screen met, in the order they were entered. */
@@ -525,6 +544,8 @@ public:
 
     ScreenLayoutCheck::Role roleOf(e2d::Node* node) const
     {
+        if (node == _pressed)
+            return ScreenLayoutCheck::Role::Button;
         if (_roles)
         {
             const ScreenLayoutCheck::Role role = _roles(node);
@@ -591,11 +612,11 @@ private:
 
     void addSprite(e2d::Sprite* sprite, e2d::Node* asNode)
     {
-        const std::string frame = _pictures.nameOf(sprite);
-        const bool words = !frame.empty() && _pictures.carriesWords(frame);
+        const std::string frame = _pictures ? _pictures->nameOf(sprite) : std::string();
+        const bool words = !frame.empty() && _pictures->carriesWords(frame);
         Drawn d = base(asNode, words ? Kind::Words : Kind::Picture);
         d.frame = frame;
-        d.pixels = _pictures.pixelsOf(sprite);
+        d.pixels = _pictures ? _pictures->pixelsOf(sprite) : nullptr;
         d.sprite = sprite;
         d.flippedX = sprite->isFlippedX();
         d.flippedY = sprite->isFlippedY();
@@ -605,7 +626,7 @@ private:
         // A frame is named with its manifest row, so that a message leads to the row to mend.
         if (frame.empty())
             d.what = "picture (no frame of the pack; part of " + classOf(asNode->getParent()) + ")";
-        else if (const content::FrameSpec* row = _pictures.frame(frame))
+        else if (const content::FrameSpec* row = _pictures->frame(frame))
             d.what = "picture " + frame + " [" + std::to_string(row->width) + "×" + std::to_string(row->height) +
                      " " + row->kind + (row->caption.empty() ? "" : " \"" + row->caption + "\"") + "]";
         else
@@ -613,13 +634,13 @@ private:
         if (words)
         {
             d.letters.push_back(drawnBox(d));
-            d.text = _pictures.frame(frame)->caption;
+            d.text = _pictures->frame(frame)->caption;
         }
         drawn.push_back(d);
 
         // A background's or still's caption: words on it, drawn with it.
         std::string caption;
-        const PixelBox band = _pictures.captionOf(sprite, &caption);
+        const PixelBox band = _pictures ? _pictures->captionOf(sprite, &caption) : PixelBox();
         if (!band.empty() && d.pixels)
         {
             Drawn words = d;
@@ -733,14 +754,29 @@ private:
         }
     }
 
-    PackPictures& _pictures;
+    PackPictures* _pictures;
     const ScreenLayoutCheck::Roles& _roles;
+    const e2d::Node* _pressed = nullptr;
     const e2d::Node* _root = nullptr;
     std::string _rootName;
     std::vector<Clip> _clips;
     std::map<const e2d::Node*, Place> _places;
     size_t _visits = 0;
 };
+
+/** What a finger aims at on a button: its touch area on the window, and of that the part it draws
+ *  (the whole area where it draws nothing, as a tap catcher). The press floor holds its smaller
+ *  side, for the looks' buttons and for every press of a look alike. */
+e2d::Rect aimedPart(const Button& b, const e2d::Rect& window)
+{
+    const e2d::Rect touched = intersection(b.touch, window);
+    return b.drawsSomething ? intersection(touched, b.drawn) : touched;
+}
+
+float smallerSide(const e2d::Rect& r)
+{
+    return std::min(r.size.width, r.size.height);
+}
 
 /** Pixels of the picture that fall in the rectangle on the window (every pixel of the box for a
  *  picture whose pixels are not known, or a colour). */
@@ -1126,61 +1162,136 @@ private:
     WindowPixels _bare;
 };
 
-/** The share of a picture of words' height that its words' ink takes, per line: the rows, inside
- *  its edges, that hold pixels apart from its face. Kept per picture for the run. */
-float inkShareOf(const RgbaPicture& p, int lines)
+/** A pixel at least this far from what lies behind it, in some channel, is ink of words: the one
+ *  cut-off of every reading of words against their background (a label against the window drawn
+ *  without it, a picture of words against its own face). Words fainter than that cannot be told
+ *  from what lies behind them at all; every stroke above it is read, and its contrast judged. */
+constexpr int kInkDistance = 16;
+
+/** Words read against what lies behind them. */
+struct InkReading
 {
-    static std::map<const RgbaPicture*, float> known;
-    auto it = known.find(&p);
-    if (it == known.end())
+    /** The rows that hold ink: [firstRow, endRow), empty where there is no ink. */
+    int firstRow = 0;
+    int endRow = 0;
+    /** How the ink stands out from what lies behind it, near the top of its pixels' contrasts
+     *  (the glyphs' cores, past their soft edges); 1 where there is no ink: the words cannot be
+     *  told from their background. */
+    float contrast = 1.0f;
+
+    bool showsInk() const { return endRow > firstRow; }
+    /** Rows from the top of the first line of words to the foot of the last. */
+    int extent() const { return endRow - firstRow; }
+};
+
+/** Gathers the ink of words over one or more blocks of pixels (the letters of a label). */
+class InkReader
+{
+public:
+    /** Reads the pixels [x0, x1) × [y0, y1), rows from the top: `drawn(x, y)` is the pixel as the
+     *  player sees it, `behind(x, y)` what lies behind the words there (RGB first). */
+    template <typename Drawn, typename Behind>
+    void read(int x0, int y0, int x1, int y1, Drawn drawn, Behind behind)
     {
-        // Its edges (rings a few pixels wide) stay outside this middle part; its words do not.
-        const int x0 = p.width * 15 / 100, x1 = p.width - x0;
-        const int y0 = p.height * 10 / 100, y1 = p.height - y0;
-        // The face: the commonest colour there, each pixel over mid grey.
-        auto over = [&](int x, int y, std::uint8_t* out) {
-            const std::uint8_t* c = p.at(x, y);
-            for (int k = 0; k < 3; ++k)
-                out[k] = std::uint8_t((c[k] * c[3] + 128 * (255 - c[3])) / 255);
-        };
-        std::map<int, int> counts;
-        std::uint8_t c[3];
         for (int y = y0; y < y1; ++y)
         {
             for (int x = x0; x < x1; ++x)
             {
-                over(x, y, c);
-                ++counts[(c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4)];
+                const std::uint8_t* a = drawn(x, y);
+                const std::uint8_t* b = behind(x, y);
+                if (colourDistance(a, b) < kInkDistance)
+                    continue;
+                _firstRow = _ratios.empty() ? y : std::min(_firstRow, y);
+                _endRow = _ratios.empty() ? y + 1 : std::max(_endRow, y + 1);
+                _ratios.push_back(contrastOf(luminanceOf(a), luminanceOf(b)));
             }
         }
-        float share = 0.0f;
-        if (!counts.empty())
-        {
-            const int face = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                                 return a.second < b.second;
-                             })->first;
-            const std::uint8_t faceColour[3] = {std::uint8_t(((face >> 8) & 15) * 16 + 8),
-                                                std::uint8_t(((face >> 4) & 15) * 16 + 8),
-                                                std::uint8_t((face & 15) * 16 + 8)};
-            int first = -1, last = -1;
-            for (int y = y0; y < y1; ++y)
-            {
-                for (int x = x0; x < x1; ++x)
-                {
-                    over(x, y, c);
-                    if (colourDistance(c, faceColour) >= 48)
-                    {
-                        first = first < 0 ? y : first;
-                        last = y;
-                        break;
-                    }
-                }
-            }
-            share = first < 0 ? 0.0f : float(last + 1 - first) / float(p.height);
-        }
-        it = known.emplace(&p, share).first;
     }
-    return it->second / float(std::max(1, lines));
+
+    InkReading reading()
+    {
+        InkReading r;
+        if (_ratios.empty())
+            return r;
+        r.firstRow = _firstRow;
+        r.endRow = _endRow;
+        r.contrast = nearTop(_ratios);
+        return r;
+    }
+
+private:
+    std::vector<float> _ratios;
+    int _firstRow = 0;
+    int _endRow = 0;
+};
+
+/** The middle of a picture of words, [x0, x1) × [y0, y1) of its `width` × `height` pixels: its
+ *  edges (rings a few pixels wide) stay outside, its words do not. */
+void middleOf(int left, int top, int width, int height, int* x0, int* y0, int* x1, int* y1)
+{
+    *x0 = left + width * 15 / 100;
+    *x1 = left + width - width * 15 / 100;
+    *y0 = top + height * 10 / 100;
+    *y1 = top + height - height * 10 / 100;
+}
+
+/** The words of a picture against its face, the commonest colour of the block's pixels (each
+ *  channel to 16 levels, the face the mean of its pixels). */
+template <typename PixelAt>
+InkReading readWordsOnFace(int x0, int y0, int x1, int y1, PixelAt pixel)
+{
+    std::map<int, std::pair<int, std::array<long, 3>>> cells;
+    for (int y = y0; y < y1; ++y)
+    {
+        for (int x = x0; x < x1; ++x)
+        {
+            const std::uint8_t* c = pixel(x, y);
+            auto& cell = cells[(c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4)];
+            ++cell.first;
+            for (int k = 0; k < 3; ++k)
+                cell.second[size_t(k)] += c[k];
+        }
+    }
+    if (cells.empty())
+        return InkReading();
+    const auto& face = std::max_element(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+                           return a.second.first < b.second.first;
+                       })->second;
+    const std::uint8_t faceColour[3] = {std::uint8_t(face.second[0] / face.first),
+                                        std::uint8_t(face.second[1] / face.first),
+                                        std::uint8_t(face.second[2] / face.first)};
+    InkReader reader;
+    reader.read(x0, y0, x1, y1, pixel, [&faceColour](int, int) { return faceColour; });
+    return reader.reading();
+}
+
+/** The words of a picture of words in its own pixels (each over mid grey, as its transparent
+ *  parts show no colour of their own). Kept per picture for the run. */
+const InkReading& wordsOfPicture(const RgbaPicture& p)
+{
+    static std::map<const RgbaPicture*, InkReading> known;
+    auto it = known.find(&p);
+    if (it == known.end())
+    {
+        int x0, y0, x1, y1;
+        middleOf(0, 0, p.width, p.height, &x0, &y0, &x1, &y1);
+        std::vector<std::uint8_t> over(size_t(std::max(0, x1 - x0)) * size_t(std::max(0, y1 - y0)) * 3);
+        for (int y = y0; y < y1; ++y)
+        {
+            for (int x = x0; x < x1; ++x)
+            {
+                const std::uint8_t* c = p.at(x, y);
+                for (int k = 0; k < 3; ++k)
+                    over[(size_t(y - y0) * size_t(x1 - x0) + size_t(x - x0)) * 3 + size_t(k)] =
+                        std::uint8_t((c[k] * c[3] + 128 * (255 - c[3])) / 255);
+            }
+        }
+        const InkReading words = readWordsOnFace(x0, y0, x1, y1, [&](int x, int y) {
+            return &over[(size_t(y - y0) * size_t(x1 - x0) + size_t(x - x0)) * 3];
+        });
+        it = known.emplace(&p, words).first;
+    }
+    return it->second;
 }
 
 int linesOf(const std::string& text)
@@ -1188,98 +1299,77 @@ int linesOf(const std::string& text)
     return 1 + int(std::count(text.begin(), text.end(), '\n'));
 }
 
-/** How high a text's glyphs are drawn on the window, in design points: a label's tallest letter
- *  (a line of a label drawn whole), a picture of words' ink (its whole height when its ink is not
- *  found), a background's caption band. */
-float glyphHeightOf(const Drawn& d, const std::vector<e2d::Rect>& letters)
+/** A text as a player reads it: how high its glyphs are drawn on the window (design points; below
+ *  0 where it shows no ink to measure) and how they stand out from what lies behind them (below 0
+ *  where the window could not be read). */
+struct TextReading
 {
+    float glyph = -1.0f;
+    float contrast = -1.0f;
+    bool ink = false;
+};
+
+/** A text read on the window (see ScreenLayoutCheck): its glyphs, and their ink against what lies
+ *  behind them, one reading for every kind of text.
+ *  - A label drawn letter by letter: its tallest letter; its ink against the window drawn
+ *    without labels.
+ *  - A label drawn whole through a texture (the system font): the size its glyphs were drawn at
+ *    (the font's em, which its tallest glyphs about fill), however many lines it wrapped to; its
+ *    ink against the window drawn without labels.
+ *  - A picture of words: the rows of ink in its own pixels, per line of its caption; its ink as
+ *    drawn on the window against its face there. A background's caption: its band per line.
+ *  Every size counts the text's own scale and its parents'. */
+TextReading readText(const Drawn& d, const std::vector<e2d::Rect>& letters, DrawnAndBare& frames)
+{
+    TextReading text;
     if (d.kind == Kind::Text)
     {
-        if (d.wholeText)
-            return d.box.size.height / float(linesOf(d.text));
-        float tallest = 0.0f;
+        if (!d.wholeText)
+        {
+            for (const e2d::Rect& l : letters)
+                text.glyph = std::max(text.glyph, l.size.height);
+        }
+        else if (auto* label = dynamic_cast<const e2d::Label*>(d.node))
+        {
+            const float em = float(e2d::LabelTextFormatter::truncate(label->getSystemFontSize()));
+            text.glyph = GameWorld::worldRect(label, e2d::Rect(0.0f, 0.0f, 0.0f, em)).size.height;
+        }
+        const WindowPixels& drawn = frames.drawn();
+        const WindowPixels& bare = frames.bare();
+        if (drawn.empty() || bare.empty())
+            return text;
+        InkReader reader;
         for (const e2d::Rect& l : letters)
-            tallest = std::max(tallest, l.size.height);
-        return tallest;
+        {
+            int x0, y0, x1, y1;
+            if (drawn.pixelsOf(l, &x0, &y0, &x1, &y1))
+                reader.read(x0, y0, x1, y1, [&drawn](int x, int y) { return drawn.at(x, y); },
+                            [&bare](int x, int y) { return bare.at(x, y); });
+        }
+        const InkReading ink = reader.reading();
+        text.contrast = ink.contrast;
+        text.ink = ink.showsInk();
+        return text;
     }
+    const int lines = linesOf(d.text);
     if (d.caption || !d.pixels || d.pixels->height <= 0)
-        return d.letters.empty() ? d.box.size.height : d.letters[0].size.height / float(linesOf(d.text));
-    const float share = inkShareOf(*d.pixels, linesOf(d.text));
-    return share > 0.0f ? share * d.box.size.height : d.box.size.height / float(linesOf(d.text));
-}
-
-/** How a label stands out from what lies behind its glyphs: at the pixels the text changes, the
- *  contrast of the window as drawn with the window drawn without texts, near the top of them
- *  (the glyphs' cores). 1 when the text changes no pixel: it is drawn in the colour behind it. */
-float labelContrast(const std::vector<e2d::Rect>& letters, DrawnAndBare& frames)
-{
-    const WindowPixels& drawn = frames.drawn();
-    const WindowPixels& bare = frames.bare();
-    if (drawn.empty() || bare.empty())
-        return -1.0f;
-    std::vector<float> ratios;
-    for (const e2d::Rect& l : letters)
+        text.glyph = (d.letters.empty() ? d.box.size.height : d.letters[0].size.height) / float(lines);
+    else
     {
-        int x0, y0, x1, y1;
-        if (!drawn.pixelsOf(l, &x0, &y0, &x1, &y1))
-            continue;
-        for (int y = y0; y < y1; ++y)
-        {
-            for (int x = x0; x < x1; ++x)
-            {
-                const std::uint8_t* a = drawn.at(x, y);
-                const std::uint8_t* b = bare.at(x, y);
-                if (colourDistance(a, b) >= 2)
-                    ratios.push_back(contrastOf(luminanceOf(a), luminanceOf(b)));
-            }
-        }
+        const InkReading& own = wordsOfPicture(*d.pixels);
+        if (own.showsInk())
+            text.glyph = float(own.extent()) / float(lines) / float(d.pixels->height) * d.box.size.height;
     }
-    return nearTop(ratios);
-}
-
-/** How the words of a picture (or a background's caption) stand out from its own face as drawn:
- *  in the middle of its box (inside its edges), the contrast of the pixels apart from the
- *  commonest colour there with that colour, near the top of them. */
-float wordsContrast(const e2d::Rect& box, DrawnAndBare& frames)
-{
     const WindowPixels& drawn = frames.drawn();
-    if (drawn.empty())
-        return -1.0f;
-    const e2d::Rect middle(box.getMinX() + box.size.width * 0.15f, box.getMinY() + box.size.height * 0.1f,
-                           box.size.width * 0.7f, box.size.height * 0.8f);
+    const e2d::Rect& box = letters[0];
     int x0, y0, x1, y1;
-    if (!drawn.pixelsOf(middle, &x0, &y0, &x1, &y1))
-        return 1.0f;
-    std::map<int, std::pair<int, std::array<long, 3>>> cells;
-    for (int y = y0; y < y1; ++y)
-    {
-        for (int x = x0; x < x1; ++x)
-        {
-            const std::uint8_t* c = drawn.at(x, y);
-            auto& cell = cells[(c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4)];
-            ++cell.first;
-            for (int k = 0; k < 3; ++k)
-                cell.second[size_t(k)] += c[k];
-        }
-    }
-    const auto face = std::max_element(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
-                          return a.second.first < b.second.first;
-                      })->second;
-    const std::uint8_t faceColour[3] = {std::uint8_t(face.second[0] / face.first),
-                                        std::uint8_t(face.second[1] / face.first),
-                                        std::uint8_t(face.second[2] / face.first)};
-    const float faceLuminance = luminanceOf(faceColour);
-    std::vector<float> ratios;
-    for (int y = y0; y < y1; ++y)
-    {
-        for (int x = x0; x < x1; ++x)
-        {
-            const std::uint8_t* c = drawn.at(x, y);
-            if (colourDistance(c, faceColour) >= 16)
-                ratios.push_back(contrastOf(luminanceOf(c), faceLuminance));
-        }
-    }
-    return nearTop(ratios);
+    if (drawn.empty() || !drawn.pixelsOf(box, &x0, &y0, &x1, &y1))
+        return text;
+    middleOf(x0, y0, x1 - x0, y1 - y0, &x0, &y0, &x1, &y1);
+    const InkReading ink = readWordsOnFace(x0, y0, x1, y1, [&drawn](int x, int y) { return drawn.at(x, y); });
+    text.contrast = ink.contrast;
+    text.ink = ink.showsInk();
+    return text;
 }
 
 /** A disabled button's words are meant to read as out of use: a grey on grey that the
@@ -1469,24 +1559,21 @@ private:
     void judgeReading(const Drawn& d, const e2d::Rect& box, const std::vector<e2d::Rect>& seen,
                       std::vector<Problem>* problems)
     {
-        const float glyph = glyphHeightOf(d, seen);
-        const bool disabled = inDisabledButton(d.node);
-        // A picture whose pixels show no words (a flat test picture) is judged by its size alone.
-        const bool showsInk = d.kind == Kind::Text || d.caption || !d.pixels || inkShareOf(*d.pixels, 1) > 0.0f;
-        const float contrast = d.kind == Kind::Text ? labelContrast(seen, _frames)
-                               : showsInk           ? wordsContrast(seen[0], _frames)
-                                                    : -1.0f;
-        if (glyph < ScreenLayoutCheck::kLeastGlyphHeight)
-            problems->push_back({"too small", d.what + " (" + d.path + ") " + rectText(box) + " is drawn with glyphs " +
-                                                  pointsText(glyph) + " points high, under the " +
+        const TextReading reading = readText(d, seen, _frames);
+        const std::string where = d.what + " (" + d.path + ") " + rectText(box);
+        if (reading.glyph >= 0.0f && reading.glyph < ScreenLayoutCheck::kLeastGlyphHeight)
+            problems->push_back({"too small", where + " is drawn with glyphs " + pointsText(reading.glyph) +
+                                                  " points high, under the " +
                                                   pointsText(ScreenLayoutCheck::kLeastGlyphHeight) +
                                                   " a player reads",
                                  {box}});
-        else if (!disabled && contrast >= 0.0f && contrast < ScreenLayoutCheck::kLeastContrast)
-            problems->push_back({"low contrast", d.what + " (" + d.path + ") " + rectText(box) +
-                                                     " stands out from what is drawn behind it by " +
-                                                     pointsText(contrast) + ":1, under " +
-                                                     pointsText(ScreenLayoutCheck::kLeastContrast) + ":1",
+        else if (!inDisabledButton(d.node) && reading.contrast >= 0.0f &&
+                 reading.contrast < ScreenLayoutCheck::kLeastContrast)
+            problems->push_back({"low contrast", where + " stands out from what is drawn behind it by " +
+                                                     pointsText(reading.contrast) + ":1" +
+                                                     (reading.ink ? "" : " (no pixel of it stands apart)") +
+                                                     ", under " + pointsText(ScreenLayoutCheck::kLeastContrast) +
+                                                     ":1",
                                  {box}});
     }
 
@@ -1543,9 +1630,7 @@ private:
             placeAndCover(b.what + " (" + b.path + ")", b.drawn, b.end, parts, true, &problems);
             if (problems.empty())
             {
-                // What the finger aims at: the smaller of the picture and the touch area.
-                const float side = std::min({b.drawn.size.width, b.drawn.size.height, b.touch.size.width,
-                                             b.touch.size.height});
+                const float side = smallerSide(aimedPart(b, _window));
                 if (side < ScreenLayoutCheck::kLeastButtonSide)
                     problems.push_back({"too small", b.what + " (" + b.path + ") " + rectText(b.drawn) +
                                                          " is drawn " + pointsText(side) +
@@ -1725,7 +1810,7 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen, con
                  std::to_string(int(std::lround(frame.height)));
     }
 
-    Walk walk(_pictures, _roles);
+    Walk walk(&_pictures, _roles);
     if (expected)
         walk.watch(expected->screen);
     walk.visit(director->getRunningScene(), director->getRunningScene(), "");
@@ -1969,13 +2054,14 @@ std::string ScreenLayoutCheck::whyNotPressable(e2d::Node* node)
         return "there is no such node";
     e2d::Director* director = e2d::Director::getInstance();
     const e2d::Rect window(director->getVisibleOrigin(), director->getVisibleSize());
-    const e2d::Rect box = GameWorld::worldBox(node);
-    const e2d::Rect seen = intersection(box, window);
+    const ScreenLayoutCheck::Roles noRoles;
+    const Button b = Walk(nullptr, noRoles).asButton(node);
+    const e2d::Rect seen = intersection(b.touch, window);
     if (seen.size.width <= 0 || seen.size.height <= 0)
-        return classOf(node) + " " + rectText(box) + " is not on the window " + rectText(window);
-    const float side = std::min(seen.size.width, seen.size.height);
+        return classOf(node) + " " + rectText(b.touch) + " is not on the window " + rectText(window);
+    const float side = smallerSide(aimedPart(b, window));
     if (side < kLeastButtonSide)
-        return "too small to press: " + classOf(node) + " " + rectText(box) + " is " + pointsText(side) +
+        return "too small to press: " + classOf(node) + " " + rectText(b.touch) + " is " + pointsText(side) +
                " points on its smaller side, under the " + pointsText(kLeastButtonSide) + " a finger presses";
     return std::string();
 }

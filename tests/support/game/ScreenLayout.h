@@ -158,15 +158,21 @@ struct ScreenExpectation
  * backdrop drawn after what is expected covers it like any picture; drawn before, it is behind.
  * What it names must also read as a player meets it:
  * - "too small": each text it names is drawn with glyphs at least `kLeastGlyphHeight` design
- *   points high (a label's tallest letter; a picture of words' rows of ink) and each button it
- *   names is at least `kLeastButtonSide` points on its smaller side, its own scale and its
- *   parents' counted;
+ *   points high (a label's tallest letter; a label drawn through the system font, the size it
+ *   was drawn at, however many lines it wraps to; a picture of words, its rows of ink per line
+ *   of its caption) and each button it names is at least `kLeastButtonSide` points on its
+ *   smaller side where a finger aims at it (its touch area on the window, of that what it
+ *   draws; the same reading as whyNotPressable), its own scale and its parents' counted;
  * - "low contrast": each text it names stands out from what is drawn behind its glyphs by at
- *   least `kLeastContrast` (relative luminance, (L1 + 0.05) / (L2 + 0.05)). A label is read from
- *   the window as drawn (its colour, opacity and every dim drawn over it included) against the
- *   window drawn once more with every label hidden; a picture of words against its own face as
- *   drawn. Words of a disabled button (a menu item or control switched off) are exempt: they are
- *   meant to read as out of use, as the guidelines allow for controls that cannot be used;
+ *   least `kLeastContrast` (relative luminance of linearised sRGB, (L1 + 0.05) / (L2 + 0.05)).
+ *   One reading serves every text: its ink is each pixel at least 16 apart, in some channel,
+ *   from what lies behind it there, and the contrast is read near the top of its ink's (the
+ *   glyphs' cores). A label is read from the window as drawn (its colour, opacity and every dim
+ *   drawn over it included) against the window drawn once more with every label hidden; a
+ *   picture of words against its own face (its commonest colour) as drawn. Words with no ink
+ *   at all cannot be told from their background: 1:1. Words of a disabled button (a menu item
+ *   or control switched off) are exempt: they are meant to read as out of use, as the
+ *   guidelines allow for controls that cannot be used;
  * - "short of its frame": the pictures drawn in each node it names as a frame fill that frame.
  * The window drawn with its labels hidden is the only extra render, one a look and only when the
  * look names texts; it does not move the clock, and the screen is drawn again afterwards as it
@@ -204,8 +210,9 @@ public:
     /** The least contrast of a text with what lies behind it. */
     static const float kLeastContrast;
 
-    /** The node's box on the window, its scale and its parents' counted: why a finger cannot
-     *  press it (too small, or not on the window), or "" when it can. */
+    /** Where a finger aims at the node, as at a button a look names (its box on the window, and
+     *  of that what it draws), its scale and its parents' counted: why a finger cannot press it
+     *  (too small, or not on the window), or "" when it can. */
     static std::string whyNotPressable(e2d::Node* node);
 
 private:
