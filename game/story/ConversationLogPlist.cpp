@@ -9,7 +9,6 @@
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/base/Log.h"
 #include "foundation/base/StringUtils.h"
