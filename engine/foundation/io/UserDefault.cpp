@@ -241,6 +241,11 @@ struct UserDefault::Legacy
     /** Elements whose keys the store took over, in the order taken: they stay in the file until
      *  the store holds their keys on disk. Of each name they are the first ones of the file. */
     std::vector<XMLElement*> taken;
+    /** Set while the file holds elements the document no longer does (its rewrite failed): the
+     *  rewrite is tried again, and the file is not deleted as empty meanwhile. */
+    bool unsaved = false;
+    /** A rewrite that keeps failing (a read-only cache folder) is said once, with its reason. */
+    WriteFailureState writes;
 
     XMLElement* find(const std::string& key) const
     {
@@ -248,7 +253,7 @@ struct UserDefault::Legacy
         return it == elements.end() ? nullptr : it->second;
     }
 
-    bool empty() const { return elements.empty() && taken.empty(); }
+    bool empty() const { return elements.empty() && taken.empty() && !unsaved; }
 
     /** The element is no longer looked up: a later one of the same name is the one the next
      *  lookup finds. */
@@ -287,7 +292,7 @@ struct UserDefault::Legacy
     void release(const ValueMap& held)
     {
         returnUnheld(held);
-        if (taken.empty())
+        if (taken.empty() && !unsaved)
             return;
         for (XMLElement* element : taken)
             doc.DeleteNode(element);
@@ -304,14 +309,26 @@ struct UserDefault::Legacy
     }
 
     /** Saves the document over the legacy file, atomically so that a crash cannot lose the
-     *  values that have not moved yet. */
+     *  values that have not moved yet. A failed save leaves the file as it was, which loses
+     *  nothing: the keys it still holds are the store's on disk, and win over it. */
     void save()
     {
         tinyxml2::XMLPrinter printer;
         doc.Print(&printer);
         const std::string& path = UserDefault::getXMLFilePath();
-        if (!writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)))
-            logLine("UserDefault: could not save " + path);
+        if (writeFileAtomically(path, printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)))
+        {
+            unsaved = false;
+            if (writes.succeeded())
+                logLine("UserDefault: " + path + " is rewritten again");
+            return;
+        }
+        const int err = errno;
+        unsaved = true;
+        if (writes.failed())
+            logLine("UserDefault: could not rewrite " + path + ": " + unwritableReason(err) +
+                    "; the keys the store took over stay in it, and the store's values win over "
+                    "them; the rewrite is tried again at the store's writes");
     }
 };
 
@@ -332,9 +349,22 @@ UserDefault::Legacy* UserDefault::legacy()
                 old->doc.Parse(text.c_str(), text.size());
             if (XMLElement* root = text.empty() ? nullptr : old->doc.RootElement())
             {
+                // A key the store holds has been taken over already: a rewrite of this file that
+                // failed (a read-only cache folder), or a kill before it, left it behind, and the
+                // store's value is the later one. It is let go, never taken over again. (Memory
+                // is what the store's file holds here: every change looks at this file first.)
+                load();
+                const ValueMap& held = _root.asValueMap();
                 for (XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement())
-                    old->elements.emplace(e->Name(), e);
+                {
+                    if (held.count(e->Name()) != 0)
+                        old->taken.push_back(e);
+                    else
+                        old->elements.emplace(e->Name(), e);
+                }
                 _legacy = std::move(old);
+                if (_batchDepth == 0)
+                    settleLegacy();
             }
             else
             {
@@ -390,7 +420,8 @@ void UserDefault::takeLegacyKey(const char* key)
 
 void UserDefault::settleLegacy()
 {
-    if (_legacy && !_legacy->taken.empty() && !_dirty && !_path.empty() && !_writeBlocked)
+    if (_legacy && (!_legacy->taken.empty() || _legacy->unsaved) && !_dirty && !_path.empty() &&
+        !_writeBlocked)
         _legacy->release(_root.asValueMap());
 }
 

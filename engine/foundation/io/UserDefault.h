@@ -22,9 +22,11 @@ namespace e2d {
  *  key up among them. A key taken over (read or set) lives in the store's memory from then on;
  *  it leaves the old file only when the store holds it on disk, at the store's next write that
  *  works (every such key in one rewrite of the old file), so that a write that fails, or a kill
- *  before it, leaves the value in the old file for the next start to take over again. The old
- *  file is deleted once every key has left it. A file that cannot be read as XML is set aside
- *  once, with a log line.
+ *  before it, leaves the value in the old file for the next start to take over again. A key the
+ *  store holds on disk wins over the old file (whose rewrite failed, or was cut short by a kill):
+ *  it is let go at the start, never taken over again. A rewrite that fails is said once, with
+ *  its reason, and tried again at the store's next writes. The old file is deleted once every
+ *  key has left it. A file that cannot be read as XML is set aside once, with a log line.
  *
  *  Main thread only. */
 class UserDefault
@@ -135,7 +137,7 @@ private:
     /** Puts the remembered contents back (the failed write left the file as it was). */
     void undo();
     /** Lets the legacy file drop the keys the store took over, when memory is what the file
-     *  holds. */
+     *  holds; tries a failed rewrite of it again. */
     void settleLegacy();
 
     /** The legacy file, read and indexed at the first look of this store; null without one. */

@@ -1159,8 +1159,10 @@ TEST_F(UserDefaultTest, LegacyFileMigratesKeyByKey)
         {"entities and blanks", "<r><k> a &lt;&amp;&gt; b </k></r>", none, getString, " a <&> b ", Names{},
          false, "STRING: a <&> b ", ""},
         {"first child only", "<r><k>5<x/>6</k></r>", none, getInt(1), "5", Names{}, false, "INTEGER:5", ""},
-        {"legacy wins over the store", "<r><k>9</k></r>", presetInt(5), getInt(1), "9", Names{}, false,
-         "INTEGER:9", ""},
+        // Only a take-over whose rewrite of the legacy file failed, or was cut short by a kill,
+        // leaves a key in both: the store's value is the later one, and the file lets it go.
+        {"the store wins over the legacy file", "<r><k>9</k></r>", presetInt(5), getInt(1), "5",
+         std::nullopt, false, "INTEGER:5", ""},
         {"others stay in order", "<r><a>1</a><k>x</k><b>2</b></r>", none, getString, "x", Names{"a", "b"},
          false, "STRING:x", ""},
         {"names are case-sensitive", "<r><K>5</K></r>", none, getInt(1), "1", Names{"K"}, false, "absent", ""},
@@ -1416,11 +1418,172 @@ TEST_P(UserDefaultRefusedTest, AKeyTakenOverStaysInTheLegacyFileUntilTheStoreHol
     EXPECT_EQ(legacyElements(legacyPath()), std::nullopt) << "every key has left it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, UserDefaultRefusedTest,
-                         testing::Values(StoreRefusalCase{"TooLarge", StoreRefusal::TooLarge},
-                                         StoreRefusalCase{"FailingWrite", StoreRefusal::FailingWrite},
-                                         StoreRefusalCase{"ReadOnlyFolder", StoreRefusal::ReadOnlyFolder}),
+const StoreRefusalCase kStoreRefusals[] = {
+    {"TooLarge", StoreRefusal::TooLarge},
+    {"FailingWrite", StoreRefusal::FailingWrite},
+    {"ReadOnlyFolder", StoreRefusal::ReadOnlyFolder},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refusals, UserDefaultRefusedTest, testing::ValuesIn(kStoreRefusals),
                          [](const testing::TestParamInfo<StoreRefusalCase>& info) { return info.param.name; });
+
+/** The path at whose rewrite `dieAtTheLegacyRewrite` ends the process. */
+std::string s_dieAt;
+
+/** An observer of atomic writes that ends the (child) process as a kill would, just before the
+ *  file at `s_dieAt` is rewritten: nothing after it runs. */
+void dieAtTheLegacyRewrite(AtomicWriteStep step, const std::string& path)
+{
+    if (step == AtomicWriteStep::Create && path == s_dieAt)
+        ::_exit(0);
+}
+
+// A game in progress (act 2, conversation 10) in the legacy file, and a first game that takes it
+// over and plays on, in each way the legacy file can keep keys the store took over: its folder
+// is read-only; a kill came between the store's write and the legacy file's rewrite, with a key
+// changed in between; the store refused an undoing batch that took keys over. Every later start,
+// with the way still in force, reads the progress the store holds and never the legacy file's
+// older value (before: conversation 10 again at every start, and the store went back with it);
+// keys the store does not hold are the legacy file's still. Once the way is lifted, the legacy
+// file lets go of every key the store holds.
+TEST_F(UserDefaultTest, TheLegacyFileNeverTakesProgressBack)
+{
+    /** What a first game leaves in force for the starts after it, until the test lifts it. */
+    struct Hold
+    {
+        std::optional<e2d_test::ReadOnlyFolder> cache;
+        std::optional<RefusedStore> store;
+    };
+    struct Case
+    {
+        std::string name;
+        /** Plays the first game; the reason to skip where this host cannot, else empty. */
+        std::function<std::string(Hold&)> play;
+        int conversation; // what every later start reads
+    };
+    const std::string legacy = "<userDefaultRoot><act>2</act><conversation>10</conversation>"
+                               "<kept>1</kept></userDefaultRoot>";
+    const auto readProgress = [this] {
+        return std::to_string(store()->getIntegerForKey("act", 0)) + "." +
+               std::to_string(store()->getIntegerForKey("conversation", 0));
+    };
+
+    std::vector<Case> cases = {
+        {"cache folder read-only",
+         [&](Hold& hold) -> std::string {
+             hold.cache.emplace(e2d::xdg::cacheDirectory());
+             if (!hold.cache->refuses())
+                 return hold.cache->why();
+             CaptureStderr();
+             EXPECT_EQ(readProgress(), "2.10");
+             // The game flushes after every write: each is a try to let the legacy file go.
+             for (int conversation = 11; conversation <= 20; ++conversation)
+             {
+                 store()->setIntegerForKey("conversation", conversation);
+                 store()->flush();
+             }
+             EXPECT_EQ(GetCapturedStderr(), "UserDefault: could not rewrite " + legacyPath() + ": " +
+                                                std::strerror(EACCES) +
+                                                "; the keys the store took over stay in it, and the "
+                                                "store's values win over them; the rewrite is tried "
+                                                "again at the store's writes\n")
+                 << "said once, with its reason";
+             EXPECT_EQ(readProgress(), "2.20");
+             EXPECT_EQ(storedOnDisk("conversation"), "INTEGER:20");
+             EXPECT_EQ(readFile(legacyPath()), legacy);
+             return "";
+         },
+         20},
+        {"killed before the legacy file's rewrite",
+         [&](Hold&) -> std::string {
+             s_dieAt = legacyPath();
+             UserDefault::destroyInstance();
+             EXPECT_TRUE(runInChild([&] {
+                 e2d::setAtomicWriteObserverForTesting(dieAtTheLegacyRewrite);
+                 UserDefault::Batch batch;
+                 readProgress();
+                 store()->setIntegerForKey("conversation", 20);
+             }));
+             EXPECT_EQ(storedOnDisk("conversation"), "INTEGER:20") << "the store's write is done";
+             EXPECT_EQ(readFile(legacyPath()), legacy) << "the kill came before the rewrite";
+             return "";
+         },
+         20},
+    };
+    for (const StoreRefusalCase& refusal : kStoreRefusals)
+        cases.push_back(
+            {std::string("undoing batch refused: ") + refusal.name,
+             [&, refusal](Hold& hold) -> std::string {
+                 EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1) << "read before the refusal";
+                 hold.store.emplace(refusal.refusal);
+                 std::string why;
+                 if (!hold.store->start(readFile(storePath()).size(), why))
+                     return why;
+                 CaptureStderr();
+                 {
+                     UserDefault::Batch batch(UserDefault::Batch::OnFailure::Undo);
+                     EXPECT_EQ(readProgress(), "2.10");
+                     store()->setIntegerForKey("conversation", 20);
+                     EXPECT_FALSE(batch.commit());
+                 }
+                 EXPECT_EQ(GetCapturedStderr(), "") << "the writer says it";
+                 // Given back while the store still cannot write (before: 0.0, until a later write
+                 // of the store gave them back); taken over again, the store says its failure.
+                 CaptureStderr();
+                 EXPECT_EQ(readProgress(), "2.10");
+                 GetCapturedStderr();
+                 return "";
+             },
+             10});
+
+    std::string skipped;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        store()->setStringForKey("padding", std::string(1000, 'p'));
+        store()->flush();
+        UserDefault::destroyInstance();
+        writeFile(legacyPath(), legacy);
+
+        Hold hold;
+        const std::string skip = c.play(hold);
+        if (!skip.empty())
+        {
+            skipped += c.name + ": " + skip + "; ";
+        }
+        else
+        {
+            const std::string expected = "2." + std::to_string(c.conversation);
+            CaptureStderr();
+            for (int start = 0; start < 2; ++start)
+            {
+                UserDefault::destroyInstance();
+                EXPECT_EQ(readProgress(), expected) << "start " << start;
+                EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1) << "start " << start;
+            }
+            UserDefault::destroyInstance();
+            GetCapturedStderr();
+
+            hold.cache.reset();
+            hold.store.reset();
+            EXPECT_EQ(readProgress(), expected) << "once the way is lifted";
+            store()->flush();
+            EXPECT_EQ(storedOnDisk("conversation"), "INTEGER:" + std::to_string(c.conversation));
+            const Names left = legacyElements(legacyPath()).value_or(Names{});
+            EXPECT_EQ(std::count(left.begin(), left.end(), "act"), 0) << "the store holds it";
+            EXPECT_EQ(std::count(left.begin(), left.end(), "conversation"), 0) << "the store holds it";
+        }
+
+        hold.cache.reset();
+        hold.store.reset();
+        UserDefault::destroyInstance();
+        ::unlink(storePath().c_str());
+        ::unlink(legacyPath().c_str());
+    }
+    // The other rows ran; a failure among them fails the test all the same.
+    if (!skipped.empty())
+        GTEST_SKIP() << "rows this host cannot run: " << skipped;
+}
 
 // A key taken over inside an undoing batch whose write fails goes back with the batch: it is the
 // legacy file's again, read from there, and leaves it only once the store holds it.
@@ -1446,24 +1609,45 @@ TEST_F(UserDefaultTest, AKeyTakenOverInAnUndoneBatchIsTheLegacyFilesAgain)
     EXPECT_EQ(legacyElements(legacyPath()), Names{"a"});
 }
 
-// The store writes, the legacy file's folder does not: the legacy file stays as it was, which
-// loses nothing (its keys are in the store, and the next start takes them over again).
-TEST_F(UserDefaultTest, FailedLegacySaveKeepsTheOldFile)
+// A rewrite of the legacy file that failed is not forgotten: while its folder stays read-only the
+// store's writes try it again without a word (said once, when it started failing), and once the
+// folder can be written the next write of the store lets the keys go, and says so. Emptied so, the
+// file is deleted only once its rewrite worked (before, every key taken over was dropped from
+// memory at the failed rewrite, and the file kept them until some later start).
+TEST_F(UserDefaultTest, AFailedRewriteOfTheLegacyFileIsTriedAgain)
 {
-    const std::string legacy = "<r><k>5</k><a>1</a></r>";
-    writeFile(legacyPath(), legacy);
+    writeFile(legacyPath(), "<r><k>5</k><a>1</a></r>");
     std::optional<e2d_test::ReadOnlyFolder> cache;
     cache.emplace(e2d::xdg::cacheDirectory());
     if (!cache->refuses())
         GTEST_SKIP() << cache->why();
+    s_writesBegunTo.clear();
+    e2d::setAtomicWriteObserverForTesting(countWritesBegun);
     CaptureStderr();
     EXPECT_EQ(store()->getIntegerForKey("k", 0), 5);
-    const std::string err = GetCapturedStderr();
-    cache.reset();
+    EXPECT_EQ(store()->getIntegerForKey("a", 0), 1);
+    for (int i = 0; i < 3; ++i)
+    {
+        store()->setIntegerForKey("k", 6 + i);
+        store()->flush();
+    }
+    const std::string failing = GetCapturedStderr();
+    EXPECT_EQ(failing.find("could not rewrite " + legacyPath() + ": "), 13u) << failing;
+    EXPECT_EQ(std::count(failing.begin(), failing.end(), '\n'), 1) << failing;
+    EXPECT_EQ(s_writesBegunTo[legacyPath()], 5) << "one try a store write";
+    EXPECT_EQ(legacyElements(legacyPath()), (Names{"k", "a"}));
 
-    EXPECT_EQ(readFile(legacyPath()), legacy);
-    EXPECT_EQ(err, "UserDefault: could not save " + legacyPath() + "\n");
-    EXPECT_EQ(storedOnDisk("k"), "INTEGER:5");
+    cache.reset();
+    CaptureStderr();
+    EXPECT_EQ(store()->getIntegerForKey("other", 0), 0);
+    EXPECT_EQ(legacyElements(legacyPath()), (Names{"k", "a"})) << "not deleted before its rewrite";
+    store()->setIntegerForKey("k", 10);
+    store()->flush();
+    EXPECT_EQ(GetCapturedStderr(), "UserDefault: " + legacyPath() + " is rewritten again\n");
+    EXPECT_EQ(legacyElements(legacyPath()), Names{});
+    EXPECT_EQ(store()->getIntegerForKey("other", 0), 0);
+    EXPECT_EQ(legacyElements(legacyPath()), std::nullopt) << "emptied, it goes at the next look";
+    EXPECT_EQ(reload()->getIntegerForKey("k", 0), 10);
 }
 
 TEST_F(UserDefaultTest, LegacyPathIsFixedAtFirstUse)
