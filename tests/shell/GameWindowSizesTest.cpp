@@ -1,9 +1,9 @@
 // The game in windows of the sizes a player meets (tall, narrow, wide, nearly square), on its
-// generated pack, each laid out as the desktop's launch lays it out: the room the game leaves for
-// the ad banner is the shell's banner, the share sheet's picture fills its frame at the game's
-// content scale (two pixels of a texture a point), and the message window slid away by a
-// downward drag leaves nothing of itself (picture, name plate, text, arrow, buttons) on the
-// window, while a tap where it stood brings it back.
+// generated pack, each laid out as the desktop's launch lays it out: the share sheet's picture
+// fills its frame at the game's content scale (two pixels of a texture a point), and the message
+// window slid away by a downward drag leaves nothing of itself (picture, name plate, text, arrow,
+// buttons) on the window, while a tap where it stood brings it back. (The room left for the
+// shell's banner is held at every size of the layout check, by its LookWindow test.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/VelmorViewController.h"
 #include "base/ShellRecords.h"
 #include "base/ShellRunLoop.h"
 #include "director/Director.h"
@@ -22,7 +21,6 @@
 #include "platform/linux/HeadlessView.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-#include "screens/ScreenMetrics.h"
 #include "services/SocialManager.h"
 #include "story/ConversationLayer.h"
 #include "story/GameScene.h"
@@ -85,25 +83,6 @@ protected:
         return view->readPixels(0, 0, view->getWidth(), view->getHeight());
     }
 };
-
-class BannerRoom : public GameWindow
-{
-};
-
-TEST_P(BannerRoom, IsTheHeightOfTheShellsBanner)
-{
-    // The shell draws its banner 50 of its points high, and its points are the canvas's units;
-    // the game's screens leave at their foot the room the view's scale gives a 50-point banner.
-    EXPECT_FLOAT_EQ(ScreenMetrics::getBannerHeight(), VelmorViewController::kBannerHeight);
-    const e2d::Vec2 point = ScreenMetrics::getPointScale();
-    EXPECT_FLOAT_EQ(point.x, 1.0f);
-    EXPECT_FLOAT_EQ(point.y, 1.0f);
-}
-
-INSTANTIATE_TEST_SUITE_P(Windows, BannerRoom,
-                         ::testing::Values(WindowSize{640, 1136}, WindowSize{480, 852}, WindowSize{768, 1024},
-                                           WindowSize{360, 800}, WindowSize{300, 900}, WindowSize{1280, 720}),
-                         windowName);
 
 // The picture's four quarters, top row first: a picture drawn smaller than its frame, or moved
 // in it, shows the sheet (or the wrong quarter) where a quarter should be.

@@ -146,8 +146,8 @@ void LayoutFixture::writePicture(const std::string& screen, const std::vector<La
         for (size_t k = 0; k < fault.rects.size(); ++k)
         {
             const e2d::Rect& r = fault.rects[k];
-            const e2d::Vec2 a = world().toViewPixels(e2d::Vec2(r.getMinX(), r.getMaxY()));
-            const e2d::Vec2 b = world().toViewPixels(e2d::Vec2(r.getMaxX(), r.getMinY()));
+            const e2d::Vec2 a = GameWorld::toViewPixels(e2d::Vec2(r.getMinX(), r.getMaxY()));
+            const e2d::Vec2 b = GameWorld::toViewPixels(e2d::Vec2(r.getMaxX(), r.getMinY()));
             const int x0 = int(std::floor(std::min(a.x, b.x))), x1 = int(std::ceil(std::max(a.x, b.x)));
             const int y0 = int(std::floor(std::min(a.y, b.y))), y1 = int(std::ceil(std::max(a.y, b.y)));
             const std::uint8_t* colour = k == 0 ? red : yellow;

@@ -1,10 +1,11 @@
 // The looks are drawn in the window the player gets: at each frame size the check uses, the
 // world a look draws in has the view scale, canvas and viewport that the desktop's own launch
-// gives a window of that size, where a point of the shell is one unit of the canvas and the ad
-// banner is 50 units high.
+// gives a window of that size, where a point of the shell is one unit of the canvas and the game
+// leaves the shell's banner (50 of its points) its room. This is the one test of that room.
 #include <gtest/gtest.h>
 
 #include "LayoutTestSupport.h"
+#include "app/VelmorViewController.h"
 #include "director/Director.h"
 #include "platform/GLView.h"
 #include "scene/Node.h"
@@ -78,7 +79,7 @@ TEST_P(LookWindow, IsTheWindowTheDesktopsLaunchMakesAtItsSize)
         SCOPED_TRACE(layout == &launched ? "the launch" : "the look");
         EXPECT_NEAR(layout->pointScale.x, 1.0f, 1e-4f);
         EXPECT_NEAR(layout->pointScale.y, 1.0f, 1e-4f);
-        EXPECT_NEAR(layout->banner, 50.0f, 1e-3f);
+        EXPECT_NEAR(layout->banner, VelmorViewController::kBannerHeight, 1e-3f);
     }
 }
 

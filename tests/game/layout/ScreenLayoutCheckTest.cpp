@@ -56,6 +56,7 @@ const std::vector<content::FrameSpec>& rows()
         row("lt_ok", 80, 30, "button", "好"),
         row("lt_faint", 60, 20, "title", "淡"),
         row("lt_blank", 60, 20, "title", "空"),
+        row("lt_speckled", 60, 20, "title", "斑"),
     };
     return frames;
 }
@@ -122,19 +123,25 @@ public:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(pack.copyFonts());
-        // The pictures of words show their words in dark ink; the faint one in a grey on paper
-        // (1.5:1, every stroke under 48 apart from its face), the blank one none at all.
+        // The pictures of words show their words in dark ink (the red button's in white); the
+        // faint one in a grey on paper (1.5:1, every stroke under 48 apart from its face), the
+        // speckled one too but for two black pixels (a stray dot), the blank one none at all.
         const e2d::Color4B ink(20, 20, 20, 255);
+        const e2d::Color4B paper(240, 240, 240, 255);
+        const e2d::Color4B faint(195, 195, 195, 255);
+        SheetPicture speckled = withWords("lt_speckled.png", 60, 20, paper, faint);
+        for (const int x : {24, 25})
+            std::copy_n(&e2d::Color4B::BLACK.r, 4, &speckled.rgba[(size_t(5) * 60 + size_t(x)) * 4]);
         pack.writeSheet(kSheet, std::vector<SheetPicture>{
                                     flat("lt_panel.png", 200, 100, e2d::Color4B(40, 40, 160, 255)),
                                     withWords("lt_word.png", 60, 20, e2d::Color4B(250, 240, 220, 255), ink),
                                     withWords("lt_button.png", 80, 30, e2d::Color4B(40, 160, 40, 255), ink),
                                     flat("lt_clear.png", 200, 100, e2d::Color4B(0, 0, 0, 0)),
                                     flat("lt_back.png", 320, 568, e2d::Color4B(90, 90, 90, 255)),
-                                    withWords("lt_ok.png", 80, 30, e2d::Color4B(160, 40, 40, 255), ink),
-                                    withWords("lt_faint.png", 60, 20, e2d::Color4B(240, 240, 240, 255),
-                                              e2d::Color4B(195, 195, 195, 255)),
-                                    flat("lt_blank.png", 60, 20, e2d::Color4B(250, 240, 220, 255))});
+                                    withWords("lt_ok.png", 80, 30, e2d::Color4B(160, 40, 40, 255),
+                                              e2d::Color4B::WHITE),
+                                    withWords("lt_faint.png", 60, 20, paper, faint),
+                                    flat("lt_blank.png", 60, 20, e2d::Color4B(250, 240, 220, 255)), speckled});
         e2d::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kSheet);
         ASSERT_TRUE(e2d::SpriteFrameCache::getInstance()->isSpriteFramesWithFileLoaded(kSheet));
         pack.writePicture("images/lt_scene.png", {"lt_scene.png", 320, 568, e2d::Color4B(90, 90, 120, 255)});
@@ -553,11 +560,21 @@ TEST_F(ScreenLayoutCheckTest, WordsAreReadAgainstWhatLiesBehindThemAndHeldToTheF
         Rules rules;
     };
     // Large words, whose strokes' cores are many pixels of the words' own colour.
-    const auto onPlate = [](ScreenLayoutCheckTest& t, GLubyte plate, GLubyte words) {
+    const auto inColourOnPlate = [](ScreenLayoutCheckTest& t, GLubyte plate, const e2d::Color3B& words) {
         e2d::LayerColor* layer = e2d::LayerColor::create(e2d::Color4B(plate, plate, plate, 255), 200, 100);
         layer->setPosition(40, 300);
         t.screen()->addChild(layer);
-        t.label("说明", 70, 320, nullptr, 40)->setColor(e2d::Color3B(words, words, words));
+        t.label("说明", 70, 320, nullptr, 40)->setColor(words);
+    };
+    const auto onPlate = [inColourOnPlate](ScreenLayoutCheckTest& t, GLubyte plate, GLubyte words) {
+        inColourOnPlate(t, plate, e2d::Color3B(words, words, words));
+    };
+    // A picture of words (its glyph half its 20 pixels high) on a white plate.
+    const auto wordsOnWhite = [](ScreenLayoutCheckTest& t, GLubyte opacity) {
+        e2d::LayerColor* layer = e2d::LayerColor::create(e2d::Color4B::WHITE, 200, 100);
+        layer->setPosition(40, 300);
+        t.screen()->addChild(layer);
+        t.sprite("lt_word", 100, 340)->setOpacity(opacity);
     };
     // The label's tallest letter drawn `glyph` points high.
     const auto glyphsOf = [](ScreenLayoutCheckTest& t, float glyph) {
@@ -581,11 +598,28 @@ TEST_F(ScreenLayoutCheckTest, WordsAreReadAgainstWhatLiesBehindThemAndHeldToTheF
          "说明", {"low contrast"}},
         {"white on mid grey: 4.4:1 (unlinearised 2.0:1)", [&](ScreenLayoutCheckTest& t) { onPlate(t, 120, 255); },
          "说明", {}},
+        // Pure blue and pure red on black, which red's and blue's weights swapped would judge the
+        // other way round (the grey cases above weigh the channels alike).
+        {"pure blue on black: 2.44:1 (5.25:1 with red's weight)",
+         [&](ScreenLayoutCheckTest& t) { inColourOnPlate(t, 0, e2d::Color3B(0, 0, 255)); }, "说明", {"low contrast"}},
+        {"pure red on black: 5.25:1 (2.44:1 with blue's weight)",
+         [&](ScreenLayoutCheckTest& t) { inColourOnPlate(t, 0, e2d::Color3B(255, 0, 0)); }, "说明", {}},
         {"a picture of words in dark ink", [](ScreenLayoutCheckTest& t) { t.sprite("lt_word", 100, 300); }, "字", {}},
         {"a faint picture of words (1.5:1, no stroke 48 apart from its face)",
          [](ScreenLayoutCheckTest& t) { t.sprite("lt_faint", 100, 300); }, "淡", {"low contrast"}},
         {"a picture of words that shows none", [](ScreenLayoutCheckTest& t) { t.sprite("lt_blank", 100, 300); }, "空",
          {"low contrast"}},
+        // Read near the top of its ink's contrasts, not at its strongest pixel.
+        {"a faint picture of words with a stray dark dot (two pixels of some eighty)",
+         [](ScreenLayoutCheckTest& t) { t.sprite("lt_speckled", 100, 300); }, "斑", {"low contrast"}},
+        // However faint a picture of words is drawn, it is read as drawn.
+        {"a picture of words on white", [&](ScreenLayoutCheckTest& t) { wordsOnWhite(t, 255); }, "字", {}},
+        {"a picture of words on white at 40% opacity (2.5:1)", [&](ScreenLayoutCheckTest& t) { wordsOnWhite(t, 102); },
+         "字", {"low contrast"}},
+        // A picture of words is as high as its rows of ink, not its box: at 0.6 its box is 12
+        // points, its ink 6; at full size its ink is 10.
+        {"a picture of words shrunk to 0.6 (ink 6 points, box 12)",
+         [](ScreenLayoutCheckTest& t) { t.sprite("lt_word", 100, 300)->setScale(0.6f); }, "字", {"too small"}},
         {"glyphs just under the size floor (7.8 points)", [&](ScreenLayoutCheckTest& t) { glyphsOf(t, 7.8f); }, "说明",
          {"too small"}},
         {"glyphs just over the size floor (8.2 points)", [&](ScreenLayoutCheckTest& t) { glyphsOf(t, 8.2f); }, "说明",
@@ -616,9 +650,13 @@ TEST_F(ScreenLayoutCheckTest, SystemFontTextIsMeasuredByItsGlyphsOnOneLineOrWrap
         bool wrapped;
         Rules rules;
     };
-    // A 5-point text, as under the shell's smallest; 13 points, the shell's body text.
-    const std::vector<Case> cases = {
-        {5.0f, false, {"too small"}}, {5.0f, true, {"too small"}}, {13.0f, false, {}}, {13.0f, true, {}}};
+    // A 5-point text, as under the shell's smallest; 6 points; 7 points, whose one line is over
+    // 8 points high with its ascent and descent but its glyphs are not; 13 points, the shell's
+    // body text.
+    const std::vector<Case> cases = {{5.0f, false, {"too small"}}, {5.0f, true, {"too small"}},
+                                     {6.0f, false, {"too small"}}, {6.0f, true, {"too small"}},
+                                     {7.0f, false, {"too small"}}, {13.0f, false, {}},
+                                     {13.0f, true, {}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::to_string(int(c.size)) + " points" + (c.wrapped ? ", wrapped" : ", one line"));
@@ -703,6 +741,78 @@ TEST_F(ScreenLayoutCheckTest, TheWordsOfADisabledButtonNeedNotStandOut)
         expected.texts = {"停用"};
         const std::vector<LayoutFault> faults = check(&expected);
         EXPECT_EQ(rulesOf(faults), enabled ? Rules{"low contrast"} : Rules{}) << ScreenLayoutCheck::describe(faults);
+    }
+}
+
+TEST_F(ScreenLayoutCheckTest, TheWordsOfEachButtonALookNamesAreRead)
+{
+    // A look names a button by a frame it shows; the words the button draws, its picture's or a
+    // label's on it, are read as a named text is, on every button that shows the frame. Tinted
+    // (40, 40, 90), the green button's dark words stand out by about 1.1:1.
+    struct Case
+    {
+        const char* name;
+        std::function<void(ScreenLayoutCheckTest&, e2d::Menu*)> build;
+        std::vector<std::string> buttons;
+        Rules rules;
+    };
+    const auto tint = [](e2d::MenuItemSprite* item) { item->getNormalImage()->setColor(e2d::Color3B(40, 40, 90)); };
+    // A blue button with words of its own on it.
+    const auto labelled = [](ScreenLayoutCheckTest& t, e2d::Menu* m, const e2d::Color3B& words) {
+        e2d::Label* l = t.label("按钮", 70, 35, t.button(m, 60, 300, "lt_panel"));
+        l->setColor(words);
+        return l;
+    };
+    const std::vector<Case> cases = {
+        {"two buttons of words as drawn",
+         [](ScreenLayoutCheckTest& t, e2d::Menu* m) {
+             t.button(m, 40, 300);
+             t.button(m, 180, 300);
+         },
+         {"lt_button.png"}, {}},
+        {"the second tinted dark",
+         [&](ScreenLayoutCheckTest& t, e2d::Menu* m) {
+             t.button(m, 40, 300);
+             tint(t.button(m, 180, 300));
+         },
+         {"lt_button.png"}, {"low contrast"}},
+        {"both tinted dark",
+         [&](ScreenLayoutCheckTest& t, e2d::Menu* m) {
+             tint(t.button(m, 40, 300));
+             tint(t.button(m, 180, 300));
+         },
+         {"lt_button.png"}, {"low contrast", "low contrast"}},
+        {"the tinted one switched off: its words are meant to read as out of use",
+         [&](ScreenLayoutCheckTest& t, e2d::Menu* m) {
+             t.button(m, 40, 300);
+             e2d::MenuItemSprite* off = t.button(m, 180, 300);
+             tint(off);
+             off->setEnabled(false);
+         },
+         {"lt_button.png"}, {}},
+        {"white words on a blue button",
+         [&](ScreenLayoutCheckTest& t, e2d::Menu* m) { labelled(t, m, e2d::Color3B::WHITE); }, {"lt_panel.png"}, {}},
+        {"words in the blue button's own blue",
+         [&](ScreenLayoutCheckTest& t, e2d::Menu* m) { labelled(t, m, e2d::Color3B(40, 40, 160)); },
+         {"lt_panel.png"}, {"low contrast"}},
+        {"words on a button shrunk to a speck on it",
+         [&](ScreenLayoutCheckTest& t, e2d::Menu* m) {
+             labelled(t, m, e2d::Color3B::WHITE)->setScale(0.08f);
+         },
+         {"lt_panel.png"}, {"too small"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        c.build(*this, menu());
+        ScreenExpectation expected;
+        expected.screen = scene;
+        expected.screenName = "the scene";
+        expected.buttons = c.buttons;
+        const std::vector<LayoutFault> faults = check(&expected);
+        EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
+        expectNamed(faults, {"the words of expected button " + c.buttons[0]});
     }
 }
 

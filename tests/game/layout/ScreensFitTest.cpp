@@ -932,6 +932,40 @@ TEST_P(BrokenScreens, AnAnswerShrunkToASpeckOrWordsLikeItsButtonAreSeen)
     EXPECT_TRUE(faults.empty()) << ScreenLayoutCheck::describe(faults);
 }
 
+TEST_P(BrokenScreens, ADialogsButtonsTintedDarkAreSeen)
+{
+    // The chapter end's question, whose yes and no are pictures of words the look names by frame.
+    SaveDataManager::writeNewGame("奈奈", "郁田");
+    SaveDataManager::setAct(0, 2);
+    SaveDataManager::setConversationID(0, -1);
+    SaveDataManager::setIsReviewed(true);
+    world().runScene(ChapterEndLayer::createScene(false));
+    advance(1.0f);
+    press(find<e2d::Node>("1/3")->getChildren().at(0), "the next story button");
+    advance(0.3f);
+    const Expect question = dialog("1/10", ChapterEndLayer::kNextStoryQuestion, {kYes, kNo});
+    std::vector<LayoutFault> faults = faultsOf("dialog-chapter-next-story", question);
+    EXPECT_TRUE(faults.empty()) << ScreenLayoutCheck::describe(faults);
+
+    // Both tinted dark: 是 and 否 stand out from their faces by about 1.4:1.
+    std::vector<e2d::Node*> faces;
+    for (const char* button : {"1/10/7/5", "1/10/7/6"})
+    {
+        auto* item = find<e2d::MenuItemSprite>(button);
+        ASSERT_NE(item, nullptr) << world().sceneGraph();
+        faces.push_back(item->getNormalImage());
+        faces.back()->setColor(e2d::Color3B(40, 40, 90));
+    }
+    faults = faultsOf("dialog-chapter-next-story", question);
+    EXPECT_EQ(rulesOf(faults), std::vector<std::string>(2, "low contrast")) << ScreenLayoutCheck::describe(faults);
+    expectEachNamesOneOf(faults, {"button \"是\"]", "button \"否\"]"});
+    EXPECT_NE(ScreenLayoutCheck::describe(faults).find("否"), std::string::npos) << ScreenLayoutCheck::describe(faults);
+    for (e2d::Node* face : faces)
+        face->setColor(e2d::Color3B::WHITE);
+    faults = faultsOf("dialog-chapter-next-story", question);
+    EXPECT_TRUE(faults.empty()) << ScreenLayoutCheck::describe(faults);
+}
+
 TEST_P(BrokenScreens, ASharePictureShortOfItsFrameIsSeen)
 {
     ShellStateReset reset;

@@ -411,9 +411,9 @@ e2d::Rect GameWorld::worldRect(const e2d::Node* node, const e2d::Rect& local)
     return e2d::Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
-e2d::Vec2 GameWorld::toViewPixels(const e2d::Vec2& point) const
+e2d::Vec2 GameWorld::toViewPixels(const e2d::Vec2& point)
 {
-    e2d::Director* d = director();
+    e2d::Director* d = e2d::Director::peekInstance();
     e2d::GLView* glView = d ? d->getOpenGLView() : nullptr;
     if (!glView)
         return point;

@@ -132,8 +132,9 @@ public:
     /** Presses Enter (0), Backspace (1) or Escape (2) on the view's keyboard; one frame
      *  passes. */
     void pressKey(int key);
-    /** The view pixel (origin top left) of a design point. */
-    e2d::Vec2 toViewPixels(const e2d::Vec2& point) const;
+    /** The view pixel (origin top left) of a design point, in the director's view now (the
+     *  point itself where there is none). */
+    static e2d::Vec2 toViewPixels(const e2d::Vec2& point);
 
     /** The pixel under a design point in the last drawn frame. */
     Rgba pixel(float x, float y) const;

@@ -59,6 +59,11 @@ constexpr float kPlainDim = 0.85f;
 /** A letter (or a picture of words) shows through when this share of its points is not plainly
  *  dimmed: a word partly hidden still reads. */
 constexpr float kShowingShare = 0.25f;
+/** A node drawn at this opacity or less adds nothing a player sees: it draws no part of a
+ *  button and dims nothing under it. */
+constexpr float kNoLight = 0.02f;
+/** Under this opacity a node is faded out: it is not read, not pressed and covers nothing. */
+constexpr float kFadedOut = 0.05f;
 
 std::string withoutPng(const std::string& name)
 {
@@ -727,19 +732,13 @@ private:
             b.end = drawn.size();
             for (size_t k = firstDrawn; k < drawn.size(); ++k)
             {
-                if (drawn[k].opacity > 0.02f && drawn[k].kind != Kind::Colour)
-                {
-                    b.drawn = unite(b.drawn, drawn[k].box);
-                    b.drawsSomething = true;
-                    if (b.what.empty())
-                        b.what = drawn[k].frame.empty() ? drawn[k].what
-                                                        : "button" + drawn[k].what.substr(std::string("picture").size());
-                }
-                else if (drawn[k].kind == Kind::Colour && drawn[k].opacity > 0.02f)
-                {
-                    b.drawn = unite(b.drawn, drawn[k].box);
-                    b.drawsSomething = true;
-                }
+                if (drawn[k].opacity <= kNoLight)
+                    continue;
+                b.drawn = unite(b.drawn, drawn[k].box);
+                b.drawsSomething = true;
+                if (b.what.empty() && drawn[k].kind != Kind::Colour)
+                    b.what = drawn[k].frame.empty() ? drawn[k].what
+                                                    : "button" + drawn[k].what.substr(std::string("picture").size());
             }
             if (b.what.empty())
                 b.what = "button";
@@ -856,7 +855,7 @@ bool coversWindow(const Drawn& d, const e2d::Rect& window)
 /** A label a player can see: a text or a picture of words, not faded out. */
 bool isLabel(const Drawn& d)
 {
-    return (d.kind == Kind::Text || d.kind == Kind::Words) && d.opacity >= 0.05f;
+    return (d.kind == Kind::Text || d.kind == Kind::Words) && d.opacity >= kFadedOut;
 }
 
 /** The letters the player can see: inside the label's view, if a view clips it. */
@@ -889,7 +888,7 @@ void coverers(const std::vector<Drawn>& drawn, size_t from, const std::vector<e2
         const Drawn& p = drawn[j];
         // A background's caption is words on its own picture, which is counted already.
         if (p.kind == Kind::Text || p.caption || (!labelsToo && isLabel(p)) || (!dimsToo && p.kind == Kind::Colour) ||
-            p.opacity < 0.05f || !overlaps(p.box, all))
+            p.opacity < kFadedOut || !overlaps(p.box, all))
             continue;
         int pixels = 0;
         e2d::Rect hit;
@@ -946,7 +945,7 @@ float transmitted(const std::vector<Drawn>& drawn, size_t at, const e2d::Vec2& p
     for (size_t j = at + 1; j < drawn.size() && light > 0.0f; ++j)
     {
         const Drawn& p = drawn[j];
-        if (p.kind == Kind::Text || p.caption || p.opacity < 0.02f || !p.box.containsPoint(point) ||
+        if (p.kind == Kind::Text || p.caption || p.opacity < kNoLight || !p.box.containsPoint(point) ||
             (p.clipped && !p.clip.containsPoint(point)))
             continue;
         light *= 1.0f - p.opacity * alphaAt(p, point);
@@ -1000,10 +999,6 @@ public:
         const e2d::Size frame = view->getFrameSize();
         w._right = int(std::lround(frame.width));
         w._bottom = int(std::lround(frame.height));
-        w._viewPort = view->getViewPortRect();
-        w._scaleX = view->getScaleX();
-        w._scaleY = view->getScaleY();
-        w._designHeight = view->getDesignResolutionSize().height;
         int x0, y0, x1, y1;
         if (!w.pixelsOf(part, &x0, &y0, &x1, &y1))
             return w;
@@ -1026,14 +1021,12 @@ public:
      *  points covers, of those read; false when none. */
     bool pixelsOf(const e2d::Rect& r, int* x0, int* y0, int* x1, int* y1) const
     {
-        const float left = _viewPort.origin.x + r.getMinX() * _scaleX;
-        const float right = _viewPort.origin.x + r.getMaxX() * _scaleX;
-        const float top = _viewPort.origin.y + (_designHeight - r.getMaxY()) * _scaleY;
-        const float bottom = _viewPort.origin.y + (_designHeight - r.getMinY()) * _scaleY;
-        *x0 = std::max(_left, int(std::lround(left)));
-        *x1 = std::min(_right, int(std::lround(right)));
-        *y0 = std::max(_top, int(std::lround(top)));
-        *y1 = std::min(_bottom, int(std::lround(bottom)));
+        const e2d::Vec2 topLeft = GameWorld::toViewPixels(e2d::Vec2(r.getMinX(), r.getMaxY()));
+        const e2d::Vec2 bottomRight = GameWorld::toViewPixels(e2d::Vec2(r.getMaxX(), r.getMinY()));
+        *x0 = std::max(_left, int(std::lround(topLeft.x)));
+        *x1 = std::min(_right, int(std::lround(bottomRight.x)));
+        *y0 = std::max(_top, int(std::lround(topLeft.y)));
+        *y1 = std::min(_bottom, int(std::lround(bottomRight.y)));
         return *x1 > *x0 && *y1 > *y0;
     }
 
@@ -1049,10 +1042,6 @@ private:
     int _right = 0;
     int _bottom = 0;
     std::vector<std::uint8_t> _rgba;
-    e2d::Rect _viewPort;
-    float _scaleX = 1.0f;
-    float _scaleY = 1.0f;
-    float _designHeight = 0.0f;
 };
 
 /** The relative luminance of a pixel (sRGB), as the accessibility guidelines define it. */
@@ -1465,7 +1454,7 @@ public:
                 break;
             }
         }
-        // The pixels read are those of the texts it names.
+        // The pixels read are those of the texts it names and of the words on its buttons.
         e2d::Rect texts;
         for (const Drawn& d : _drawn)
         {
@@ -1478,6 +1467,19 @@ public:
                     if (holds(d.text, text))
                         texts = unite(texts, d.box);
                 }
+            }
+        }
+        for (const Button& b : _walk.buttons)
+        {
+            if (!inside(b.node, screen))
+                continue;
+            for (const std::string& name : _expected.buttons)
+            {
+                if (!showsFrame(_drawn, b, name))
+                    continue;
+                for (size_t k : wordsOf(b))
+                    texts = unite(texts, _drawn[k].box);
+                break;
             }
         }
         _frames.readOnly(intersection(texts, _window));
@@ -1525,7 +1527,7 @@ private:
     {
         const Drawn& d = _drawn[i];
         std::vector<Problem> problems;
-        if (d.opacity < 0.05f)
+        if (d.opacity < kFadedOut)
         {
             problems.push_back({"not shown", d.what + " (" + d.path + ") is faded out", {d.box}});
             return problems;
@@ -1559,6 +1561,7 @@ private:
     void judgeReading(const Drawn& d, const e2d::Rect& box, const std::vector<e2d::Rect>& seen,
                       std::vector<Problem>* problems)
     {
+        _read.insert(&d);
         const TextReading reading = readText(d, seen, _frames);
         const std::string where = d.what + " (" + d.path + ") " + rectText(box);
         if (reading.glyph >= 0.0f && reading.glyph < ScreenLayoutCheck::kLeastGlyphHeight)
@@ -1620,7 +1623,7 @@ private:
             std::vector<e2d::Rect> parts;
             for (size_t k = b.order; k < b.end; ++k)
             {
-                if ((_drawn[k].kind == Kind::Picture || _drawn[k].kind == Kind::Words) && _drawn[k].opacity >= 0.05f)
+                if ((_drawn[k].kind == Kind::Picture || _drawn[k].kind == Kind::Words) && _drawn[k].opacity >= kFadedOut)
                 {
                     const e2d::Rect part = intersection(drawnBox(_drawn[k]), _window);
                     if (part.size.width > 0 && part.size.height > 0)
@@ -1639,9 +1642,53 @@ private:
                                                          " a finger presses",
                                         {b.drawn, b.touch}});
             }
+            if (problems.empty())
+                readWords(b, name);
             candidates.push_back(problems);
         }
         settle(candidates, "expected button " + name);
+    }
+
+    /** The words a button draws, pictures of words and labels alike (a background's caption
+     *  aside), not faded out. */
+    std::vector<size_t> wordsOf(const Button& b) const
+    {
+        std::vector<size_t> words;
+        for (size_t k = b.order; k < b.end && k < _drawn.size(); ++k)
+        {
+            const Drawn& d = _drawn[k];
+            if ((d.kind == Kind::Text || d.kind == Kind::Words) && !d.caption && d.opacity >= kFadedOut)
+                words.push_back(k);
+        }
+        return words;
+    }
+
+    /** The words of a button seen whole on the window, read as every text a look names is read.
+     *  A player reads every button the screen shows, so each button is judged, not only the
+     *  first that shows the frame; words a named text has read already are not read twice. */
+    void readWords(const Button& b, const std::string& name)
+    {
+        for (size_t k : wordsOf(b))
+        {
+            const Drawn& d = _drawn[k];
+            if (_read.count(&d))
+                continue;
+            e2d::Rect box;
+            std::vector<e2d::Rect> seen;
+            for (const e2d::Rect& l : visibleLetters(d))
+            {
+                box = unite(box, l);
+                const e2d::Rect in = intersection(l, _window);
+                if (in.size.width > 0 && in.size.height > 0)
+                    seen.push_back(in);
+            }
+            if (seen.empty())
+                continue;
+            std::vector<Problem> problems;
+            judgeReading(d, box, seen, &problems);
+            for (const Problem& p : problems)
+                _add(p.rule, "the words of expected button " + name + " on " + _screenWhat + ": " + p.text, p.rects);
+        }
     }
 
     void expectPicture(const std::string& name, const e2d::Node* screen)
@@ -1654,7 +1701,7 @@ private:
                 continue;
             std::vector<Problem> problems;
             const e2d::Rect box = drawnBox(d);
-            if (d.opacity < 0.05f || box.size.width <= 0 || box.size.height <= 0)
+            if (d.opacity < kFadedOut || box.size.width <= 0 || box.size.height <= 0)
             {
                 problems.push_back({"not shown", d.what + " (" + d.path + ") is faded out or empty", {d.box}});
                 candidates.push_back(problems);
@@ -1684,7 +1731,7 @@ private:
         std::string pictures;
         for (const Drawn& d : _drawn)
         {
-            if ((d.kind != Kind::Picture && d.kind != Kind::Words) || d.caption || d.opacity < 0.05f ||
+            if ((d.kind != Kind::Picture && d.kind != Kind::Words) || d.caption || d.opacity < kFadedOut ||
                 !inside(d.node, framed.node))
                 continue;
             const e2d::Rect in = intersection(drawnBox(d), frame);
@@ -1780,6 +1827,8 @@ private:
     Add _add;
     DrawnAndBare& _frames;
     std::string _screenWhat;
+    /** The texts read already (size and contrast). */
+    std::set<const Drawn*> _read;
 };
 
 } // namespace
@@ -1969,7 +2018,7 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen, con
         std::vector<e2d::Rect> parts;
         for (size_t k = b->order; k < b->end; ++k)
         {
-            if (drawn[k].kind == Kind::Picture && drawn[k].opacity >= 0.05f)
+            if (drawn[k].kind == Kind::Picture && drawn[k].opacity >= kFadedOut)
             {
                 const e2d::Rect part = intersection(drawnBox(drawn[k]), window);
                 if (part.size.width > 0 && part.size.height > 0)
@@ -1992,7 +2041,7 @@ std::vector<LayoutFault> ScreenLayoutCheck::check(const std::string& screen, con
     {
         const Drawn& d = drawn[i];
         const content::FrameSpec* row = d.frame.empty() ? nullptr : _pictures.frame(d.frame);
-        if (!row || row->kind == "back" || row->kind == "thumbnail" || d.opacity < 0.05f ||
+        if (!row || row->kind == "back" || row->kind == "thumbnail" || d.opacity < kFadedOut ||
             !looked.insert(d.frame).second)
             continue;
         if (!overlaps(d.box, window))

@@ -160,7 +160,8 @@ struct ScreenExpectation
  * - "too small": each text it names is drawn with glyphs at least `kLeastGlyphHeight` design
  *   points high (a label's tallest letter; a label drawn through the system font, the size it
  *   was drawn at, however many lines it wraps to; a picture of words, its rows of ink per line
- *   of its caption) and each button it names is at least `kLeastButtonSide` points on its
+ *   of its caption; a background's caption, the band it is written in, per line) and each
+ *   button it names is at least `kLeastButtonSide` points on its
  *   smaller side where a finger aims at it (its touch area on the window, of that what it
  *   draws; the same reading as whyNotPressable), its own scale and its parents' counted;
  * - "low contrast": each text it names stands out from what is drawn behind its glyphs by at
@@ -173,6 +174,9 @@ struct ScreenExpectation
  *   at all cannot be told from their background: 1:1. Words of a disabled button (a menu item
  *   or control switched off) are exempt: they are meant to read as out of use, as the
  *   guidelines allow for controls that cannot be used;
+ * - the words each button it names draws (its picture of words, a label on it) are held to both
+ *   floors above as a named text is, on every button that shows what it is named by and is
+ *   seen whole: a player reads each of them;
  * - "short of its frame": the pictures drawn in each node it names as a frame fill that frame.
  * The window drawn with its labels hidden is the only extra render, one a look and only when the
  * look names texts; it does not move the clock, and the screen is drawn again afterwards as it
