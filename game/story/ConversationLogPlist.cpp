@@ -817,6 +817,11 @@ bool changeSlotZero(const std::function<bool(e2d::__Array*)>& change)
 
 } // namespace
 
+void forgetUnsavedForTesting()
+{
+    dropUnsaved();
+}
+
 bool logLine(int conversationId, int messageIndex, const std::string& speaker,
              const std::string& text)
 {

@@ -191,6 +191,9 @@ bool holdsEntries(int slot);
  *  shows it, and the first write that works writes it too. Nothing else is written meanwhile. */
 bool logLine(int conversationId, int messageIndex, const std::string& speaker,
              const std::string& text);
+/** Test seam: forgets the entries kept in memory, as a restart does. */
+void forgetUnsavedForTesting();
+
 /** Logs a chosen answer into slot 0's backlog: the placeholder becomes the answer, else the
  *  answer is appended. False when the backlog could not be opened or written; the answer is
  *  then kept in memory as a line is. */

@@ -6,23 +6,31 @@
 // folder: tests may run as root, whom a folder's mode does not stop), a plain file in the
 // folder's place, a real read-only folder (only where the mode stops this user), and only the
 // records failing after the backlog was written (a disk that fills up between the two).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "director/Director.h"
 #include "foundation/io/AtomicFile.h"
+#include "foundation/io/UserDefault.h"
 #include "screens/AlertLayerEx.h"
+#include "screens/AlternativeLayer.h"
+#include "screens/LogViewLayer.h"
 #include "screens/NewGameLayer.h"
 #include "screens/TitleMenuLayer.h"
+#include "story/ConversationLayer.h"
 #include "story/ConversationLogPlist.h"
 #include "story/GameLayer.h"
 #include "story/GameScene.h"
+#include "story/LabelRPG.h"
 #include "story/SaveDataManager.h"
 #include "story/SaveSlots.h"
 #include "story/StoryScenes.h"
@@ -268,6 +276,109 @@ protected:
         return refuseWrites(GetParam().refusal, why);
     }
 
+    /** The whole text of the line on screen. */
+    std::string shownLine() const
+    {
+        auto* window = find<ConversationLayer>("1/3");
+        auto* label = window ? dynamic_cast<LabelRPG*>(window->getMessageLabel()) : nullptr;
+        return label ? label->getRunText() : std::string("<no line on screen>");
+    }
+
+    /** Closes the save failure's box, when it is open. */
+    void closeBox()
+    {
+        const std::string box = std::to_string(GameScene::kTagSaveFailure);
+        if (find<e2d::Node>(box))
+            tap(box + "/7/5");
+    }
+
+    /** Reads that many lines (closing the box when it comes), each whole; the texts read. */
+    std::vector<std::string> readLines(int count)
+    {
+        std::vector<std::string> read;
+        for (int line = 0; line < count; ++line)
+        {
+            closeBox();
+            if (!world().advanceUntil([this] { return find<e2d::Node>("1/3") != nullptr; }, 5.0f))
+            {
+                ADD_FAILURE() << "no line to read: " << world().sceneGraph();
+                break;
+            }
+            read.push_back(shownLine());
+            playLine();
+        }
+        closeBox();
+        return read;
+    }
+
+    /** Plays line after line (closing the save failure's box) until the condition holds or
+     *  the story stops asking; `last` gets the last line read. */
+    void playUntil(const std::function<bool()>& done, std::string* last = nullptr)
+    {
+        const std::string box = std::to_string(GameScene::kTagSaveFailure);
+        for (int turn = 0; turn < 200 && !done(); ++turn)
+        {
+            if (find<e2d::Node>(box))
+                closeBox();
+            else if (find<e2d::Node>("1/3"))
+            {
+                if (last)
+                    *last = shownLine();
+                playLine();
+            }
+            else
+                advance(0.25f);
+        }
+    }
+
+    /** The rows of the backlog screen opened by the window's log button, as they read. */
+    std::vector<std::string> backlogRows()
+    {
+        EXPECT_TRUE(world().advanceUntil([this] { return find<e2d::Node>("1/3") != nullptr; }, 5.0f))
+            << "no message window: " << world().sceneGraph();
+        tap("1/3/" + std::to_string(ConversationLayer::kTagButtons) + "/" +
+            std::to_string(ConversationLayer::kTagLogButton));
+        auto* screen = find<LogViewLayer>("1/3/" + std::to_string(ConversationLayer::kTagLogView));
+        std::vector<std::string> rows;
+        if (!screen)
+        {
+            ADD_FAILURE() << "no backlog screen: " << world().sceneGraph();
+            return rows;
+        }
+        auto* table = dynamic_cast<e2d::extension::TableView*>(
+            screen->getChildByTag(LogViewLayer::kTagTable));
+        for (ssize_t i = 0; table && i < screen->numberOfCellsInTableView(table); ++i)
+        {
+            e2d::Node* cell = screen->tableCellAtIndex(table, i);
+            auto* label = dynamic_cast<e2d::Label*>(cell->getChildByTag(LogViewLayer::kTagRowLabel));
+            rows.push_back(label ? label->getString() : "<no label>");
+        }
+        return rows;
+    }
+
+    /** Continues at the act's question conversation on a refused folder (its backlog file
+     *  kept or removed) and plays up to the question: its window shows the last line read. */
+    void questionFollowsTheLineRead(bool withFile)
+    {
+        ScriptedTestStage::installFixtureActs();
+        writeGameInProgress();
+        SaveDataManager::setConversationPosition(0, 20, 0);
+        if (!withFile)
+            std::remove(home.backlogPath(0).c_str());
+        std::string why;
+        if (!refuseWrites(GetParam().refusal, why))
+            GTEST_SKIP() << why;
+        ASSERT_NE(continueGame(), nullptr) << world().sceneGraph();
+        std::string last;
+        playUntil([this] { return find<e2d::Node>("1/4") != nullptr; }, &last);
+        ASSERT_NE(find<e2d::Node>("1/4"), nullptr) << world().sceneGraph();
+        auto* window =
+            find<ConversationLayer>("1/4/" + std::to_string(AlternativeLayer::kTagWindow));
+        ASSERT_NE(window, nullptr) << "the question's message window: " << world().sceneGraph();
+        ASSERT_NE(window->getMessageLabel(), nullptr);
+        EXPECT_EQ(window->getMessageLabel()->getString(), last);
+    }
+
     /** The log lines of the game and its writers (the bridge's scene reports left out). */
     static size_t gameLines(const LogLines& log)
     {
@@ -388,6 +499,75 @@ TEST_P(UnsavedContinueTest, TheNextActIsNotToldAgainUntilALineIsSavedOnceMore)
     nextLine();
     EXPECT_EQ(childrenOf<AlertLayerEx>(scene), 1) << world().sceneGraph();
     EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 2) << log.joined();
+}
+
+// A player who plays on unsaved still finds this run's lines in the backlog: kept in memory,
+// nothing written.
+TEST_P(UnsavedContinueTest, TheBacklogShowsTheLinesReadWhileUnsaved)
+{
+    std::string why;
+    if (!refusedGameInProgress(why))
+        GTEST_SKIP() << why;
+    const std::string store = readFile(home.storePath());
+    const std::string backlog = readFile(home.backlogPath(0));
+    GameScene* scene = continueGame();
+    ASSERT_NE(scene, nullptr) << world().sceneGraph();
+    const std::vector<std::string> read = readLines(3);
+
+    const std::vector<std::string> rows = backlogRows();
+    ASSERT_EQ(rows.size(), 5u) << "the two lines saved before and the three read: "
+                               << testing::PrintToString(rows) << testing::PrintToString(read);
+    EXPECT_EQ(rows[0], "<<荷鲁斯>>\n第一行");
+    EXPECT_EQ(rows[1], "第二行");
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_THAT(rows[2 + i], testing::EndsWith(read[i])) << i;
+    allowWrites();
+    EXPECT_EQ(readFile(home.storePath()), store) << "nothing is written while unsaved";
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog) << "nothing is written while unsaved";
+}
+
+// An act's end the folder refuses leaves the act its backlog on disk and the next act plays
+// unsaved: the backlog shows the next act's lines read, not the act before's.
+TEST_P(UnsavedContinueTest, AfterARefusedActsEndTheBacklogShowsTheNextActsLinesRead)
+{
+    ScriptedTestStage::installFixtureActs();
+    writeGameInProgress();
+    SaveDataManager::setConversationPosition(0, 10000, 0);
+    const std::string backlog = readFile(home.backlogPath(0));
+    std::string why;
+    if (!refuseWrites(GetParam().refusal, why))
+        GTEST_SKIP() << why;
+    GameScene* scene = continueGame();
+    ASSERT_NE(scene, nullptr) << world().sceneGraph();
+    playUntil([] { return SaveDataManager::getAct(0) == 2; });
+    ASSERT_EQ(SaveDataManager::getAct(0), 2) << world().sceneGraph();
+    ASSERT_TRUE(e2d::UserDefault::getInstance()->isBehind()) << "the act's end is not saved";
+
+    world().director()->replaceScene(StoryScenes::createGameScene(0));
+    ASSERT_TRUE(world().advanceUntil(
+        [&] { return world().runningScene() != scene && find<e2d::Node>("1/3") != nullptr; }, 5.0f))
+        << world().sceneGraph();
+    const std::vector<std::string> read = readLines(2);
+
+    const std::vector<std::string> rows = backlogRows();
+    ASSERT_EQ(rows.size(), read.size()) << testing::PrintToString(rows);
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_THAT(rows[i], testing::EndsWith(read[i])) << i;
+    allowWrites();
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog) << "the act before keeps its backlog";
+}
+
+// A question shows the line it follows in its own message window. While unsaved that line is
+// in memory only: a backlog file that cannot be opened (missing on a folder that refuses a new
+// one) left the question without its window, and one that can be opened showed an older line.
+TEST_P(UnsavedContinueTest, AQuestionShowsTheLineItFollowsWhileUnsaved)
+{
+    questionFollowsTheLineRead(true);
+}
+
+TEST_P(UnsavedContinueTest, AQuestionShowsTheLineItFollowsWhileUnsavedWithoutABacklogFile)
+{
+    questionFollowsTheLineRead(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedContinueTest,
