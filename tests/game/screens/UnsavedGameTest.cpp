@@ -1,22 +1,19 @@
 // A data folder that refuses writes: the name entry's decide says in the message box that no new
 // game starts (no heart spent, slot 0 and its backlog as they were, one log line however often
-// it is tapped), and a continued game says once that it is not saved, then plays on.
+// it is tapped), and a continued game says once that it is not saved, then plays on, its lines
+// kept for the backlog screen.
 //
-// The folder refuses in the ways a player's does: every atomic write failing (as on a read-only
-// folder: tests may run as root, whom a folder's mode does not stop), a plain file in the
-// folder's place, a real read-only folder (only where the mode stops this user), and only the
-// records failing after the backlog was written (a disk that fills up between the two).
+// The folder refuses in the ways a player's does (`RefusedSave`): every atomic write failing (as
+// on a read-only folder: tests may run as root, whom a folder's mode does not stop), a plain file
+// in the folder's place, a real read-only folder (only where the mode stops this user), and only
+// the records failing after the backlog was written (a disk that fills up between the two).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "director/Director.h"
 #include "foundation/io/AtomicFile.h"
@@ -35,40 +32,15 @@
 #include "story/SaveSlots.h"
 #include "story/StoryScenes.h"
 #include "support/FileHelpers.h"
-#include "support/FileModesForRoot.h"
 #include "support/LogLines.h"
 #include "support/game/GameScreenFixture.h"
+#include "support/game/RefusedSave.h"
 #include "support/game/ScreenDoubles.h"
 #include "support/game/ScriptedTestStage.h"
 
 namespace {
 
 using namespace e2d_test;
-
-enum class Refusal
-{
-    EveryWrite,
-    PlainFile,
-    ReadOnlyFolder,
-    RecordsOnly,
-};
-
-struct RefusalCase
-{
-    const char* name;
-    Refusal refusal;
-};
-
-/** Its row in test names and messages. */
-void PrintTo(const RefusalCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-std::string caseName(const testing::TestParamInfo<RefusalCase>& info)
-{
-    return info.param.name;
-}
 
 /** The records of slot 0 that a new game would change, as one text. */
 std::string slotZero()
@@ -108,64 +80,15 @@ protected:
     }
 
     /** Makes the data folder refuse writes as the case says; false when this host cannot
-     *  (a read-only mode does not stop this user), with the reason in `why`. */
-    bool refuseWrites(Refusal refusal, std::string& why)
+     *  refuse so, with the reason in `why`. */
+    bool refuseWrites(SaveRefusal refusal, std::string& why)
     {
-        _refusal = refusal;
-        switch (refusal)
-        {
-        case Refusal::EveryWrite:
-            e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create);
-            return true;
-        case Refusal::PlainFile:
-            std::filesystem::rename(home.dataFolder(), _aside = home.dataFolder().substr(
-                                                           0, home.dataFolder().size() - 1) +
-                                                           ".aside");
-            writeFile(home.dataFolder().substr(0, home.dataFolder().size() - 1), "not a folder");
-            return true;
-        case Refusal::ReadOnlyFolder:
-        {
-            ::chmod(home.dataFolder().c_str(), 0555);
-            // Root passes a folder's mode by: this thread, which plays the game, gives that up.
-            _modes.emplace();
-            if (!_modes->holds())
-            {
-                why = _modes->why();
-                return false;
-            }
-            const std::string probe = home.dataFolder() + "probe";
-            if (FILE* file = std::fopen(probe.c_str(), "w"))
-            {
-                std::fclose(file);
-                std::remove(probe.c_str());
-                why = "a read-only folder does not stop this user";
-                return false;
-            }
-            return true;
-        }
-        case Refusal::RecordsOnly:
-            SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::Rename);
-            return true;
-        }
-        return false;
+        std::string cause;
+        return _refused.refuse(refusal, home.dataFolder(), readFile(home.storePath()).size(),
+                               cause, why);
     }
 
-    void allowWrites()
-    {
-        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
-        SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::None);
-        if (_refusal == Refusal::ReadOnlyFolder)
-        {
-            _modes.reset();
-            ::chmod(home.dataFolder().c_str(), 0700);
-        }
-        if (_refusal == Refusal::PlainFile && !_aside.empty())
-        {
-            std::remove(home.dataFolder().substr(0, home.dataFolder().size() - 1).c_str());
-            std::filesystem::rename(_aside, home.dataFolder());
-            _aside.clear();
-        }
-    }
+    void allowWrites() { _refused.allow(); }
 
     /** The title, its menu and the name entry over it. */
     NewGameLayer* openNameEntry()
@@ -176,18 +99,16 @@ protected:
     }
 
     ScreenDoubles doubles;
-    Refusal _refusal = Refusal::EveryWrite;
-    std::string _aside;
-    std::optional<FileModesForRoot> _modes;
+    RefusedSave _refused;
 };
 
-class UnsavedNewGameTest : public UnsavedGameTest, public testing::WithParamInterface<RefusalCase>
+class UnsavedNewGameTest : public UnsavedGameTest, public testing::WithParamInterface<SaveRefusalCase>
 {
 };
 
 TEST_P(UnsavedNewGameTest, DecideSaysNoNewGameStartsAndSpendsAndWritesNothing)
 {
-    const RefusalCase c = GetParam();
+    const SaveRefusalCase c = GetParam();
     writeGameInProgress();
     setHearts(3);
     const std::string records = slotZero();
@@ -233,15 +154,14 @@ TEST_P(UnsavedNewGameTest, DecideSaysNoNewGameStartsAndSpendsAndWritesNothing)
     EXPECT_EQ(doubles.count("loading"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, UnsavedNewGameTest,
-    testing::Values(RefusalCase{"EveryWriteFails", Refusal::EveryWrite},
-                    RefusalCase{"PlainFileInTheFoldersPlace", Refusal::PlainFile},
-                    RefusalCase{"ReadOnlyFolder", Refusal::ReadOnlyFolder},
-                    RefusalCase{"RecordsFailAfterTheBacklog", Refusal::RecordsOnly}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedNewGameTest,
+                         testing::ValuesIn(saveRefusals({SaveRefusal::EveryWriteFails,
+                                                         SaveRefusal::PlainFileInTheFoldersPlace,
+                                                         SaveRefusal::ReadOnlyFolder,
+                                                         SaveRefusal::StoreWriteFails})),
+                         saveRefusalName);
 
-class UnsavedContinueTest : public UnsavedGameTest, public testing::WithParamInterface<RefusalCase>
+class UnsavedContinueTest : public UnsavedGameTest, public testing::WithParamInterface<SaveRefusalCase>
 {
 protected:
     /** The title menu's continue, up to the act's first line on screen. */
@@ -391,7 +311,7 @@ protected:
 
 TEST_P(UnsavedContinueTest, TheBoxSaysOnceThatNothingIsSavedAndPlayGoesOn)
 {
-    const RefusalCase c = GetParam();
+    const SaveRefusalCase c = GetParam();
     ScriptedTestStage::installFixtureActs();
     writeGameInProgress();
     setHearts(3);
@@ -462,7 +382,7 @@ TEST_P(UnsavedContinueTest, ChangesLeftUnwrittenBeforeTellAsThePlayStarts)
 
 TEST_P(UnsavedContinueTest, TheNextActIsNotToldAgainUntilALineIsSavedOnceMore)
 {
-    const RefusalCase c = GetParam();
+    const SaveRefusalCase c = GetParam();
     std::string why;
     if (!refusedGameInProgress(why))
         GTEST_SKIP() << why;
@@ -571,8 +491,8 @@ TEST_P(UnsavedContinueTest, AQuestionShowsTheLineItFollowsWhileUnsavedWithoutABa
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedContinueTest,
-                         testing::Values(RefusalCase{"EveryWriteFails", Refusal::EveryWrite},
-                                         RefusalCase{"ReadOnlyFolder", Refusal::ReadOnlyFolder}),
-                         caseName);
+                         testing::ValuesIn(saveRefusals({SaveRefusal::EveryWriteFails,
+                                                         SaveRefusal::ReadOnlyFolder})),
+                         saveRefusalName);
 
 } // namespace
