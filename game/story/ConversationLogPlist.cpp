@@ -263,7 +263,8 @@ void foldUnsavedInto(e2d::__Dictionary* root)
     }
     for (std::int64_t i = 0; i < kept.entries->count(); ++i)
     {
-        const auto* entry = dynamic_cast<const e2d::__Dictionary*>(kept.entries->getObjectAtIndex(i));
+        const auto* entry =
+            dynamic_cast<const e2d::__Dictionary*>(kept.entries->getObjectAtIndex(i));
         if (!entry || kindOf(entry) == kKindEmpty)
             continue;
         auto* last = dynamic_cast<e2d::__Dictionary*>(
@@ -737,8 +738,8 @@ void PlistRoot::appendAlternative(e2d::__Array* log, int kind, int alternativeId
 namespace {
 
 /** The line's rule (see `logLine`) over the entries: whether they changed. */
-bool addLine(e2d::__Array* entries, int conversationId, int messageIndex, const std::string& speaker,
-             const std::string& text)
+bool addLine(e2d::__Array* entries, int conversationId, int messageIndex,
+             const std::string& speaker, const std::string& text)
 {
     e2d::__Dictionary* last = PlistRoot::getLastEntry(entries);
     // Already the last entry: a resumed line is shown again but logged once.
