@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <random>
@@ -179,6 +180,108 @@ void mixObject(std::uint64_t& hash, const e2d::Ref* object)
     else
     {
         mix(hash, "O", 1);
+    }
+}
+
+/** Slot 0's entries as this run has them while its file cannot take them (a read-only folder,
+ *  a full disk, the next act's records refused): the lines read are kept here and shown, never
+ *  written elsewhere, and go to the file with the first write that works. They belong to the
+ *  records' stamp and to the file as it stood when they were kept: a new game, a load or an
+ *  act's end changes one or the other, and the entries of the game before are let go. */
+struct Unsaved
+{
+    /** Retained; null when nothing is kept. */
+    e2d::__Array* entries = nullptr;
+    /** Whether they hold the file's entries too, or only those this run added (the file could
+     *  not be read). */
+    bool whole = false;
+    std::string stamp;
+    std::string path;
+    bool filePresent = false;
+    FileIdentity file;
+};
+
+Unsaved& unsaved()
+{
+    static Unsaved kept;
+    return kept;
+}
+
+void dropUnsaved()
+{
+    Unsaved& kept = unsaved();
+    if (kept.entries)
+        kept.entries->release();
+    kept = Unsaved();
+}
+
+/** Whether entries are kept for the game slot 0 holds now; those of another game go. */
+bool unsavedHolds()
+{
+    Unsaved& kept = unsaved();
+    if (!kept.entries)
+        return false;
+    FileIdentity file;
+    const bool present = identityOf(kept.path, file);
+    if (kept.stamp == SaveDataManager::getConversationLogStamp(0) &&
+        kept.path == PlistRoot::getFilePath(0) && present == kept.filePresent &&
+        (!present || file == kept.file))
+        return true;
+    dropUnsaved();
+    return false;
+}
+
+/** Keeps a copy of the entries as slot 0's, beside its file as it stands now. */
+void keepUnsaved(const e2d::__Array* entries, bool whole)
+{
+    e2d::__Array* copy = entries ? entries->clone() : nullptr;
+    if (!copy)
+        return;
+    copy->retain();
+    dropUnsaved();
+    Unsaved& kept = unsaved();
+    kept.entries = copy;
+    kept.whole = whole;
+    kept.stamp = SaveDataManager::getConversationLogStamp(0);
+    kept.path = PlistRoot::getFilePath(0);
+    kept.filePresent = identityOf(kept.path, kept.file);
+}
+
+/** Puts the kept entries into the file's root: in place of the file's when they hold them,
+ *  else after them as lines are added (the placeholder taking the first). */
+void foldUnsavedInto(e2d::__Dictionary* root)
+{
+    const Unsaved& kept = unsaved();
+    e2d::__Array* entries = getArrayForKey(root, kLog);
+    if (!entries || !kept.entries)
+        return;
+    if (kept.whole)
+    {
+        if (e2d::__Array* copy = kept.entries->clone())
+            root->setObject(copy, kLog);
+        return;
+    }
+    for (std::int64_t i = 0; i < kept.entries->count(); ++i)
+    {
+        const auto* entry =
+            dynamic_cast<const e2d::__Dictionary*>(kept.entries->getObjectAtIndex(i));
+        if (!entry || kindOf(entry) == kKindEmpty)
+            continue;
+        auto* last = dynamic_cast<e2d::__Dictionary*>(
+            entries->getObjectAtIndex(entries->count() - 1));
+        if (last && kindOf(last) == kKindEmpty)
+        {
+            // Every value of an entry is text.
+            for (const e2d::DictElement* e = entry->getFirstElement(); e; e = e->next())
+            {
+                if (const auto* text = dynamic_cast<const e2d::__String*>(e->getObject()))
+                    setText(last, e->getStrKey(), text->_string);
+            }
+        }
+        else if (e2d::__Dictionary* copy = entry->clone())
+        {
+            entries->addObject(copy);
+        }
     }
 }
 
@@ -632,47 +735,36 @@ void PlistRoot::appendAlternative(e2d::__Array* log, int kind, int alternativeId
 
 // ---- The game layer's two write rules ----
 
-bool logLine(int conversationId, int messageIndex, const std::string& speaker,
-             const std::string& text)
+namespace {
+
+/** The line's rule (see `logLine`) over the entries: whether they changed. */
+bool addLine(e2d::__Array* entries, int conversationId, int messageIndex,
+             const std::string& speaker, const std::string& text)
 {
-    PlistRoot* log = PlistRoot::open(0);
-    if (!log)
-        return false;
-    e2d::__Array* entries = log->getLogArray();
     e2d::__Dictionary* last = PlistRoot::getLastEntry(entries);
-    bool ok = true;
+    // Already the last entry: a resumed line is shown again but logged once.
     if (last && kindOf(last) != kKindAnswer &&
         LogArrayData::toInt(LogArrayData::getConversationId(last)) == conversationId &&
         LogArrayData::toInt(LogArrayData::getMessageId(last)) == messageIndex)
+        return false;
+    if (last && kindOf(last) == kKindEmpty)
     {
-        // Already the last entry: a resumed line is shown again but logged once.
+        LogArrayData::setKind(last, kKindLine);
+        LogArrayData::setConversationId(last, conversationId);
+        LogArrayData::setMessageId(last, messageIndex);
+        LogArrayData::setCharacter(last, speaker);
+        LogArrayData::setMessageText(last, text);
     }
     else
     {
-        if (last && kindOf(last) == kKindEmpty)
-        {
-            LogArrayData::setKind(last, kKindLine);
-            LogArrayData::setConversationId(last, conversationId);
-            LogArrayData::setMessageId(last, messageIndex);
-            LogArrayData::setCharacter(last, speaker);
-            LogArrayData::setMessageText(last, text);
-        }
-        else
-        {
-            PlistRoot::appendMessage(entries, kKindLine, conversationId, messageIndex, speaker, text);
-        }
-        ok = log->save();
+        PlistRoot::appendMessage(entries, kKindLine, conversationId, messageIndex, speaker, text);
     }
-    log->release();
-    return ok;
+    return true;
 }
 
-bool logAnswer(int subIndex, const std::string& text)
+/** The answer's rule (see `logAnswer`) over the entries. */
+bool addAnswer(e2d::__Array* entries, int subIndex, const std::string& text)
 {
-    PlistRoot* log = PlistRoot::open(0);
-    if (!log)
-        return false;
-    e2d::__Array* entries = log->getLogArray();
     e2d::__Dictionary* last = PlistRoot::getLastEntry(entries);
     if (last && kindOf(last) == kKindEmpty)
     {
@@ -684,21 +776,102 @@ bool logAnswer(int subIndex, const std::string& text)
     {
         PlistRoot::appendAlternative(entries, kKindAnswer, subIndex, text);
     }
-    const bool ok = log->save();
+    return true;
+}
+
+/** Changes slot 0's backlog by the rule and writes it. What the file cannot take is kept in
+ *  memory, so that the backlog screen still shows what this run read; it is written with the
+ *  first change that can be. True when the file holds every entry afterwards. */
+bool changeSlotZero(const std::function<bool(e2d::__Array*)>& change)
+{
+    // Asked before opening: opening may put a new file in the old one's place.
+    const bool kept = unsavedHolds();
+    PlistRoot* log = PlistRoot::open(0);
+    if (!log)
+    {
+        if (!kept)
+        {
+            e2d::__Array* placeholder = e2d::__Array::create();
+            if (placeholder)
+                placeholder->addObject(LogArrayData::createEmpty());
+            keepUnsaved(placeholder, false);
+        }
+        if (e2d::__Array* entries = unsaved().entries)
+        {
+            change(entries);
+            // Opening may have set the file aside: they are kept beside what stands there now.
+            keepUnsaved(entries, unsaved().whole);
+        }
+        return false;
+    }
+    if (kept)
+        foldUnsavedInto(log->getRoot());
+    const bool changed = change(log->getLogArray()) || kept;
+    const bool saved = !changed || log->save();
+    if (saved)
+        dropUnsaved();
+    else
+        keepUnsaved(log->getLogArray(), true);
     log->release();
-    return ok;
+    return saved;
+}
+
+} // namespace
+
+void forgetUnsavedForTesting()
+{
+    dropUnsaved();
+}
+
+bool logLine(int conversationId, int messageIndex, const std::string& speaker,
+             const std::string& text)
+{
+    return changeSlotZero([&](e2d::__Array* entries) {
+        return addLine(entries, conversationId, messageIndex, speaker, text);
+    });
+}
+
+bool logAnswer(int subIndex, const std::string& text)
+{
+    return changeSlotZero(
+        [&](e2d::__Array* entries) { return addAnswer(entries, subIndex, text); });
 }
 
 bool copyEntries(int slot, std::vector<LogEntry>& entries)
 {
     entries.clear();
-    PlistRoot* log = PlistRoot::open(slot);
-    if (!log)
+    // Slot 0's entries that this run could not write are shown: a player who plays on unsaved
+    // still finds the lines read. Nothing is written here.
+    const bool kept = slot == 0 && unsavedHolds();
+    PlistRoot* log = nullptr;
+    if (!kept || !unsaved().whole)
     {
-        e2d::log("ConversationLogPlist: the backlog of slot %d cannot be read; it shows empty", slot);
-        return false;
+        log = PlistRoot::open(slot);
+        if (!log && !kept)
+        {
+            e2d::log("ConversationLogPlist: the backlog of slot %d cannot be read; it shows empty",
+                     slot);
+            return false;
+        }
+        if (!log)
+        {
+            e2d::log("ConversationLogPlist: the backlog of slot %d cannot be read; it shows the "
+                     "entries of this run, which are not saved",
+                     slot);
+            keepUnsaved(unsaved().entries, false);
+        }
+        else if (kept)
+        {
+            // The file reads again: the entries kept from now on hold its own too.
+            e2d::__Dictionary* root = log->getRoot()->clone();
+            if (root)
+            {
+                foldUnsavedInto(root);
+                keepUnsaved(getArrayForKey(root, kLog), true);
+            }
+        }
     }
-    e2d::__Array* array = log->getLogArray();
+    e2d::__Array* array = kept ? unsaved().entries : log->getLogArray();
     const int count = array ? static_cast<int>(array->count()) : 0;
     entries.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -710,7 +883,8 @@ bool copyEntries(int slot, std::vector<LogEntry>& entries)
         copy.text = LogArrayData::toText(LogArrayData::getMessageText(entry));
         entries.push_back(std::move(copy));
     }
-    log->release();
+    if (log)
+        log->release();
     return true;
 }
 

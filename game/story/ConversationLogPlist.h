@@ -169,8 +169,9 @@ struct LogEntry
 };
 
 /** Copies every entry of the slot's backlog, oldest first, and lets the file go at once: a
- *  screen that lives on with the copy never writes the file again. False (one log line, the
- *  list empty) when the backlog cannot be opened. */
+ *  screen that lives on with the copy never writes the file again. Slot 0's entries that this
+ *  run could not write (see `logLine`) are part of the copy. False (one log line, the list
+ *  empty) when the backlog cannot be opened and holds nothing of this run. */
 bool copyEntries(int slot, std::vector<LogEntry>& entries);
 
 /** What a log line says of a backlog write that failed with the errno (`PlistRoot::replaceFile`):
@@ -184,11 +185,18 @@ bool holdsEntries(int slot);
 
 /** Logs a line the player has left into slot 0's backlog: nothing when the last entry (unless it
  *  is an answer) is this very line; the placeholder becomes the line; else the line is appended.
- *  True when the backlog holds the line afterwards. */
+ *  True when the file holds the line afterwards. A line the file cannot take (a read-only
+ *  folder, a full disk, records that could not be written) is kept in memory for this run, for
+ *  the game slot 0 holds (its records' stamp and its file as they stand): the backlog screen
+ *  shows it, and the first write that works writes it too. Nothing else is written meanwhile. */
 bool logLine(int conversationId, int messageIndex, const std::string& speaker,
              const std::string& text);
+/** Test seam: forgets the entries kept in memory, as a restart does. */
+void forgetUnsavedForTesting();
+
 /** Logs a chosen answer into slot 0's backlog: the placeholder becomes the answer, else the
- *  answer is appended. False when the backlog could not be opened or written. */
+ *  answer is appended. False when the backlog could not be opened or written; the answer is
+ *  then kept in memory as a line is. */
 bool logAnswer(int subIndex, const std::string& text);
 
 } // namespace ConversationLogPlist

@@ -349,21 +349,13 @@ TEST_P(RefusedNewGameTest, IsSaidInOneLineThatTellsWhatAndWhy)
     const std::string store = readFile(home.storePath());
     const std::string backlog = readFile(home.backlogPath(0));
 
-    std::string why;
-    std::string skip;
-    if (!refused.refuse(c.refusal, home.dataFolder(), store.size(), why, skip))
-        GTEST_SKIP() << skip;
-    const bool recordsRefused = RefusedSave::refusesTheRecords(c.refusal);
-    TerminalLines said;
-    tapDecide();
-    const std::vector<std::string> lines = said.stop();
-    refused.allow();
+    const RefusedStep said = refused.run(c.refusal, home, 0, [this] { tapDecide(); });
+    if (!said.refused)
+        GTEST_SKIP() << said.skip;
 
-    EXPECT_THAT(lines, ElementsAre("NewGameLayer: slot 0's " +
-                                   std::string(recordsRefused ? "records" : "backlog") +
-                                   " cannot be written (" +
-                                   (recordsRefused ? home.storePath() : home.backlogPath(0)) + ": " +
-                                   why + "); no new game is started and no heart is spent\n"));
+    EXPECT_THAT(said.lines, ElementsAre("NewGameLayer: slot 0's " + said.part +
+                                        " cannot be written (" + said.cause +
+                                        "); no new game is started and no heart is spent\n"));
     EXPECT_EQ(dialogText(), NewGameLayer::kCannotSave);
     EXPECT_EQ(SaveDataManager::getAct(0), 0) << "no game is written";
     EXPECT_EQ(TimersManager::getInstance()->getSlots(TimersManager::kHearts), 3);
@@ -371,7 +363,13 @@ TEST_P(RefusedNewGameTest, IsSaidInOneLineThatTellsWhatAndWhy)
     EXPECT_EQ(readFile(home.backlogPath(0)), backlog);
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, RefusedNewGameTest, testing::ValuesIn(kEverySaveRefusal),
+// A plain file in the data folder's place is left out: the data paths then say too that the
+// folder cannot be made.
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedNewGameTest,
+                         testing::ValuesIn(saveRefusals({SaveRefusal::StoreTooLarge,
+                                                         SaveRefusal::StoreWriteFails,
+                                                         SaveRefusal::EveryWriteFails,
+                                                         SaveRefusal::ReadOnlyFolder})),
                          saveRefusalName);
 
 TEST_F(NewGameLayerTest, AfterLoadingOnlyTheNewScenesListenersAreLeft)

@@ -398,21 +398,13 @@ TEST_P(RefusedSaveTest, IsSaidInOneLineThatTellsWhatAndWhy)
     tapNode(row(layer, 2));
     ASSERT_EQ(question(layer), "要创建存档吗？");
 
-    std::string why;
-    std::string skip;
-    if (!refused.refuse(c.refusal, home.dataFolder(), store.size(), why, skip))
-        GTEST_SKIP() << skip;
-    const bool recordsRefused = RefusedSave::refusesTheRecords(c.refusal);
-    TerminalLines said;
-    answerYes(layer);
-    const std::vector<std::string> lines = said.stop();
-    refused.allow();
+    const RefusedStep said = refused.run(c.refusal, home, 2, [&] { answerYes(layer); });
+    if (!said.refused)
+        GTEST_SKIP() << said.skip;
 
-    EXPECT_THAT(lines, ElementsAre("SaveSlots: slot 0 was not copied to slot 2: its " +
-                                   std::string(recordsRefused ? "records" : "backlog") +
-                                   " could not be written (" +
-                                   (recordsRefused ? home.storePath() : home.backlogPath(2)) + ": " + why +
-                                   "); slot 2 is unchanged\n"));
+    EXPECT_THAT(said.lines, ElementsAre("SaveSlots: slot 0 was not copied to slot 2: its " +
+                                        said.part + " could not be written (" + said.cause +
+                                        "); slot 2 is unchanged\n"));
     EXPECT_EQ(records(2), before);
     EXPECT_EQ(readFile(home.backlogPath(2)), "");
     EXPECT_EQ(readFile(home.storePath()), store);
@@ -421,7 +413,13 @@ TEST_P(RefusedSaveTest, IsSaidInOneLineThatTellsWhatAndWhy)
     EXPECT_EQ(question(layer), SaveLoadLayer::kSaveFailed) << "the player is told";
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, RefusedSaveTest, testing::ValuesIn(kEverySaveRefusal),
+// A plain file in the data folder's place is left out: the data paths then say too that the
+// folder cannot be made.
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedSaveTest,
+                         testing::ValuesIn(saveRefusals({SaveRefusal::StoreTooLarge,
+                                                         SaveRefusal::StoreWriteFails,
+                                                         SaveRefusal::EveryWriteFails,
+                                                         SaveRefusal::ReadOnlyFolder})),
                          saveRefusalName);
 
 /** The old game's layer has a pending step that would write slot 0 during the fade. */

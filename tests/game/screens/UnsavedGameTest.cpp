@@ -1,66 +1,46 @@
 // A data folder that refuses writes: the name entry's decide says in the message box that no new
 // game starts (no heart spent, slot 0 and its backlog as they were, one log line however often
-// it is tapped), and a continued game says once that it is not saved, then plays on.
+// it is tapped), and a continued game says once that it is not saved, then plays on, its lines
+// kept for the backlog screen.
 //
-// The folder refuses in the ways a player's does: every atomic write failing (as on a read-only
-// folder: tests may run as root, whom a folder's mode does not stop), a plain file in the
-// folder's place, a real read-only folder (only where the mode stops this user), and only the
-// records failing after the backlog was written (a disk that fills up between the two).
+// The folder refuses in the ways a player's does (`RefusedSave`): every atomic write failing (as
+// on a read-only folder: tests may run as root, whom a folder's mode does not stop), a plain file
+// in the folder's place, a real read-only folder (only where the mode stops this user), and only
+// the records failing after the backlog was written (a disk that fills up between the two).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <optional>
+#include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 #include "director/Director.h"
 #include "foundation/io/AtomicFile.h"
+#include "foundation/io/UserDefault.h"
 #include "screens/AlertLayerEx.h"
+#include "screens/AlternativeLayer.h"
+#include "screens/LogViewLayer.h"
 #include "screens/NewGameLayer.h"
 #include "screens/TitleMenuLayer.h"
+#include "story/ConversationLayer.h"
 #include "story/ConversationLogPlist.h"
 #include "story/GameLayer.h"
 #include "story/GameScene.h"
+#include "story/LabelRPG.h"
 #include "story/SaveDataManager.h"
 #include "story/SaveSlots.h"
 #include "story/StoryScenes.h"
 #include "support/FileHelpers.h"
-#include "support/FileModesForRoot.h"
 #include "support/LogLines.h"
 #include "support/game/GameScreenFixture.h"
+#include "support/game/RefusedSave.h"
 #include "support/game/ScreenDoubles.h"
 #include "support/game/ScriptedTestStage.h"
 
 namespace {
 
 using namespace e2d_test;
-
-enum class Refusal
-{
-    EveryWrite,
-    PlainFile,
-    ReadOnlyFolder,
-    RecordsOnly,
-};
-
-struct RefusalCase
-{
-    const char* name;
-    Refusal refusal;
-};
-
-/** Its row in test names and messages. */
-void PrintTo(const RefusalCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-std::string caseName(const testing::TestParamInfo<RefusalCase>& info)
-{
-    return info.param.name;
-}
 
 /** The records of slot 0 that a new game would change, as one text. */
 std::string slotZero()
@@ -100,64 +80,15 @@ protected:
     }
 
     /** Makes the data folder refuse writes as the case says; false when this host cannot
-     *  (a read-only mode does not stop this user), with the reason in `why`. */
-    bool refuseWrites(Refusal refusal, std::string& why)
+     *  refuse so, with the reason in `why`. */
+    bool refuseWrites(SaveRefusal refusal, std::string& why)
     {
-        _refusal = refusal;
-        switch (refusal)
-        {
-        case Refusal::EveryWrite:
-            e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create);
-            return true;
-        case Refusal::PlainFile:
-            std::filesystem::rename(home.dataFolder(), _aside = home.dataFolder().substr(
-                                                           0, home.dataFolder().size() - 1) +
-                                                           ".aside");
-            writeFile(home.dataFolder().substr(0, home.dataFolder().size() - 1), "not a folder");
-            return true;
-        case Refusal::ReadOnlyFolder:
-        {
-            ::chmod(home.dataFolder().c_str(), 0555);
-            // Root passes a folder's mode by: this thread, which plays the game, gives that up.
-            _modes.emplace();
-            if (!_modes->holds())
-            {
-                why = _modes->why();
-                return false;
-            }
-            const std::string probe = home.dataFolder() + "probe";
-            if (FILE* file = std::fopen(probe.c_str(), "w"))
-            {
-                std::fclose(file);
-                std::remove(probe.c_str());
-                why = "a read-only folder does not stop this user";
-                return false;
-            }
-            return true;
-        }
-        case Refusal::RecordsOnly:
-            SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::Rename);
-            return true;
-        }
-        return false;
+        std::string cause;
+        return _refused.refuse(refusal, home.dataFolder(), readFile(home.storePath()).size(),
+                               cause, why);
     }
 
-    void allowWrites()
-    {
-        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
-        SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::None);
-        if (_refusal == Refusal::ReadOnlyFolder)
-        {
-            _modes.reset();
-            ::chmod(home.dataFolder().c_str(), 0700);
-        }
-        if (_refusal == Refusal::PlainFile && !_aside.empty())
-        {
-            std::remove(home.dataFolder().substr(0, home.dataFolder().size() - 1).c_str());
-            std::filesystem::rename(_aside, home.dataFolder());
-            _aside.clear();
-        }
-    }
+    void allowWrites() { _refused.allow(); }
 
     /** The title, its menu and the name entry over it. */
     NewGameLayer* openNameEntry()
@@ -168,18 +99,16 @@ protected:
     }
 
     ScreenDoubles doubles;
-    Refusal _refusal = Refusal::EveryWrite;
-    std::string _aside;
-    std::optional<FileModesForRoot> _modes;
+    RefusedSave _refused;
 };
 
-class UnsavedNewGameTest : public UnsavedGameTest, public testing::WithParamInterface<RefusalCase>
+class UnsavedNewGameTest : public UnsavedGameTest, public testing::WithParamInterface<SaveRefusalCase>
 {
 };
 
 TEST_P(UnsavedNewGameTest, DecideSaysNoNewGameStartsAndSpendsAndWritesNothing)
 {
-    const RefusalCase c = GetParam();
+    const SaveRefusalCase c = GetParam();
     writeGameInProgress();
     setHearts(3);
     const std::string records = slotZero();
@@ -225,15 +154,14 @@ TEST_P(UnsavedNewGameTest, DecideSaysNoNewGameStartsAndSpendsAndWritesNothing)
     EXPECT_EQ(doubles.count("loading"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, UnsavedNewGameTest,
-    testing::Values(RefusalCase{"EveryWriteFails", Refusal::EveryWrite},
-                    RefusalCase{"PlainFileInTheFoldersPlace", Refusal::PlainFile},
-                    RefusalCase{"ReadOnlyFolder", Refusal::ReadOnlyFolder},
-                    RefusalCase{"RecordsFailAfterTheBacklog", Refusal::RecordsOnly}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedNewGameTest,
+                         testing::ValuesIn(saveRefusals({SaveRefusal::EveryWriteFails,
+                                                         SaveRefusal::PlainFileInTheFoldersPlace,
+                                                         SaveRefusal::ReadOnlyFolder,
+                                                         SaveRefusal::StoreWriteFails})),
+                         saveRefusalName);
 
-class UnsavedContinueTest : public UnsavedGameTest, public testing::WithParamInterface<RefusalCase>
+class UnsavedContinueTest : public UnsavedGameTest, public testing::WithParamInterface<SaveRefusalCase>
 {
 protected:
     /** The title menu's continue, up to the act's first line on screen. */
@@ -268,6 +196,109 @@ protected:
         return refuseWrites(GetParam().refusal, why);
     }
 
+    /** The whole text of the line on screen. */
+    std::string shownLine() const
+    {
+        auto* window = find<ConversationLayer>("1/3");
+        auto* label = window ? dynamic_cast<LabelRPG*>(window->getMessageLabel()) : nullptr;
+        return label ? label->getRunText() : std::string("<no line on screen>");
+    }
+
+    /** Closes the save failure's box, when it is open. */
+    void closeBox()
+    {
+        const std::string box = std::to_string(GameScene::kTagSaveFailure);
+        if (find<e2d::Node>(box))
+            tap(box + "/7/5");
+    }
+
+    /** Reads that many lines (closing the box when it comes), each whole; the texts read. */
+    std::vector<std::string> readLines(int count)
+    {
+        std::vector<std::string> read;
+        for (int line = 0; line < count; ++line)
+        {
+            closeBox();
+            if (!world().advanceUntil([this] { return find<e2d::Node>("1/3") != nullptr; }, 5.0f))
+            {
+                ADD_FAILURE() << "no line to read: " << world().sceneGraph();
+                break;
+            }
+            read.push_back(shownLine());
+            playLine();
+        }
+        closeBox();
+        return read;
+    }
+
+    /** Plays line after line (closing the save failure's box) until the condition holds or
+     *  the story stops asking; `last` gets the last line read. */
+    void playUntil(const std::function<bool()>& done, std::string* last = nullptr)
+    {
+        const std::string box = std::to_string(GameScene::kTagSaveFailure);
+        for (int turn = 0; turn < 200 && !done(); ++turn)
+        {
+            if (find<e2d::Node>(box))
+                closeBox();
+            else if (find<e2d::Node>("1/3"))
+            {
+                if (last)
+                    *last = shownLine();
+                playLine();
+            }
+            else
+                advance(0.25f);
+        }
+    }
+
+    /** The rows of the backlog screen opened by the window's log button, as they read. */
+    std::vector<std::string> backlogRows()
+    {
+        EXPECT_TRUE(world().advanceUntil([this] { return find<e2d::Node>("1/3") != nullptr; }, 5.0f))
+            << "no message window: " << world().sceneGraph();
+        tap("1/3/" + std::to_string(ConversationLayer::kTagButtons) + "/" +
+            std::to_string(ConversationLayer::kTagLogButton));
+        auto* screen = find<LogViewLayer>("1/3/" + std::to_string(ConversationLayer::kTagLogView));
+        std::vector<std::string> rows;
+        if (!screen)
+        {
+            ADD_FAILURE() << "no backlog screen: " << world().sceneGraph();
+            return rows;
+        }
+        auto* table = dynamic_cast<e2d::extension::TableView*>(
+            screen->getChildByTag(LogViewLayer::kTagTable));
+        for (ssize_t i = 0; table && i < screen->numberOfCellsInTableView(table); ++i)
+        {
+            e2d::Node* cell = screen->tableCellAtIndex(table, i);
+            auto* label = dynamic_cast<e2d::Label*>(cell->getChildByTag(LogViewLayer::kTagRowLabel));
+            rows.push_back(label ? label->getString() : "<no label>");
+        }
+        return rows;
+    }
+
+    /** Continues at the act's question conversation on a refused folder (its backlog file
+     *  kept or removed) and plays up to the question: its window shows the last line read. */
+    void questionFollowsTheLineRead(bool withFile)
+    {
+        ScriptedTestStage::installFixtureActs();
+        writeGameInProgress();
+        SaveDataManager::setConversationPosition(0, 20, 0);
+        if (!withFile)
+            std::remove(home.backlogPath(0).c_str());
+        std::string why;
+        if (!refuseWrites(GetParam().refusal, why))
+            GTEST_SKIP() << why;
+        ASSERT_NE(continueGame(), nullptr) << world().sceneGraph();
+        std::string last;
+        playUntil([this] { return find<e2d::Node>("1/4") != nullptr; }, &last);
+        ASSERT_NE(find<e2d::Node>("1/4"), nullptr) << world().sceneGraph();
+        auto* window =
+            find<ConversationLayer>("1/4/" + std::to_string(AlternativeLayer::kTagWindow));
+        ASSERT_NE(window, nullptr) << "the question's message window: " << world().sceneGraph();
+        ASSERT_NE(window->getMessageLabel(), nullptr);
+        EXPECT_EQ(window->getMessageLabel()->getString(), last);
+    }
+
     /** The log lines of the game and its writers (the bridge's scene reports left out). */
     static size_t gameLines(const LogLines& log)
     {
@@ -280,7 +311,7 @@ protected:
 
 TEST_P(UnsavedContinueTest, TheBoxSaysOnceThatNothingIsSavedAndPlayGoesOn)
 {
-    const RefusalCase c = GetParam();
+    const SaveRefusalCase c = GetParam();
     ScriptedTestStage::installFixtureActs();
     writeGameInProgress();
     setHearts(3);
@@ -351,7 +382,7 @@ TEST_P(UnsavedContinueTest, ChangesLeftUnwrittenBeforeTellAsThePlayStarts)
 
 TEST_P(UnsavedContinueTest, TheNextActIsNotToldAgainUntilALineIsSavedOnceMore)
 {
-    const RefusalCase c = GetParam();
+    const SaveRefusalCase c = GetParam();
     std::string why;
     if (!refusedGameInProgress(why))
         GTEST_SKIP() << why;
@@ -390,9 +421,78 @@ TEST_P(UnsavedContinueTest, TheNextActIsNotToldAgainUntilALineIsSavedOnceMore)
     EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 2) << log.joined();
 }
 
+// A player who plays on unsaved still finds this run's lines in the backlog: kept in memory,
+// nothing written.
+TEST_P(UnsavedContinueTest, TheBacklogShowsTheLinesReadWhileUnsaved)
+{
+    std::string why;
+    if (!refusedGameInProgress(why))
+        GTEST_SKIP() << why;
+    const std::string store = readFile(home.storePath());
+    const std::string backlog = readFile(home.backlogPath(0));
+    GameScene* scene = continueGame();
+    ASSERT_NE(scene, nullptr) << world().sceneGraph();
+    const std::vector<std::string> read = readLines(3);
+
+    const std::vector<std::string> rows = backlogRows();
+    ASSERT_EQ(rows.size(), 5u) << "the two lines saved before and the three read: "
+                               << testing::PrintToString(rows) << testing::PrintToString(read);
+    EXPECT_EQ(rows[0], "<<荷鲁斯>>\n第一行");
+    EXPECT_EQ(rows[1], "第二行");
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_THAT(rows[2 + i], testing::EndsWith(read[i])) << i;
+    allowWrites();
+    EXPECT_EQ(readFile(home.storePath()), store) << "nothing is written while unsaved";
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog) << "nothing is written while unsaved";
+}
+
+// An act's end the folder refuses leaves the act its backlog on disk and the next act plays
+// unsaved: the backlog shows the next act's lines read, not the act before's.
+TEST_P(UnsavedContinueTest, AfterARefusedActsEndTheBacklogShowsTheNextActsLinesRead)
+{
+    ScriptedTestStage::installFixtureActs();
+    writeGameInProgress();
+    SaveDataManager::setConversationPosition(0, 10000, 0);
+    const std::string backlog = readFile(home.backlogPath(0));
+    std::string why;
+    if (!refuseWrites(GetParam().refusal, why))
+        GTEST_SKIP() << why;
+    GameScene* scene = continueGame();
+    ASSERT_NE(scene, nullptr) << world().sceneGraph();
+    playUntil([] { return SaveDataManager::getAct(0) == 2; });
+    ASSERT_EQ(SaveDataManager::getAct(0), 2) << world().sceneGraph();
+    ASSERT_TRUE(e2d::UserDefault::getInstance()->isBehind()) << "the act's end is not saved";
+
+    world().director()->replaceScene(StoryScenes::createGameScene(0));
+    ASSERT_TRUE(world().advanceUntil(
+        [&] { return world().runningScene() != scene && find<e2d::Node>("1/3") != nullptr; }, 5.0f))
+        << world().sceneGraph();
+    const std::vector<std::string> read = readLines(2);
+
+    const std::vector<std::string> rows = backlogRows();
+    ASSERT_EQ(rows.size(), read.size()) << testing::PrintToString(rows);
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_THAT(rows[i], testing::EndsWith(read[i])) << i;
+    allowWrites();
+    EXPECT_EQ(readFile(home.backlogPath(0)), backlog) << "the act before keeps its backlog";
+}
+
+// A question shows the line it follows in its own message window. While unsaved that line is
+// in memory only: a backlog file that cannot be opened (missing on a folder that refuses a new
+// one) left the question without its window, and one that can be opened showed an older line.
+TEST_P(UnsavedContinueTest, AQuestionShowsTheLineItFollowsWhileUnsaved)
+{
+    questionFollowsTheLineRead(true);
+}
+
+TEST_P(UnsavedContinueTest, AQuestionShowsTheLineItFollowsWhileUnsavedWithoutABacklogFile)
+{
+    questionFollowsTheLineRead(false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedContinueTest,
-                         testing::Values(RefusalCase{"EveryWriteFails", Refusal::EveryWrite},
-                                         RefusalCase{"ReadOnlyFolder", Refusal::ReadOnlyFolder}),
-                         caseName);
+                         testing::ValuesIn(saveRefusals({SaveRefusal::EveryWriteFails,
+                                                         SaveRefusal::ReadOnlyFolder})),
+                         saveRefusalName);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "foundation/base/__String.h"
 #include "foundation/io/AtomicFile.h"
 #include "foundation/io/Plist.h"
+#include "foundation/io/UserDefault.h"
 #include "story/ConversationLogPlist.h"
 #include "story/SaveDataManager.h"
 #include "support/FileHelpers.h"
@@ -216,6 +217,115 @@ TEST_F(ConversationLogPlistTest, AFailedSaveKeepsTheOldFileAndARunOfFailuresIsSa
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
     EXPECT_EQ(lines.countContaining("ConversationLogPlist: could not write the backlog of slot 0"), 2)
         << lines.joined();
+}
+
+/** The texts of the entries a screen is shown of slot 0. */
+std::vector<std::string> shownTexts()
+{
+    std::vector<ConversationLogPlist::LogEntry> entries;
+    EXPECT_TRUE(ConversationLogPlist::copyEntries(0, entries));
+    std::vector<std::string> texts;
+    for (const ConversationLogPlist::LogEntry& entry : entries)
+        texts.push_back(entry.text);
+    return texts;
+}
+
+/** The texts of the entries in the slot's file. */
+std::vector<std::string> fileTexts(const ValueVector& entries)
+{
+    std::vector<std::string> texts;
+    for (const Value& entry : entries)
+        texts.push_back(entry.asValueMap().at("MESSAGE_TEXT").asString());
+    return texts;
+}
+
+// The entries the file cannot take are kept for this run: shown, not written elsewhere, and
+// written with the first change the file takes again.
+TEST_F(ConversationLogPlistTest, EntriesTheFileCannotTakeAreShownAndWrittenWithTheNextThatWorks)
+{
+    for (const e2d::AtomicWriteStep step : {e2d::AtomicWriteStep::Create, e2d::AtomicWriteStep::Rename})
+    {
+        SCOPED_TRACE(static_cast<int>(step));
+        ASSERT_TRUE(PlistRoot::removeFile(0));
+        ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "saved"));
+        const std::string before = readFile(home.backlogPath(0));
+        e2d::setAtomicWriteFailureForTesting(step);
+        EXPECT_FALSE(ConversationLogPlist::logLine(10, 1, "A", "kept 1"));
+        EXPECT_FALSE(ConversationLogPlist::logAnswer(2, "an answer"));
+        EXPECT_FALSE(ConversationLogPlist::logLine(11, 0, "B", "kept 2"));
+        EXPECT_FALSE(ConversationLogPlist::logLine(11, 0, "B", "kept 2")) << "still not on disk";
+        EXPECT_EQ(shownTexts(), (std::vector<std::string>{"saved", "kept 1", "an answer", "kept 2"}));
+        EXPECT_EQ(readFile(home.backlogPath(0)), before) << "nothing is written meanwhile";
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        EXPECT_EQ(readFile(home.backlogPath(0)), before) << "showing them writes nothing";
+
+        EXPECT_TRUE(ConversationLogPlist::logLine(11, 1, "B", "written"));
+        EXPECT_EQ(fileTexts(entriesOf(0)),
+                  (std::vector<std::string>{"saved", "kept 1", "an answer", "kept 2", "written"}));
+        EXPECT_EQ(shownTexts(), fileTexts(entriesOf(0)));
+    }
+}
+
+// An act's end whose records cannot be written leaves the act's file on disk and the next act
+// unsaved: its entries are shown alone (not the act before's), and written once the records are.
+TEST_F(ConversationLogPlistTest, AfterAnUnsavedActsEndTheNextActsEntriesShowAloneUntilWritten)
+{
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "act 1"));
+    const std::string before = readFile(home.backlogPath(0));
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create);
+    {
+        SaveDataManager::Batch batch;
+        SaveDataManager::setAct(0, 2);
+        SaveDataManager::setConversationLogStamp(0, PlistRoot::newStamp());
+        ASSERT_FALSE(batch.commit());
+    }
+    ASSERT_TRUE(e2d::UserDefault::getInstance()->isBehind());
+    EXPECT_FALSE(ConversationLogPlist::logLine(20, 0, "B", "act 2"));
+    EXPECT_FALSE(ConversationLogPlist::logAnswer(1, "an answer"));
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"act 2", "an answer"}));
+    EXPECT_EQ(readFile(home.backlogPath(0)), before) << "the act keeps its file";
+
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    EXPECT_TRUE(ConversationLogPlist::logLine(20, 1, "B", "act 2 written"));
+    EXPECT_FALSE(e2d::UserDefault::getInstance()->isBehind());
+    EXPECT_EQ(fileTexts(entriesOf(0)), (std::vector<std::string>{"act 2", "an answer", "act 2 written"}));
+    EXPECT_EQ(fileOf(0).asValueMap().at("STAMP").asString(),
+              SaveDataManager::getConversationLogStamp(0));
+}
+
+// The entries kept belong to the game slot 0 holds: a new game (a new file under the same empty
+// stamp), a load or an act's end (another stamp) lets them go, in memory as on disk.
+TEST_F(ConversationLogPlistTest, EntriesKeptForAGameGoWhenSlotZeroHoldsAnother)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> others = {
+        {"a new game", [] {
+             ASSERT_TRUE(PlistRoot::replaceFile(0, PlistRoot::newFileText()));
+         }},
+        {"a load", [] {
+             const std::string stamp = PlistRoot::newStamp();
+             ASSERT_TRUE(PlistRoot::replaceFile(0, PlistRoot::newFileText(stamp)));
+             SaveDataManager::setConversationLogStamp(0, stamp);
+         }},
+        {"an act's end not saved", [] {
+             SaveDataManager::setConversationLogStamp(0, PlistRoot::newStamp());
+         }},
+    };
+    for (const auto& [name, other] : others)
+    {
+        SCOPED_TRACE(name);
+        SaveDataManager::setConversationLogStamp(0, "");
+        ASSERT_TRUE(PlistRoot::replaceFile(0, PlistRoot::newFileText()));
+        ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "the game before"));
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create);
+        EXPECT_FALSE(ConversationLogPlist::logLine(10, 1, "A", "the game before, kept"));
+        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+        other();
+        std::vector<std::string> shown = shownTexts();
+        EXPECT_TRUE(shown.empty() || shown == std::vector<std::string>{""})
+            << testing::PrintToString(shown);
+        EXPECT_TRUE(ConversationLogPlist::logLine(20, 0, "B", "this game"));
+        EXPECT_EQ(shownTexts(), (std::vector<std::string>{"this game"}));
+    }
 }
 
 TEST_F(ConversationLogPlistTest, AnEmptyLogIsAppendedTo)

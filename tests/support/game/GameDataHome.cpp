@@ -4,6 +4,7 @@
 #include "foundation/io/AtomicFile.h"
 #include "foundation/io/Plist.h"
 #include "foundation/io/UserDefault.h"
+#include "story/ConversationLogPlist.h"
 #include "story/GameScene.h"
 #include "story/SoundManager.h"
 #include "story/TimersManager.h"
@@ -19,6 +20,7 @@ void forgetEverything()
     TimersManager::forgetInstanceForTesting();
     SoundManager::forgetInstanceForTesting();
     GameScene::forgetSaveFailureForTesting();
+    ConversationLogPlist::forgetUnsavedForTesting();
 }
 
 } // namespace

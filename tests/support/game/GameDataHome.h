@@ -30,7 +30,8 @@ public:
     std::string backlogEntries(int slot) const;
 
     /** Drops the store (writing what is pending): the next use reads the file again, as a
-     *  restart would. The timers' and sound manager's instances are forgotten too. */
+     *  restart would. The timers' and sound manager's instances are forgotten too, and the
+     *  backlog's entries kept in memory. */
     void restart();
 
 private:

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,8 @@
 
 namespace e2d_test {
 
+class GameDataHome;
+
 /** The ways a data folder refuses a save, as a player's does. */
 enum class SaveRefusal
 {
@@ -19,10 +24,26 @@ enum class SaveRefusal
     StoreTooLarge,
     /** The store's write fails after the backlog's worked: a disk that fills up between. */
     StoreWriteFails,
-    /** Every write fails, the backlog's first. */
+    /** Every write fails, the backlog's first (as on a read-only folder, whatever the user). */
     EveryWriteFails,
     /** A read-only data folder (as root too). */
     ReadOnlyFolder,
+    /** A plain file where the data folder was (the folder kept aside until `allow`). */
+    PlainFileInTheFoldersPlace,
+};
+
+/** What a step said while the data folder refused its save (`RefusedSave::run`). */
+struct RefusedStep
+{
+    /** False where this host cannot refuse so: `skip` says why, and the step did not run. */
+    bool refused = false;
+    std::string skip;
+    /** Every line the step wrote, the log's and standard error's, each with its newline. */
+    std::vector<std::string> lines;
+    /** What the refusal fails first: "records" or "backlog". */
+    std::string part;
+    /** That file and why, as a log line gives them: "<path>: <reason>". */
+    std::string cause;
 };
 
 /** Makes the data folder refuse saves as told, until `allow` or the end of its life. */
@@ -42,6 +63,11 @@ public:
                 std::string& why, std::string& skip);
     void allow();
 
+    /** Refuses as told in the home's folder, runs the step, allows again: what the step said.
+     *  The backlog refused is the slot's. */
+    RefusedStep run(SaveRefusal refusal, const GameDataHome& home, int backlogSlot,
+                    const std::function<void()>& step);
+
     /** Whether the refusal leaves the backlog written and the store (its records) refused. */
     static bool refusesTheRecords(SaveRefusal refusal)
     {
@@ -51,6 +77,9 @@ public:
 private:
     std::optional<ScopedReadLimit> _limit;
     std::optional<ReadOnlyFolder> _folder;
+    /** The data folder (no trailing slash) and where it is kept while a file takes its place. */
+    std::string _moved;
+    std::string _aside;
 };
 
 /** A row of a table of refused saves: the refusal and its name in test names. */
@@ -71,7 +100,11 @@ inline const SaveRefusalCase kEverySaveRefusal[] = {
     {"StoreWriteFails", SaveRefusal::StoreWriteFails},
     {"EveryWriteFails", SaveRefusal::EveryWriteFails},
     {"ReadOnlyFolder", SaveRefusal::ReadOnlyFolder},
+    {"PlainFileInTheFoldersPlace", SaveRefusal::PlainFileInTheFoldersPlace},
 };
+
+/** The rows of those refusals, in the table's order, for `testing::ValuesIn`. */
+std::vector<SaveRefusalCase> saveRefusals(std::initializer_list<SaveRefusal> refusals);
 
 /** A row's name, for the test's name. */
 inline std::string saveRefusalName(const testing::TestParamInfo<SaveRefusalCase>& info)
