@@ -487,6 +487,8 @@ protected:
     void expectUnchanged(const TargetSnapshot& before)
     {
         EXPECT_EQ(readFile(home.backlogPath(1)), before.backlog) << "the target's backlog";
+        EXPECT_FALSE(std::filesystem::exists(home.backlogPath(1) + ".previous"))
+            << "nothing of the copy is left beside it";
         EXPECT_EQ(readFile(home.storePath()), before.store) << "the store file";
         EXPECT_EQ(describeSlot(1), before.records) << "the records in memory";
         home.restart();
@@ -529,6 +531,43 @@ INSTANTIATE_TEST_SUITE_P(EachStep, SlotCopyFailureTest,
                          testing::Values(e2d::AtomicWriteStep::Create, e2d::AtomicWriteStep::Write,
                                          e2d::AtomicWriteStep::Sync, e2d::AtomicWriteStep::Rename),
                          stepName);
+
+/** The one write that is to fail (the others go through). */
+std::string s_failingWrite;
+
+void failOnlyThatWrite(e2d::AtomicWriteStep step, const std::string& path)
+{
+    if (step == e2d::AtomicWriteStep::Create)
+        e2d::setAtomicWriteFailureForTesting(path == s_failingWrite ? e2d::AtomicWriteStep::Write
+                                                                    : e2d::AtomicWriteStep::None);
+}
+
+// The target's old backlog is kept before the new one is written: a new one that cannot be
+// written leaves the old one in place, and nothing beside it.
+TEST_F(IntegrityTest, ANewBacklogThatCannotBeWrittenLeavesTheTargetWithItsOwn)
+{
+    writeGeneration(2, 7);
+    writeBacklogGeneration(2, 7);
+    writeGeneration(1, 3);
+    writeBacklogGeneration(1, 3);
+    const std::string target = readFile(home.backlogPath(1));
+
+    LogLines log;
+    s_failingWrite = home.backlogPath(1);
+    e2d::setAtomicWriteObserverForTesting(failOnlyThatWrite);
+    EXPECT_FALSE(SaveSlots::copy(2, 1));
+    e2d::setAtomicWriteObserverForTesting(nullptr);
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    EXPECT_EQ(log.countContaining("SaveSlots: slot 2 was not copied to slot 1: its backlog could not "
+                                  "be written"),
+              1)
+        << log.joined();
+    EXPECT_EQ(log.countContaining("slot 1 is unchanged"), 1) << log.joined();
+    EXPECT_EQ(readFile(home.backlogPath(1)), target);
+    EXPECT_FALSE(std::filesystem::exists(home.backlogPath(1) + ".previous"));
+    home.restart();
+    EXPECT_EQ(shownSlot(1), "records 3, backlog 3");
+}
 
 TEST_F(IntegrityTest, ANewBacklogThatFitsOnAFullDiskWhereTheRecordsDoNotIsPutBack)
 {
