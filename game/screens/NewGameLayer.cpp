@@ -317,8 +317,8 @@ bool NewGameLayer::startNewGame(const std::string& lastName, const std::string& 
         e2d::log("NewGameLayer: the backlog of slot %d holds entries; the new game starts "
                  "without them",
                  kFreshBacklogSlot);
-    // The backlog first: a kill before the records leaves the old game with an empty backlog,
-    // never the new game with the old one. The heart is spent in the records' batch, so it is
+    // The backlog first: a kill before the records leaves the old game as it was, its backlog
+    // included (`SaveSlots::replace`), never the new game with the old one. The heart is spent in the records' batch, so it is
     // spent only when they are written; a write that fails puts both files back.
     std::string why;
     const SaveSlots::Written written = SaveSlots::replace(

@@ -36,6 +36,8 @@ const char* const kConversationId = "CONVERSATIONID";
 const char* const kStatus = "STATUS";
 const char* const kMessageId = "MESSAGEID";
 const char* const kStamp = "STAMP";
+/** What the name of a slot's previous backlog adds to the backlog's name. */
+const char* const kPreviousSuffix = ".previous";
 
 enum Kind
 {
@@ -459,6 +461,68 @@ bool PlistRoot::removeFile(int slot)
     return false;
 }
 
+std::string PlistRoot::getPreviousFilePath(int slot)
+{
+    const std::string path = getFilePath(slot);
+    return path.empty() ? path : path + kPreviousSuffix;
+}
+
+bool PlistRoot::belongsToRecords(int slot, const std::string& text)
+{
+    const e2d::Value contents = e2d::plist::read(text.data(), text.size());
+    return isBacklog(contents) &&
+           stampOf(contents) == SaveDataManager::getConversationLogStamp(slot);
+}
+
+std::string PlistRoot::withStamp(const std::string& text, const std::string& stamp)
+{
+    e2d::Value contents = e2d::plist::read(text.data(), text.size());
+    if (!isBacklog(contents))
+        return text;
+    e2d::ValueMap& root = contents.asValueMap();
+    if (stamp.empty())
+        root.erase(kStamp);
+    else
+        root[kStamp] = e2d::Value(stamp);
+    return e2d::plist::writeXml(contents);
+}
+
+bool PlistRoot::settlePrevious(int slot, std::string* why)
+{
+    const std::string previous = getPreviousFilePath(slot);
+    std::string bytes;
+    const int err = previous.empty() ? ENOENT : e2d::readRegularFile(previous, bytes);
+    if (err == ENOENT)
+        return true;
+    // The records still name it: the copy that kept it stopped before they were written, so it
+    // is the slot's backlog, whatever stands in the backlog's place.
+    const bool theirs = err == 0 && belongsToRecords(slot, bytes);
+    std::string failure;
+    if (theirs && !replaceFile(slot, bytes))
+        failure = "could not put the backlog of slot " + std::to_string(slot) + " back from " +
+                  previous + ": " + writeFailureReason(errno);
+    else if (!e2d::removeFile(previous))
+        failure = "could not delete " + previous + " (" + e2d::unwritableReason(errno) + ")";
+    // A caller that asks why says it all in its own line.
+    if (failure.empty())
+    {
+        if (theirs && !why)
+            e2d::log("ConversationLogPlist: the backlog of slot %d is put back from %s: a copy "
+                     "into the slot stopped before its records were written",
+                     slot, previous.c_str());
+        if (e2d::writeSucceededFor(previous) && !why)
+            e2d::log("ConversationLogPlist: %s is settled", previous.c_str());
+        return true;
+    }
+    if (why)
+        *why = failure;
+    else if (e2d::writeFailedFor(previous))
+        e2d::log("ConversationLogPlist: %s; %s", failure.c_str(),
+                 theirs ? "the backlog is not opened until it is" : "it is never shown");
+    // One the records no longer name is never put back: the backlog may be opened beside it.
+    return !theirs;
+}
+
 bool PlistRoot::init(int slot)
 {
     _slot = slot;
@@ -468,6 +532,8 @@ bool PlistRoot::init(int slot)
         e2d::log("ConversationLogPlist: no writable folder; the backlog of slot %d is not kept", slot);
         return false;
     }
+    if (!settlePrevious(slot))
+        return false;
 
     const std::string stamp = SaveDataManager::getConversationLogStamp(slot);
     std::string bytes;

@@ -30,6 +30,12 @@ class __String;
  * slot is opened, with one log line. Older files carry no stamp, and older readers pass it by.
  * The end of an act gives slot 0's records a new stamp in the batch that names the next act, so
  * the act's backlog never stands beside the next act's records as theirs.
+ *
+ * A copy into a slot keeps the slot's old backlog as "conversationLog_%d.plist.previous" until
+ * the new records are on disk (`SaveSlots::replace`). Opening the slot settles a previous file
+ * left by a copy that did not finish (a kill, or a failed write that could not put it back):
+ * while the records still carry its stamp it is put back in the backlog's place, otherwise it is
+ * removed.
  */
 namespace ConversationLogPlist {
 
@@ -99,7 +105,25 @@ public:
     /** Deletes the slot's file; true when none is left. */
     static bool removeFile(int slot);
 
-    /** Opens the slot's file. A missing file is written as a new one. A file that is not a
+    /** Full path of the slot's previous backlog, which a copy into the slot keeps until the new
+     *  records are written; "" without a writable folder. */
+    static std::string getPreviousFilePath(int slot);
+    /** Whether the text is a backlog carrying the stamp of the slot's records: the one opening
+     *  the slot shows. */
+    static bool belongsToRecords(int slot, const std::string& text);
+    /** The backlog text with another stamp ("" for none); a text that is not a backlog is given
+     *  back as it is. */
+    static std::string withStamp(const std::string& text, const std::string& stamp);
+    /** Settles the slot's previous backlog, if any: put back in the backlog's place while the
+     *  records carry its stamp, then removed. True when none is left, or when one the records
+     *  no longer name could not be removed (it is never put back). False when one they name
+     *  could not be put back or removed: the backlog is then not to be opened, lest lines go to
+     *  a file the next settling replaces. Without `why` a put-back is logged, and a failure
+     *  once; with it nothing is logged and `why` gets the failure's reason. */
+    static bool settlePrevious(int slot, std::string* why = nullptr);
+
+    /** Opens the slot's file, its previous backlog settled first (false when it cannot be). A
+     *  missing file is written as a new one. A file that is not a
      *  dictionary holding a "LOG" array is set aside as "<name>.unreadable-<time>" (one log line)
      *  and a new one takes its place; so does, without being set aside, a file whose stamp is not
      *  the slot's. A new file carries the slot's stamp. False when no file could be read or

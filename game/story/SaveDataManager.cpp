@@ -358,7 +358,8 @@ bool SaveDataManager::writeNewGame(const std::string& firstName, const std::stri
     setConversationBranchID(0, 0);
     for (int route = kRouteHorus; route <= kRouteAnubis; ++route)
         setAlternativePoint(0, route, 0);
-    // The new game's backlog is a new file, which names no state.
+    // No stamp of the game before: `SaveSlots::replace`, which writes a new game, gives the new
+    // backlog and these records a stamp of their own.
     setConversationLogStamp(0, std::string());
     return batch.commit();
 }

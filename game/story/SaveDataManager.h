@@ -140,7 +140,8 @@ public:
      *  write them. The backlog file goes with `SaveSlots::copy`. */
     static bool copySlotRecords(int from, int to);
     /** Slot 0 for a new story: the names, partner 1, date now, act 1, no route or letter,
-     *  conversation 0 line 0, no points, and no backlog stamp. */
+     *  conversation 0 line 0, no points, and no backlog stamp (`SaveSlots::replace` sets
+     *  one beside its new backlog). */
     static bool writeNewGame(const std::string& firstName, const std::string& lastName);
     /** Slot 0 after the end of a run: act 0, no route or letter, conversation 0, no points; the
      *  names, the date and the line index stay. */

@@ -68,29 +68,33 @@ bool SaveSlots::copy(int from, int to)
         return false;
     }
 
-    // The target's backlog and records get a stamp of their own: after a kill between their
-    // two writes the backlog no longer matches the records, and is not shown with them.
-    const std::string stamp = PlistRoot::newStamp();
     // Read everything before the first write. Opening takes the source's backlog only when it
     // belongs to the source's records; a missing or unreadable one becomes a new backlog.
     std::string backlog;
     if (PlistRoot* source = PlistRoot::open(from))
     {
-        backlog = source->getText(stamp);
+        backlog = source->getText();
         source->release();
     }
     else
     {
-        backlog = PlistRoot::newFileText(stamp);
+        backlog = PlistRoot::newFileText();
     }
 
     std::string why;
-    const Written written = replace(to, backlog, [from, to, &stamp]() {
+    const Written written = replace(to, backlog, [from, to]() {
         SaveDataManager::copySlotRecords(from, to);
-        SaveDataManager::setConversationLogStamp(to, stamp);
     }, &why);
     if (written == Written::All)
         return true;
+    if (written == Written::NoRecordsBacklogPending)
+    {
+        e2d::log("SaveSlots: slot %d was not copied to slot %d: its records could not be written "
+                 "(%s); slot %d keeps its records, and its old backlog waits as %s until the slot "
+                 "is next opened",
+                 from, to, why.c_str(), to, PlistRoot::getPreviousFilePath(to).c_str());
+        return false;
+    }
     e2d::log("SaveSlots: slot %d was not copied to slot %d: its %s could not be written (%s); "
              "slot %d is unchanged",
              from, to, written == Written::NoBacklog ? "backlog" : "records", why.c_str(), to);
@@ -102,21 +106,38 @@ SaveSlots::Written SaveSlots::replace(int slot, const std::string& backlog,
 {
     using ConversationLogPlist::PlistRoot;
 
+    auto fail = [why](Written written, const std::string& reason) {
+        if (why)
+            *why = reason;
+        return written;
+    };
     const std::string path = PlistRoot::getFilePath(slot);
     if (path.empty())
-    {
-        if (why)
-            *why = "there is no writable folder";
-        return Written::NoBacklog;
-    }
+        return fail(Written::NoBacklog, "there is no writable folder");
+    // A copy before this one that did not finish leaves the slot's backlog as its previous one.
+    std::string unsettled;
+    if (!PlistRoot::settlePrevious(slot, &unsettled))
+        return fail(Written::NoBacklog, unsettled);
     const FileState old = readState(path);
 
+    // The old backlog, while it is what the slot shows, stays on disk under another name until
+    // the new records are: a kill before then leaves records that name it, and the next opening
+    // puts it back.
+    const std::string previous = PlistRoot::getPreviousFilePath(slot);
+    const bool keep = old.exists && PlistRoot::belongsToRecords(slot, old.bytes);
+    if (keep && !e2d::writeFileAtomically(previous, old.bytes))
+        return fail(Written::NoBacklog, previous + ": " + e2d::unwritableReason(errno));
+
+    // The backlog and the records get a stamp of their own: the old records never name the new
+    // backlog, nor the new records the old one.
+    const std::string stamp = PlistRoot::newStamp();
     // A failed write leaves the old file as it was.
-    if (!PlistRoot::replaceFile(slot, backlog))
+    if (!PlistRoot::replaceFile(slot, PlistRoot::withStamp(backlog, stamp)))
     {
-        if (why)
-            *why = path + ": " + ConversationLogPlist::writeFailureReason(errno);
-        return Written::NoBacklog;
+        const std::string reason = path + ": " + ConversationLogPlist::writeFailureReason(errno);
+        if (keep)
+            e2d::removeFile(previous);
+        return fail(Written::NoBacklog, reason);
     }
 
     bool written = false;
@@ -125,15 +146,27 @@ SaveSlots::Written SaveSlots::replace(int slot, const std::string& backlog,
         // in memory as on disk, so that no later flush writes them without their backlog.
         e2d::UserDefault::Batch batch(e2d::UserDefault::Batch::OnFailure::Undo);
         writeRecords();
+        SaveDataManager::setConversationLogStamp(slot, stamp);
         written = commitRecords(batch);
     }
     if (!written)
     {
-        if (why)
-            *why = e2d::UserDefault::getInstance()->lastWriteFailure();
-        restore(path, old);
-        return Written::NoRecords;
+        const std::string reason = e2d::UserDefault::getInstance()->lastWriteFailure();
+        if (!keep)
+        {
+            restore(path, old);
+            return fail(Written::NoRecords, reason);
+        }
+        // The records are the old ones again, and name the previous backlog.
+        std::string notBack;
+        if (PlistRoot::settlePrevious(slot, &notBack))
+            return fail(Written::NoRecords, reason);
+        return fail(Written::NoRecordsBacklogPending, reason + "; " + notBack);
     }
+    // The new records name the new backlog: the previous one is no longer the slot's, and the
+    // next opening removes it if this cannot.
+    if (keep)
+        e2d::removeFile(previous);
     return Written::All;
 }
 

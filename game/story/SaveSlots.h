@@ -14,32 +14,38 @@ class SaveSlots
 {
 public:
     /**
-     * Copies the slot's records and backlog onto another slot. Everything is read first; then
-     * the target's backlog is replaced atomically and the records are written in one batch, both
-     * with a new stamp. A source backlog that cannot be read, or that does not belong to the
-     * source's records, gives the target a new, empty one. When a write fails the target keeps
-     * its old backlog and records (both files as they were), the copy stops and answers false
-     * with one log line. A kill at any moment leaves both files whole, the records all old or all
-     * new, and the backlog shown with the records always theirs (after a kill between the two
-     * writes, an empty one).
+     * Copies the slot's records and backlog onto another slot (`replace` with the source's
+     * backlog and records). A source backlog that cannot be read, or that does not belong to the
+     * source's records, gives the target a new, empty one. When a write fails the copy stops and
+     * answers false with one log line, which says what the target now is: unchanged, or (when its
+     * old backlog could not be put back at once) its records with the old backlog waiting to be
+     * put back.
      */
     static bool copy(int from, int to);
 
     /** What `replace` wrote: everything, or nothing because the backlog or the records could
-     *  not be written. */
+     *  not be written. `NoRecordsBacklogPending`: the records could not be written, and the old
+     *  backlog could not be put back at once either; it waits as the slot's previous backlog,
+     *  and the slot's next opening puts it back (the new backlog is not shown meanwhile). */
     enum class Written
     {
         All,
         NoBacklog,
         NoRecords,
+        NoRecordsBacklogPending,
     };
 
     /**
-     * Gives the slot a new backlog (the text) and new records (those `writeRecords` sets), in
-     * this order: the backlog is replaced atomically, then the records are written in one
-     * undoing batch. When either write fails both files are put back as they were, memory
-     * included, and the answer says which one failed; nothing is logged: `why` gets the reason
-     * for the caller's one line. `copy` is this with the source's backlog and records.
+     * Gives the slot a new backlog (the text) and new records (those `writeRecords` sets), both
+     * with a new stamp of their own, all or nothing at every instant. The slot's old backlog, when
+     * it is the records' own, is first kept as its previous backlog
+     * (`PlistRoot::getPreviousFilePath`); then the backlog is replaced atomically and the records
+     * are written in one undoing batch; then the previous backlog is removed. A kill at any
+     * instant leaves the slot as it was or as the copy made it, backlog included: until the new
+     * records are on disk the old ones name the previous backlog, which the slot's next opening
+     * puts back. When a write fails the records are put back as they were (memory included) and
+     * so is the backlog; the answer says which write failed; nothing is logged: `why` gets the
+     * reason for the caller's one line.
      */
     static Written replace(int slot, const std::string& backlog,
                            const std::function<void()>& writeRecords, std::string* why = nullptr);

@@ -375,6 +375,45 @@ protected:
         return newTemporaries;
     }
 
+    /** A copy killed before its records were written leaves the target's old backlog waiting
+     *  beside the new one: a game started on the folder shows it with the slot's records, line
+     *  for line. Returns how many old backlogs with lines the kill left. */
+    int checkOldBacklogsComeBack()
+    {
+        int withLines = 0;
+        for (const std::string& name : entries(killFolder()))
+        {
+            std::smatch match;
+            if (!std::regex_match(name, match, std::regex("conversationLog_([0-9]+)\\.plist\\.previous")))
+                continue;
+            const int slot = std::stoi(match[1]);
+            SCOPED_TRACE("the old backlog of slot " + std::to_string(slot));
+            const std::string bytes = readFile(killFolder() + "/" + name);
+            const e2d::ValueMap old = e2d::plist::readMap(bytes.data(), bytes.size());
+            EXPECT_TRUE(old.count("LOG")) << name << " is not a backlog";
+            if (!old.count("LOG"))
+                continue;
+            std::vector<std::string> kept;
+            for (const e2d::Value& entry : old.at("LOG").asValueVector())
+                if (entry.asValueMap().at("KIND").asString() != "0")
+                    kept.push_back(entry.asValueMap().at("MESSAGE_TEXT").asString());
+            withLines += kept.empty() ? 0 : 1;
+
+            home.restart();
+            copyFolder(killFolder(), home.dataFolder());
+            home.restart();
+            std::vector<ConversationLogPlist::LogEntry> shown;
+            EXPECT_TRUE(ConversationLogPlist::copyEntries(slot, shown));
+            std::vector<std::string> texts;
+            for (const ConversationLogPlist::LogEntry& entry : shown)
+                if (entry.kind != 0)
+                    texts.push_back(entry.text);
+            EXPECT_EQ(texts, kept);
+            EXPECT_FALSE(fs::exists(home.dataFolder() + name)) << "settled when opened";
+        }
+        return withLines;
+    }
+
     /** The records of the store the autoplay left, read from its file. */
     e2d::ValueMap storedRecords() const
     {
@@ -735,7 +774,7 @@ TEST_P(WriteKillTest, KilledBetweenTheSyncAndTheRenameOfEachWriteOfAnAct)
 INSTANTIATE_TEST_SUITE_P(Shards, WriteKillTest, ::testing::Range(0, kWriteShards));
 
 /** Between the backlog and the records of a new game: from a fresh install, and over a game in
- *  progress (which keeps its records with an empty backlog). Then the autoplay goes on from
+ *  progress (which keeps its records and its backlog). Then the autoplay goes on from
  *  what is left. */
 TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfANewGame)
 {
@@ -760,9 +799,10 @@ TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfANewGame)
         EXPECT_NE(run.err.find("killed between the backlog and the records of new game 1"),
                   std::string::npos)
             << run.err;
-        // Over a game, its records stand (with the new game's empty backlog); else no game is
-        // in progress yet.
+        // Over a game, its records stand, with its backlog when it had one; else no game is in
+        // progress yet.
         EXPECT_EQ(storedInt("Sunmir1_Act_0", 0), overAGame ? 3 : 0);
+        checkOldBacklogsComeBack();
         checkAfterKill("new game");
         const AutoplayRun again = runAutoplay({"--seed", "6", "--epoch", std::to_string(kEpoch), "--seconds", "20"},
                                       {}, -1);
@@ -772,7 +812,8 @@ TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfANewGame)
 }
 
 /** Between the backlog and the records of each of the first slot copies of a play (saves into
- *  slots 1 to 3 and loads into slot 0), each from the same start; then the play goes on. */
+ *  slots 1 to 3 and loads into slot 0), each from the same start: the target's old backlog comes
+ *  back with its records. Then the play goes on. */
 TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfASlotCopy)
 {
     AutoplayRun count;
@@ -781,6 +822,7 @@ TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfASlotCopy)
     const std::vector<std::string>& arguments = oneActArguments();
     const long copies = count.summary("slot-copies");
     ASSERT_GT(count.summary("loads"), 0) << count.out;
+    int keptWithLines = 0;
     for (long n = 1; n <= copies && !HasFatalFailure(); ++n)
     {
         resetKillFolder(start);
@@ -791,11 +833,13 @@ TEST_F(KillLoopTest, KilledBetweenTheTwoFilesOfASlotCopy)
                                std::to_string(n)),
                   std::string::npos)
             << run.err;
+        keptWithLines += checkOldBacklogsComeBack();
         checkAfterKill(between);
         const AutoplayRun again = runAutoplay(arguments, {}, -1);
         EXPECT_TRUE(again.exitedCleanly()) << between << ", restarted: " << again.describe();
     }
     std::printf("kills between the files of a slot copy: %ld\n", copies);
+    EXPECT_GT(keptWithLines, 0) << "no copy was killed over a backlog with lines";
 }
 
 /** The kill points belong to the test program: the game itself writes its store with them set

@@ -37,6 +37,7 @@ WrittenStates::WrittenStates(const std::string& folder) : _folder(withSlash(fold
 {
     EXPECT_EQ(s_recorder, nullptr) << "one recorder at a time";
     s_recorder = this;
+    record("(the start)");
     e2d::setAtomicWriteObserverForTesting(&WrittenStates::observe);
 }
 
@@ -46,11 +47,30 @@ WrittenStates::~WrittenStates()
     s_recorder = nullptr;
 }
 
+const std::vector<WrittenStates::State>& WrittenStates::states()
+{
+    record("(the end)");
+    return _states;
+}
+
+void WrittenStates::record(const std::string& what)
+{
+    Files files = filesOf(_folder);
+    if (_states.empty() || _states.back().files != files)
+        _states.push_back({what, std::move(files)});
+}
+
 void WrittenStates::observe(e2d::AtomicWriteStep step, const std::string& path)
 {
+    if (!s_recorder)
+        return;
+    // Nothing of a write is in place before its rename: what is there now is what the changes
+    // since the last write (removals, renames) left.
+    if (step == e2d::AtomicWriteStep::Create)
+        s_recorder->record("(the changes before the write of " + path + ")");
     // The folder sync comes after the rename: the write's bytes are in place.
-    if (step == e2d::AtomicWriteStep::SyncDir && s_recorder)
-        s_recorder->_states.push_back({path, filesOf(s_recorder->_folder)});
+    if (step == e2d::AtomicWriteStep::SyncDir)
+        s_recorder->record(path);
 }
 
 WrittenStates::Files WrittenStates::filesOf(const std::string& folder)

@@ -9,11 +9,13 @@
 namespace e2d_test {
 
 /**
- * What a kill would leave in a folder at each moment of an operation. While the object lives,
- * each atomic write that completes (its rename done) is followed by a copy of the folder's
- * regular files, temporary files left out. A kill at any instant of the operation leaves the
- * folder as it was before, as one of these states, or (when it falls between a file's removal
- * and the next write) as such a state without that file. One recorder at a time.
+ * What a kill would leave in a folder at each moment of an operation: the folder's regular files
+ * (temporary files left out, as the next start removes them) after every change made through the
+ * file layer while the object lives. The file layer tells of each step of its atomic writes: the
+ * folder is recorded when the object is made (a kill before anything), before each write begins
+ * (a kill after the removals and renames since the last write), after each write's rename, and
+ * when `states()` is asked (a kill after the last change). A state equal to the one before it is
+ * not recorded again. Two removals with no write between show as one. One recorder at a time.
  */
 class WrittenStates
 {
@@ -23,7 +25,8 @@ public:
 
     struct State
     {
-        /** The path of the write that had just completed. */
+        /** What had just been done: the path of the write that had just completed, or (in
+         *  brackets) the start, the changes before a write, or the end. */
         std::string written;
         Files files;
 
@@ -38,7 +41,8 @@ public:
     WrittenStates(const WrittenStates&) = delete;
     WrittenStates& operator=(const WrittenStates&) = delete;
 
-    const std::vector<State>& states() const { return _states; }
+    /** Every state recorded, the folder as it is now the last. */
+    const std::vector<State>& states();
 
     /** The folder's regular files now, temporary files left out. */
     static Files filesOf(const std::string& folder);
@@ -47,6 +51,7 @@ public:
 
 private:
     static void observe(e2d::AtomicWriteStep step, const std::string& path);
+    void record(const std::string& what);
 
     std::string _folder;
     std::vector<State> _states;

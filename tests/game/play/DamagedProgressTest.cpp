@@ -314,7 +314,8 @@ TEST_P(DamagedRecordTest, AProgressWithoutAChapterStartsANewGameAtTheTitle)
     EXPECT_EQ(SaveDataManager::getAlternativePoint(0, 2), 0);
     EXPECT_EQ(SaveDataManager::getPlayerFirstName(0), "乙");
     EXPECT_EQ(SaveDataManager::getPlayerLastName(0), "甲");
-    EXPECT_EQ(readFile(home.backlogPath(0)), ConversationLogPlist::PlistRoot::newFileText());
+    EXPECT_EQ(readFile(home.backlogPath(0)),
+              ConversationLogPlist::PlistRoot::newFileText(SaveDataManager::getConversationLogStamp(0)));
     EXPECT_EQ(TimersManager::getInstance()->getSlots(TimersManager::kHearts), hearts);
     // No scenario was looked for: a letter never reaches a file name.
     for (const std::string& miss : watch.misses())

@@ -283,10 +283,11 @@ TEST_P(ActEndTest, TheActsEndMovesSlotZeroOnOrEndsTheRun)
     step(10);
     EXPECT_FALSE(fileExists(home.backlogPath(0))) << "nothing writes it back";
 
-    // Wherever a kill falls (after each write, and after the removal that ends the act), the
-    // game started again shows this act with its line, or the next act (or the run's end)
-    // without it: never one act with another act's lines.
-    states.push_back({"the removal of the backlog", WrittenStates::filesOf(home.dataFolder())});
+    // Wherever a kill falls (before the first write, after each write, rename or removal, the
+    // removal that ends the act among them), the game started again shows this act with its
+    // line, or the next act (or the run's end) without it: never one act with another act's
+    // lines.
+    ASSERT_FALSE(states.back().has("conversationLog_0.plist")) << "the last state is the end";
     int moved = 0;
     for (const WrittenStates::State& state : states)
     {
@@ -301,6 +302,7 @@ TEST_P(ActEndTest, TheActsEndMovesSlotZeroOnOrEndsTheRun)
         EXPECT_EQ(actsLine, !actMoved) << "after " << state.written;
     }
     EXPECT_GE(moved, 1) << "the act's end reached the disk";
+    EXPECT_LT(moved, static_cast<int>(states.size())) << "a kill before it is seen too";
 }
 
 INSTANTIATE_TEST_SUITE_P(NextOrNot, ActEndTest,

@@ -7,11 +7,13 @@
 #include <dirent.h>
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "StoryTestSupport.h"
 #include "foundation/io/AtomicFile.h"
+#include "foundation/io/FolderClaim.h"
 #include "foundation/io/Plist.h"
 #include "foundation/io/UserDefault.h"
 #include "story/ConversationLogPlist.h"
@@ -250,50 +252,156 @@ TEST_F(IntegrityTest, SlotRecordCopyIsNeverHalfWritten)
         });
 }
 
-// Between the backlog's write and the records' write of a copy, the target's new backlog
-// stands beside its old records: the game must not show it with them (a load killed there left
-// the old game with the loaded slot's backlog).
-TEST_F(IntegrityTest, WhereverAKillFallsInACopyTheBacklogShownBelongsToTheRecords)
+/** What a game started on the folder shows of the slot: its records (a generation, or a new
+ *  game's names) and the line of its backlog. */
+std::string shownSlot(int slot)
 {
-    for (const int target : {1, 0})
-    {
-        SCOPED_TRACE("into slot " + std::to_string(target));
-        writeGeneration(2, 7);
-        writeBacklogGeneration(2, 7);
-        writeGeneration(target, 3);
-        writeBacklogGeneration(target, 3);
-        ASSERT_TRUE(SaveSlots::copy(2, target)) << "a slot of its own stamp";
-        writeGeneration(2, 8);
-        writeBacklogGeneration(2, 8);
-        drainPool();
+    std::string why;
+    const int records = generationOf(slot, why);
+    const std::string held = records >= 0 ? "records " + std::to_string(records)
+                                          : "records of " + SDM::getPlayerFirstName(slot) + " at act " +
+                                                std::to_string(SDM::getAct(slot));
+    return held + ", backlog " + std::to_string(shownBacklogGeneration(slot));
+}
 
-        std::vector<WrittenStates::State> states;
-        const WrittenStates::Files before = WrittenStates::filesOf(home.dataFolder());
-        {
-            WrittenStates writes(home.dataFolder());
-            ASSERT_TRUE(SaveSlots::copy(2, target));
-            states = writes.states();
-        }
-        ASSERT_EQ(states.size(), 2u) << "the backlog, then the records";
-        int mismatched = 0;
-        for (const WrittenStates::State& state : states)
-        {
-            SCOPED_TRACE("after the write of " + state.written);
-            WrittenStates::restore(home.dataFolder(), state.files);
-            home.restart();
-            std::string why;
-            const int records = generationOf(target, why);
-            ASSERT_GE(records, 0) << why;
-            const int shown = shownBacklogGeneration(target);
-            EXPECT_TRUE(shown == records || shown == -1)
-                << "records of " << records << " shown with the backlog of " << shown;
-            mismatched += shown == -1 ? 1 : 0;
-            drainPool();
-        }
-        EXPECT_EQ(mismatched, 1) << "only the state between the two writes drops its backlog";
-        WrittenStates::restore(home.dataFolder(), before);
-        home.restart();
+struct CopyKillCase
+{
+    const char* name;
+    int target;
+    /** The copy into the target: a save, a load, a new game. */
+    std::function<void(int target)> copy;
+};
+
+void PrintTo(const CopyKillCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CopyKillTest : public StoryFixture, public testing::WithParamInterface<CopyKillCase>
+{
+};
+
+// A copy into a slot killed at any instant (after each write, rename or removal it makes) leaves
+// the slot, restarted, as it was or as the copy made it: records and backlog lines together.
+// A load killed once its backlog was in place left the game in progress with an empty backlog.
+TEST_P(CopyKillTest, WhereverAKillFallsTheSlotIsAsItWasOrAsTheCopy)
+{
+    const CopyKillCase& c = GetParam();
+    writeGeneration(2, 7);
+    writeBacklogGeneration(2, 7);
+    writeGeneration(c.target, 3);
+    // Records of a stamp of their own (as an act's end leaves them) naming their backlog.
+    SDM::setConversationLogStamp(c.target, PlistRoot::newStamp());
+    writeBacklogGeneration(c.target, 3);
+    writeGeneration(2, 8);
+    writeBacklogGeneration(2, 8);
+    home.restart();
+    drainPool();
+    const std::string before = shownSlot(c.target);
+    ASSERT_EQ(before, "records 3, backlog 3");
+
+    std::vector<WrittenStates::State> states;
+    {
+        WrittenStates changes(home.dataFolder());
+        c.copy(c.target);
+        states = changes.states();
     }
+    home.restart();
+    const std::string after = shownSlot(c.target);
+    ASSERT_NE(after, before);
+    EXPECT_FALSE(std::filesystem::exists(home.backlogPath(c.target) + ".previous"))
+        << "the old backlog is gone once the copy is done";
+    drainPool();
+
+    std::set<std::string> seen;
+    for (const WrittenStates::State& state : states)
+    {
+        SCOPED_TRACE("killed after " + state.written);
+        WrittenStates::restore(home.dataFolder(), state.files);
+        home.restart();
+        const std::string shown = shownSlot(c.target);
+        EXPECT_TRUE(shown == before || shown == after)
+            << shown << "; before the copy " << before << ", after it " << after;
+        seen.insert(shown);
+        // Opened once, the slot stays as it is shown.
+        home.restart();
+        EXPECT_EQ(shownSlot(c.target), shown) << "opened a second time";
+        EXPECT_FALSE(std::filesystem::exists(home.backlogPath(c.target) + ".previous"))
+            << "the opening settles the old backlog";
+        drainPool();
+    }
+    EXPECT_EQ(seen.size(), 2u) << "states before and after the records' write";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, CopyKillTest,
+    testing::Values(CopyKillCase{"Save", 1, [](int to) { ASSERT_TRUE(SaveSlots::copy(2, to)); }},
+                    CopyKillCase{"Load", 0, [](int to) { ASSERT_TRUE(SaveSlots::copy(2, to)); }},
+                    CopyKillCase{"NewGame", 0,
+                                 [](int to) {
+                                     ASSERT_EQ(SaveSlots::replace(to, PlistRoot::newFileText(),
+                                                                  [] { SDM::writeNewGame("新", "人"); }),
+                                               SaveSlots::Written::All);
+                                 }}),
+    [](const testing::TestParamInfo<CopyKillCase>& info) { return std::string(info.param.name); });
+
+/** The claimed data folder, moved away while the store's write is under way. */
+std::string s_folderToMove;
+
+void moveTheFolderDuringTheStoresWrite(e2d::AtomicWriteStep step, const std::string& path)
+{
+    const std::string store = "/UserDefaults.plist";
+    if (step == e2d::AtomicWriteStep::Sync && !s_folderToMove.empty() &&
+        path.size() > store.size() && path.compare(path.size() - store.size(), store.size(), store) == 0)
+    {
+        std::filesystem::rename(s_folderToMove, s_folderToMove + ".moved");
+        s_folderToMove.clear();
+    }
+}
+
+// A load whose records cannot be written, the data folder moved meanwhile, cannot put the old
+// backlog back either: the log says what the slot now is, not that it is unchanged, and the
+// next start on the folder where it went puts the backlog back.
+TEST_F(IntegrityTest, AnOldBacklogThatCannotBePutBackAtOnceIsPutBackAtTheNextStart)
+{
+    writeGeneration(2, 7);
+    writeBacklogGeneration(2, 7);
+    writeGeneration(0, 3);
+    SDM::setConversationLogStamp(0, PlistRoot::newStamp());
+    writeBacklogGeneration(0, 3);
+    drainPool();
+    const std::string before = shownSlot(0);
+    ASSERT_EQ(before, "records 3, backlog 3");
+
+    std::string folder = home.dataFolder();
+    folder.pop_back();
+    {
+        e2d::FolderClaim claim;
+        ASSERT_EQ(claim.claim(folder), e2d::FolderClaim::Result::Claimed);
+        LogLines log;
+        s_folderToMove = folder;
+        e2d::setAtomicWriteObserverForTesting(moveTheFolderDuringTheStoresWrite);
+        EXPECT_FALSE(SaveSlots::copy(2, 0));
+        e2d::setAtomicWriteObserverForTesting(nullptr);
+        ASSERT_TRUE(s_folderToMove.empty()) << "the store's write was reached";
+        EXPECT_EQ(log.countContaining("SaveSlots: slot 2 was not copied to slot 0: its records "
+                                      "could not be written"),
+                  1)
+            << log.joined();
+        EXPECT_EQ(log.countContaining("unchanged"), 0) << log.joined();
+        EXPECT_EQ(log.countContaining("slot 0 keeps its records, and its old backlog waits as " +
+                                      home.backlogPath(0) + ".previous"),
+                  1)
+            << log.joined();
+        std::string why;
+        EXPECT_EQ(generationOf(0, why), 3) << "the records in memory are put back: " << why;
+    }
+    drainPool();
+    // The game is started again on the folder, found where it went.
+    std::filesystem::rename(folder + ".moved", folder);
+    home.restart();
+    EXPECT_EQ(shownSlot(0), before);
+    EXPECT_FALSE(std::filesystem::exists(home.backlogPath(0) + ".previous"));
 }
 
 TEST_F(IntegrityTest, SlotCopyLeavesWholeFilesAndNeverABacklogOlderThanTheRecords)
@@ -379,6 +487,8 @@ protected:
     void expectUnchanged(const TargetSnapshot& before)
     {
         EXPECT_EQ(readFile(home.backlogPath(1)), before.backlog) << "the target's backlog";
+        EXPECT_FALSE(std::filesystem::exists(home.backlogPath(1) + ".previous"))
+            << "nothing of the copy is left beside it";
         EXPECT_EQ(readFile(home.storePath()), before.store) << "the store file";
         EXPECT_EQ(describeSlot(1), before.records) << "the records in memory";
         home.restart();
@@ -422,6 +532,43 @@ INSTANTIATE_TEST_SUITE_P(EachStep, SlotCopyFailureTest,
                                          e2d::AtomicWriteStep::Sync, e2d::AtomicWriteStep::Rename),
                          stepName);
 
+/** The one write that is to fail (the others go through). */
+std::string s_failingWrite;
+
+void failOnlyThatWrite(e2d::AtomicWriteStep step, const std::string& path)
+{
+    if (step == e2d::AtomicWriteStep::Create)
+        e2d::setAtomicWriteFailureForTesting(path == s_failingWrite ? e2d::AtomicWriteStep::Write
+                                                                    : e2d::AtomicWriteStep::None);
+}
+
+// The target's old backlog is kept before the new one is written: a new one that cannot be
+// written leaves the old one in place, and nothing beside it.
+TEST_F(IntegrityTest, ANewBacklogThatCannotBeWrittenLeavesTheTargetWithItsOwn)
+{
+    writeGeneration(2, 7);
+    writeBacklogGeneration(2, 7);
+    writeGeneration(1, 3);
+    writeBacklogGeneration(1, 3);
+    const std::string target = readFile(home.backlogPath(1));
+
+    LogLines log;
+    s_failingWrite = home.backlogPath(1);
+    e2d::setAtomicWriteObserverForTesting(failOnlyThatWrite);
+    EXPECT_FALSE(SaveSlots::copy(2, 1));
+    e2d::setAtomicWriteObserverForTesting(nullptr);
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    EXPECT_EQ(log.countContaining("SaveSlots: slot 2 was not copied to slot 1: its backlog could not "
+                                  "be written"),
+              1)
+        << log.joined();
+    EXPECT_EQ(log.countContaining("slot 1 is unchanged"), 1) << log.joined();
+    EXPECT_EQ(readFile(home.backlogPath(1)), target);
+    EXPECT_FALSE(std::filesystem::exists(home.backlogPath(1) + ".previous"));
+    home.restart();
+    EXPECT_EQ(shownSlot(1), "records 3, backlog 3");
+}
+
 TEST_F(IntegrityTest, ANewBacklogThatFitsOnAFullDiskWhereTheRecordsDoNotIsPutBack)
 {
     // A disk with room for a new backlog but not for the records after it: both files and the
@@ -440,7 +587,8 @@ TEST_F(IntegrityTest, ANewBacklogThatFitsOnAFullDiskWhereTheRecordsDoNotIsPutBac
         ASSERT_GT(store.size(), 4096u);
         const std::string records = describeSlot(0);
         fillDisk(folder);
-        freeDiskPages(folder, 1);
+        // One page for the old backlog, kept until the records are written; one for the new.
+        freeDiskPages(folder, 2);
 
         EXPECT_EQ(SaveSlots::replace(0, PlistRoot::newFileText(), [] { writeGeneration(0, 9); }),
                   SaveSlots::Written::NoRecords);
