@@ -91,7 +91,8 @@ void syncFolder(const HeldPath& target, const std::string& path)
     }
     else
     {
-        const int fd = ::openat(target.dir(), target.folderName().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd =
+            ::openat(target.dir(), target.folderName().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0 && errno == EACCES)
             return;
         if (fd < 0)
@@ -604,7 +605,8 @@ bool makeFolder(const std::string& path)
         if (::mkdirat(at.dir(), at.name().c_str(), 0700) == 0)
             return true;
         struct stat st;
-        if (errno == EEXIST && ::fstatat(at.dir(), at.name().c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
+        if (errno == EEXIST && ::fstatat(at.dir(), at.name().c_str(), &st, 0) == 0 &&
+            S_ISDIR(st.st_mode))
             return true;
         if (errno == 0 || errno == EEXIST)
             errno = ENOTDIR;
