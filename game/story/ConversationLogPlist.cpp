@@ -457,7 +457,8 @@ bool PlistRoot::removeFile(int slot)
         return true;
     if (e2d::removeFile(path))
         return true;
-    e2d::log("ConversationLogPlist: could not delete %s (%s)", path.c_str(), std::strerror(errno));
+    e2d::log("ConversationLogPlist: could not delete %s: %s", path.c_str(),
+             e2d::unwritableReason(errno).c_str());
     return false;
 }
 

@@ -62,7 +62,9 @@ Civil civilOf(std::int64_t epochSeconds)
 
 } // namespace
 
-/** Makes the folders above `path` inside the data folder. */
+/** Makes the folders above `path` inside the data folder: through the folder the game claimed
+ *  (`makeFolder`), never by path, so a data folder removed or moved under the game is not made
+ *  again. */
 void makeParents(const std::string& path)
 {
     const std::string::size_type slash = path.rfind('/');

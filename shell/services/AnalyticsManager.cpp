@@ -1,15 +1,16 @@
 #include "services/AnalyticsManager.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <jansson.h>
 #include <unistd.h>
 
 #include "base/ShellRecords.h"
 #include "base/ShellSettings.h"
 #include "foundation/base/Log.h"
+#include "foundation/io/AtomicFile.h"
 #include "story/WallClock.h"
 
 namespace {
@@ -71,9 +72,15 @@ void openCrashReporting()
     if (g_crashFd >= 0)
         ::close(g_crashFd);
     const std::string path = ShellRecords::pathOf(kFile);
-    g_crashFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Through the claimed folder, as every record is: a folder moved meanwhile gets no file at
+    // its old path, where a second game may be.
+    g_crashFd = e2d::openToAppend(path);
     if (g_crashFd < 0)
-        e2d::log("analytics: cannot open %s; crashes go unrecorded", path.c_str());
+    {
+        const int err = errno;
+        e2d::log("analytics: cannot open %s: %s; crashes go unrecorded", path.c_str(),
+                 e2d::unwritableReason(err).c_str());
+    }
     const std::string placeholder = ShellRecords::utcText(0);
     for (int i = 0; i < kCrashSignalCount; ++i)
     {

@@ -5,17 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 
 #include "foundation/io/FolderClaim.h"
+#include "story/ConversationLogPlist.h"
 #include "story/GameLayer.h"
 #include "story/GameScene.h"
 #include "story/SaveDataManager.h"
 #include "story/StoryScenes.h"
 #include "story/TimersManager.h"
 #include "support/FileHelpers.h"
+#include "support/FolderMoves.h"
 #include "support/LogLines.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -27,46 +28,7 @@ namespace {
 using namespace e2d_test;
 namespace fs = std::filesystem;
 
-struct MoveCase
-{
-    const char* name;
-    /** The data folder is a link to "real" beside it. */
-    bool linked;
-    /** Moves the folder (`home`/velmor) away. */
-    std::function<void(const std::string& home)> move;
-};
-
-void PrintTo(const MoveCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-/** A link at `path` to `target`, put in the old one's place in one rename. */
-void repoint(const std::string& path, const std::string& target)
-{
-    const std::string fresh = path + ".new";
-    fs::create_directory_symlink(target, fresh);
-    fs::rename(fresh, path);
-}
-
-const MoveCase kMoves[] = {
-    {"removed", false, [](const std::string& home) { fs::remove_all(home + "/velmor"); }},
-    {"renamed", false,
-     [](const std::string& home) { fs::rename(home + "/velmor", home + "/velmor.moved"); }},
-    {"replaced_by_a_copy", false,
-     [](const std::string& home) {
-         fs::copy(home + "/velmor", home + "/velmor.copy", fs::copy_options::recursive);
-         fs::rename(home + "/velmor", home + "/velmor.moved");
-         fs::rename(home + "/velmor.copy", home + "/velmor");
-     }},
-    {"link_repointed", true,
-     [](const std::string& home) {
-         fs::create_directory(home + "/other");
-         repoint(home + "/velmor", home + "/other");
-     }},
-};
-
-class MovedFolderTest : public GameScreenFixture, public ::testing::WithParamInterface<MoveCase>
+class MovedFolderTest : public GameScreenFixture, public ::testing::WithParamInterface<FolderMove>
 {
 protected:
     GameWorld::Options options() const override
@@ -112,18 +74,11 @@ protected:
 
 TEST_P(MovedFolderTest, TheSecondGamesSavesSurviveAndTheFirstPlaysOnUnsaved)
 {
-    const MoveCase& c = GetParam();
-    const std::string folder = dataHome() + "velmor";
+    const FolderMove& move = GetParam();
+    const std::string base = dataHome().substr(0, dataHome().size() - 1);
+    const std::string folder = base + "/velmor";
     fs::remove_all(folder);
-    if (c.linked)
-    {
-        fs::create_directory(dataHome() + "real");
-        fs::create_directory_symlink(dataHome() + "real", folder);
-    }
-    else
-    {
-        fs::create_directory(folder);
-    }
+    makeDataFolder(move, base);
     home.restart();
     // The first game claims its folder as velmor does, and continues a game in progress.
     e2d::FolderClaim claim;
@@ -136,7 +91,7 @@ TEST_P(MovedFolderTest, TheSecondGamesSavesSurviveAndTheFirstPlaysOnUnsaved)
     playLine();
     ASSERT_EQ(position().second, 1);
 
-    c.move(dataHome());
+    move.away(base);
     const WrittenStates::Files movedAway =
         fs::exists(folder + ".moved") ? WrittenStates::filesOf(folder + ".moved") : WrittenStates::Files();
     const ProgramRun second = runSecondGame();
@@ -163,6 +118,13 @@ TEST_P(MovedFolderTest, TheSecondGamesSavesSurviveAndTheFirstPlaysOnUnsaved)
     EXPECT_EQ(log.countContaining("GameScene: the game cannot be saved"), 1) << log.joined();
     EXPECT_NE(log.joined().find("its folder is no longer where this game claimed it"), std::string::npos)
         << log.joined();
+    // A backlog let go is not deleted from the folder at the path, and the log names the move.
+    LogLines deleteLog;
+    EXPECT_FALSE(ConversationLogPlist::PlistRoot::removeFile(0));
+    EXPECT_EQ(deleteLog.countContaining("could not delete " + home.backlogPath(0) +
+                                        ": its folder is no longer where this game claimed it"),
+              1)
+        << deleteLog.joined();
 
     EXPECT_EQ(WrittenStates::filesOf(folder), saved) << "the second game's saves are as it left them";
     if (!movedAway.empty())
@@ -172,9 +134,7 @@ TEST_P(MovedFolderTest, TheSecondGamesSavesSurviveAndTheFirstPlaysOnUnsaved)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachMove, MovedFolderTest, ::testing::ValuesIn(kMoves),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EachMove, MovedFolderTest, ::testing::ValuesIn(folderMoves()),
+                         folderMoveName);
 
 } // namespace

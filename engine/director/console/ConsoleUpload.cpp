@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "foundation/base/Base64.h"
+#include "foundation/io/AtomicFile.h"
+#include "foundation/io/HeldFolder.h"
 
 namespace e2d {
 
@@ -18,21 +20,6 @@ bool isForbiddenInName(char c)
     static const char kForbidden[] = ":/\\?%*<>\"|\r\n\t";
     // The terminating NUL of the table is not one of them.
     return std::memchr(kForbidden, c, sizeof kForbidden - 1) != nullptr;
-}
-
-void writeAll(int fd, const unsigned char* bytes, std::size_t length)
-{
-    while (length > 0)
-    {
-        const ssize_t n = ::write(fd, bytes, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        // A full disk loses the rest, as a broken connection does.
-        if (n <= 0)
-            return;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
 }
 
 } // namespace
@@ -98,9 +85,8 @@ ConsoleUpload::Step ConsoleUpload::finish()
 
 void ConsoleUpload::abandon()
 {
-    if (_fd >= 0)
-        ::close(_fd);
-    _fd = -1;
+    _bytes.clear();
+    _bytes.shrink_to_fit();
     _phase = Phase::IDLE;
 }
 
@@ -110,19 +96,14 @@ ConsoleUpload::Step ConsoleUpload::openFile()
     if (_directory.empty())
         return Step::CANNOT_CREATE;
     _path = _directory + _name;
-    // Not through a link, and never waiting on a pipe: an upload writes a plain file in the
-    // folder and nowhere else.
-    const int fd = ::open(_path.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return Step::CANNOT_CREATE;
+    // Only a plain file is replaced: not a link, a pipe or a folder ("." and ".." among them).
+    // Looked at through the claimed folder, as the write will reach it.
+    const HeldPath at(_path);
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-    {
-        ::close(fd);
+    if (at.changeable() != 0 ||
+        (::fstatat(at.dir(), at.name().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? !S_ISREG(info.st_mode)
+                                                                                : errno != ENOENT))
         return Step::CANNOT_CREATE;
-    }
-    _fd = fd;
     _phase = Phase::DATA;
     std::memset(_group, '=', sizeof _group);
     _groupLength = 0;
@@ -134,8 +115,9 @@ void ConsoleUpload::writeGroup()
     unsigned char* decoded = nullptr;
     const int length =
         base64Decode(reinterpret_cast<const unsigned char*>(_group), sizeof _group, &decoded);
-    if (decoded != nullptr && length > 0)
-        writeAll(_fd, decoded, static_cast<std::size_t>(length));
+    // Kept to one byte past the read limit: that is enough for the write to refuse it.
+    if (decoded != nullptr && length > 0 && _bytes.size() <= readLimit())
+        _bytes.append(reinterpret_cast<const char*>(decoded), static_cast<std::size_t>(length));
     std::free(decoded);
     std::memset(_group, '=', sizeof _group);
     _groupLength = 0;
@@ -143,7 +125,14 @@ void ConsoleUpload::writeGroup()
 
 ConsoleUpload::Step ConsoleUpload::close()
 {
-    abandon();
+    const bool writing = _phase == Phase::DATA;
+    std::string bytes;
+    bytes.swap(_bytes);
+    _phase = Phase::IDLE;
+    // As every file of the data folder: whole or not at all, through the folder the game
+    // claimed, never into one now at its path.
+    if (writing && !writeFileAtomically(_path, bytes))
+        return Step::CANNOT_CREATE;
     return Step::DONE;
 }
 

@@ -7,9 +7,12 @@ namespace e2d {
 /**
  * One `upload` in progress, fed one byte at a time: first the file name (up to a blank, at most
  * 511 bytes, none of the characters a file name may not hold), then base64 data in groups of four
- * characters up to the end of the line. Each complete group is decoded and written at once; an
- * incomplete one is dropped. The file is made in the given folder only: the name cannot hold a
- * path separator, and the file is opened without following a link. Listener thread only.
+ * characters up to the end of the line. Each complete group is decoded and kept; an incomplete
+ * one is dropped. At the end of the data the file is written as every file of the data folder
+ * is (`writeFileAtomically`): whole or not at all, replacing an earlier one only then, and
+ * through the folder the game claimed, so nothing lands in a folder now at its path. The file is
+ * made in the given folder only: the name cannot hold a path separator, and a link, pipe or
+ * folder in its place is not replaced. Listener thread only.
  */
 class ConsoleUpload
 {
@@ -22,7 +25,7 @@ public:
         DONE,
         /** The name held a character a file name may not hold; no file was made. */
         INVALID_NAME,
-        /** The file could not be made. */
+        /** The file could not be made, or written at the end of its data. */
         CANNOT_CREATE,
     };
 
@@ -38,9 +41,11 @@ public:
     void begin(const std::string& directory);
     /** One byte read. */
     Step feed(char byte);
-    /** The peer closed: the name (if still being read) ends here and the data ends. */
+    /** The peer closed: the name (if still being read) ends here and the data ends, and the
+     *  file is written. */
     Step finish();
-    /** Closes the file of an upload cut short; the bytes written so far stay. */
+    /** Drops an upload cut short (the console stopping, the client dropped): nothing is
+     *  written, and an earlier file of its name stays as it was. */
     void abandon();
 
     /** The path of the file being written (or last written). */
@@ -63,7 +68,8 @@ private:
     std::string _name;
     std::string _path;
     int _nameReads = 0;
-    int _fd = -1;
+    /** The data decoded so far. */
+    std::string _bytes;
     char _group[4] = {'=', '=', '=', '='};
     int _groupLength = 0;
 };

@@ -1,5 +1,6 @@
 #include "foundation/io/AtomicFile.h"
 
+#include "foundation/base/Log.h"
 #include "foundation/io/HeldFolder.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -69,15 +71,61 @@ bool writeAll(int fd, const unsigned char* data, size_t size)
     return true;
 }
 
-/** Syncs the folder of a rename, when it can be opened for that (a folder the user may write but
- *  not read cannot be). */
-void syncFolder(int dir, const std::string& folder)
+/** The folders whose sync after a write is failing, so that a run of failures is said once. */
+std::mutex s_unsyncedMutex;
+std::set<std::string>& unsyncedFolders()
 {
-    const int fd = ::openat(dir, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    static std::set<std::string> folders;
+    return folders;
+}
+
+/** Syncs the folder of the rename that put `path` in place. A folder the user may write but not
+ *  read cannot be opened for that, which is no fault; any other failure is, for the rename may
+ *  not last: said when the folder's syncs start failing and when they work again. */
+void syncFolder(const HeldPath& target, const std::string& path)
+{
+    int err = 0;
+    if (failsAt(AtomicWriteStep::SyncDir, path))
+    {
+        err = EIO;
+    }
+    else
+    {
+        const int fd =
+            ::openat(target.dir(), target.folderName().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            return;
+        if (fd < 0)
+            err = errno;
+        else if (::fsync(fd) != 0)
+            err = errno;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::lock_guard<std::mutex> lock(s_unsyncedMutex);
+    if (err != 0 && unsyncedFolders().insert(folder).second)
+        log("AtomicFile: the folder %s could not be synced after %s was written (%s); the new file is "
+            "in place, but a crash of the system may undo it",
+            folder.c_str(), path.c_str(), std::strerror(err));
+    else if (err == 0 && unsyncedFolders().erase(folder) != 0)
+        log("AtomicFile: the folder %s is synced again", folder.c_str());
+}
+
+/** Makes one change at the path, reached through its held folder: `change(at)` when a change
+ *  may be made there, else `refused`, with errno telling why (`kFolderMoved`, or the errno of a
+ *  held folder that could not be reached). */
+template <typename Result, typename Change>
+Result changeAt(const std::string& path, Result refused, Change change)
+{
+    const HeldPath at(path);
+    if (const int err = at.changeable())
+    {
+        errno = err;
+        return refused;
+    }
+    return change(at);
 }
 
 /** A new temporary file for the write of `name` (below `dir`), next to it, named as
@@ -139,9 +187,6 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
         errno = EINVAL;
         return false;
     }
-    // The temporary file sits in the target's folder (rename is only atomic within one file
-    // system), reached as the target is: through the held folder when it lies in one.
-    const HeldPath target(path);
     if (failsAt(AtomicWriteStep::Create, path))
         return false;
     // A file its readers would refuse is not written: the old one, still readable, stays.
@@ -150,65 +195,61 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
         errno = EFBIG;
         return false;
     }
-    if (const int moved = target.changeable())
-    {
-        errno = moved;
-        return false;
-    }
-    std::string tempName;
-    const int fd = createTemporary(target.dir(), target.name(), tempName);
-    if (fd < 0)
-        return false;
+    // The temporary file sits in the target's folder (rename is only atomic within one file
+    // system), reached as the target is: through the held folder when it lies in one.
+    return changeAt(path, false, [&](const HeldPath& target) {
+        std::string tempName;
+        const int fd = createTemporary(target.dir(), target.name(), tempName);
+        if (fd < 0)
+            return false;
 
-    // The caller hears the errno of the step that failed, not that of the clean-up.
-    auto abandon = [&](bool closeFirst) {
-        const int err = errno;
-        if (closeFirst)
-            ::close(fd);
-        ::unlinkat(target.dir(), tempName.c_str(), 0);
-        errno = err;
-        return false;
-    };
+        // The caller hears the errno of the step that failed, not that of the clean-up.
+        auto abandon = [&](bool closeFirst) {
+            const int err = errno;
+            if (closeFirst)
+                ::close(fd);
+            ::unlinkat(target.dir(), tempName.c_str(), 0);
+            errno = err;
+            return false;
+        };
 
-    struct stat old;
-    mode_t mode = 0644;
-    if (::fstatat(target.dir(), target.name().c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
-        mode = old.st_mode & 07777;
-    if (::fchmod(fd, mode) != 0)
-        return abandon(true);
+        struct stat old;
+        mode_t mode = 0644;
+        if (::fstatat(target.dir(), target.name().c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
+            mode = old.st_mode & 07777;
+        if (::fchmod(fd, mode) != 0)
+            return abandon(true);
 
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (failsAt(AtomicWriteStep::Write, path))
-    {
-        // Leave a partial temporary file behind, as a real short write would.
-        writeAll(fd, bytes, size / 2);
-        errno = EIO;
-        return abandon(true);
-    }
-    if (!writeAll(fd, bytes, size))
-        return abandon(true);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        if (failsAt(AtomicWriteStep::Write, path))
+        {
+            // Leave a partial temporary file behind, as a real short write would.
+            writeAll(fd, bytes, size / 2);
+            errno = EIO;
+            return abandon(true);
+        }
+        if (!writeAll(fd, bytes, size))
+            return abandon(true);
 
-    if (failsAt(AtomicWriteStep::Sync, path) || ::fsync(fd) != 0)
-        return abandon(true);
-    if (::close(fd) != 0)
-        return abandon(false);
+        if (failsAt(AtomicWriteStep::Sync, path) || ::fsync(fd) != 0)
+            return abandon(true);
+        if (::close(fd) != 0)
+            return abandon(false);
 
-    // The folder may have moved while the bytes were written: the file then stays out of it.
-    if (const int moved = target.changeable())
-    {
-        errno = moved;
-        return abandon(false);
-    }
-    if (failsAt(AtomicWriteStep::Rename, path) ||
-        ::renameat(target.dir(), tempName.c_str(), target.dir(), target.name().c_str()) != 0)
-        return abandon(false);
+        // The folder may have moved while the bytes were written: the file then stays out of it.
+        if (const int moved = target.changeable())
+        {
+            errno = moved;
+            return abandon(false);
+        }
+        if (failsAt(AtomicWriteStep::Rename, path) ||
+            ::renameat(target.dir(), tempName.c_str(), target.dir(), target.name().c_str()) != 0)
+            return abandon(false);
 
-    // The new file is in place, whole: that is the write, whatever the folder's sync says. A
-    // folder that cannot be synced (one the user may write but not read) only leaves the rename's
-    // durability to the file system.
-    if (!failsAt(AtomicWriteStep::SyncDir, path))
-        syncFolder(target.dir(), target.folderName());
-    return true;
+        // The new file is in place, whole: that is the write, whatever the folder's sync says.
+        syncFolder(target, path);
+        return true;
+    });
 }
 
 bool isAtomicTemporaryName(const std::string& name)
@@ -231,33 +272,32 @@ bool isAtomicTemporaryName(const std::string& name)
 
 int removeLeftoverTemporaries(const std::string& folder)
 {
-    const HeldPath at(folder);
-    if (at.changeable() != 0)
-        return 0;
-    const int listed = ::openat(at.dir(), at.name().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return 0;
-    DIR* dir = ::fdopendir(listed);
-    if (!dir)
-    {
-        ::close(listed);
-        return 0;
-    }
-    const int dirFd = ::dirfd(dir);
-    int removed = 0;
-    while (const dirent* entry = ::readdir(dir))
-    {
-        if (!isAtomicTemporaryName(entry->d_name))
-            continue;
-        // Only regular files: a folder or a link of that name is not ours.
-        struct stat st;
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (::unlinkat(dirFd, entry->d_name, 0) == 0)
-            ++removed;
-    }
-    ::closedir(dir);
-    return removed;
+    return changeAt(folder, 0, [](const HeldPath& at) {
+        const int listed = ::openat(at.dir(), at.name().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listed < 0)
+            return 0;
+        DIR* dir = ::fdopendir(listed);
+        if (!dir)
+        {
+            ::close(listed);
+            return 0;
+        }
+        const int dirFd = ::dirfd(dir);
+        int removed = 0;
+        while (const dirent* entry = ::readdir(dir))
+        {
+            if (!isAtomicTemporaryName(entry->d_name))
+                continue;
+            // Only regular files: a folder or a link of that name is not ours.
+            struct stat st;
+            if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (::unlinkat(dirFd, entry->d_name, 0) == 0)
+                ++removed;
+        }
+        ::closedir(dir);
+        return removed;
+    });
 }
 
 bool writeFailedFor(const std::string& path)
@@ -347,6 +387,8 @@ int readBounded(const std::string& path, Buffer& buffer, size_t& length)
     length = 0;
     // A held folder's file is read from the folder that was claimed, wherever it went.
     const HeldPath at(path);
+    if (const int unreached = at.reachable())
+        return unreached;
     const int fd = ::openat(at.dir(), at.name().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
@@ -496,90 +538,80 @@ bool setFileAside(const std::string& path, std::string& aside, int& err)
         err = failure;
         return false;
     }
-    const HeldPath at(path);
-    if (const int moved = at.changeable())
-    {
-        err = moved;
-        return false;
-    }
-    const std::time_t now = std::time(nullptr);
-    struct tm tm;
-    char stamp[32] = "0";
-    if (::gmtime_r(&now, &tm))
-        std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &tm);
-    const std::string suffix = std::string(".unreadable-") + stamp;
-    const int dir = at.dir();
-    const char* from = at.name().c_str();
-    for (int n = 0; n < 1000; ++n)
-    {
-        const std::string candidateSuffix = n == 0 ? suffix : suffix + "-" + std::to_string(n);
-        const std::string candidate = at.name() + candidateSuffix;
-        if (::renameat2(dir, from, dir, candidate.c_str(), RENAME_NOREPLACE) == 0)
+    err = 0;
+    const bool done = changeAt(path, false, [&](const HeldPath& at) {
+        const std::time_t now = std::time(nullptr);
+        struct tm tm;
+        char stamp[32] = "0";
+        if (::gmtime_r(&now, &tm))
+            std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &tm);
+        const std::string suffix = std::string(".unreadable-") + stamp;
+        const int dir = at.dir();
+        const char* from = at.name().c_str();
+        for (int n = 0; n < 1000; ++n)
         {
-            aside = path + candidateSuffix;
-            return true;
-        }
-        if (errno == EEXIST)
-            continue;
-        if (errno != EINVAL && errno != ENOSYS)
-        {
+            const std::string candidateSuffix = n == 0 ? suffix : suffix + "-" + std::to_string(n);
+            const std::string candidate = at.name() + candidateSuffix;
+            if (::renameat2(dir, from, dir, candidate.c_str(), RENAME_NOREPLACE) == 0)
+            {
+                aside = path + candidateSuffix;
+                return true;
+            }
+            if (errno == EEXIST)
+                continue;
+            if (errno != EINVAL && errno != ENOSYS)
+            {
+                err = errno;
+                return false;
+            }
+            // A file system without no-replace renames: look first, then rename.
+            struct stat st;
+            if (::fstatat(dir, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                continue;
+            if (::renameat(dir, from, dir, candidate.c_str()) == 0)
+            {
+                aside = path + candidateSuffix;
+                return true;
+            }
             err = errno;
             return false;
         }
-        // A file system without no-replace renames: look first, then rename.
-        struct stat st;
-        if (::fstatat(dir, candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            continue;
-        if (::renameat(dir, from, dir, candidate.c_str()) == 0)
-        {
-            aside = path + candidateSuffix;
-            return true;
-        }
-        err = errno;
+        err = EEXIST;
         return false;
-    }
-    err = EEXIST;
-    return false;
+    });
+    // Refused before the rename: the errno of the refusal.
+    if (!done && err == 0)
+        err = errno;
+    return done;
 }
 
 bool removeFile(const std::string& path)
 {
-    const HeldPath at(path);
-    if (const int moved = at.changeable())
-    {
-        errno = moved;
-        return false;
-    }
-    return ::unlinkat(at.dir(), at.name().c_str(), 0) == 0 || errno == ENOENT;
+    return changeAt(path, false, [](const HeldPath& at) {
+        return ::unlinkat(at.dir(), at.name().c_str(), 0) == 0 || errno == ENOENT;
+    });
 }
 
 int openToAppend(const std::string& path)
 {
-    const HeldPath at(path);
-    if (const int moved = at.changeable())
-    {
-        errno = moved;
-        return -1;
-    }
-    return ::openat(at.dir(), at.name().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    return changeAt(path, -1, [](const HeldPath& at) {
+        return ::openat(at.dir(), at.name().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    });
 }
 
 bool makeFolder(const std::string& path)
 {
-    const HeldPath at(path);
-    if (const int moved = at.changeable())
-    {
-        errno = moved;
+    return changeAt(path, false, [](const HeldPath& at) {
+        if (::mkdirat(at.dir(), at.name().c_str(), 0700) == 0)
+            return true;
+        struct stat st;
+        if (errno == EEXIST && ::fstatat(at.dir(), at.name().c_str(), &st, 0) == 0 &&
+            S_ISDIR(st.st_mode))
+            return true;
+        if (errno == 0 || errno == EEXIST)
+            errno = ENOTDIR;
         return false;
-    }
-    if (::mkdirat(at.dir(), at.name().c_str(), 0700) == 0)
-        return true;
-    struct stat st;
-    if (errno == EEXIST && ::fstatat(at.dir(), at.name().c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
-        return true;
-    if (errno == 0 || errno == EEXIST)
-        errno = ENOTDIR;
-    return false;
+    });
 }
 
 } // namespace e2d

@@ -12,11 +12,14 @@ namespace e2d {
  *  Create step begins): every reader refuses such a file, so the old one, which they can read,
  *  is kept.
  *  Once the rename is done the target holds the new bytes, whole, and the write is done: a
- *  folder that cannot be synced after it (one the user may write but not read) does not make it
- *  a failure. An existing target's permission bits are kept; a new file gets 0644.
+ *  folder that cannot be synced after it does not make it a failure. One the user may write but
+ *  not read cannot be opened to sync, which goes unsaid; any other failed sync of the folder is
+ *  logged when the folder's syncs start failing and when they work again. An existing target's
+ *  permission bits are kept; a new file gets 0644.
  *  Every function here that reads or changes a file reaches a path below a folder this process
  *  holds through that folder (`HeldPath`): a change there fails with `kFolderMoved` once the
- *  folder's path leads elsewhere. */
+ *  folder's path leads elsewhere, and a read or change fails with EMFILE (never falling back to
+ *  the path) when no descriptor is free to reach the folder with. */
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);
 bool writeFileAtomically(const std::string& path, const std::string& contents);
 
@@ -117,8 +120,9 @@ void setSetAsideFailureForTesting(int err);
  *  it is left empty otherwise. */
 int readOrSetAside(const std::string& path, std::string& out, std::string& note);
 
-/** Test seam: makes the given step fail on every following call until reset to None. A failed
- *  SyncDir leaves the folder unsynced, and the write, done by then, still answers true. */
+/** Test seam: makes the given step fail (EIO) on every following call until reset to None. A
+ *  failed SyncDir leaves the folder unsynced and is logged as a real one is, and the write, done
+ *  by then, still answers true. */
 enum class AtomicWriteStep { None, Create, Write, Sync, Rename, SyncDir };
 void setAtomicWriteFailureForTesting(AtomicWriteStep step);
 

@@ -75,16 +75,23 @@ HeldPath::HeldPath(const std::string& path) : _dir(AT_FDCWD), _name(path)
                            (path[folder.size()] == '/' || folder == "/");
         if (!below && path != folder)
             continue;
-        const int own = ::fcntl(held.fd, F_DUPFD_CLOEXEC, 0);
-        if (own < 0)
-            return; // without a descriptor the path is reached as it is
-        _own = own;
-        _dir = own;
+        _held = true;
         _heldPath = folder;
         size_t start = folder.size();
         while (start < path.size() && path[start] == '/')
             ++start;
         _name = start < path.size() ? path.substr(start) : std::string(".");
+        // Without a copy of the descriptor the file is not reached: by its path it could be
+        // another game's, or make a removed folder again.
+        const int own = ::fcntl(held.fd, F_DUPFD_CLOEXEC, 0);
+        if (own < 0)
+        {
+            _error = errno != 0 ? errno : EMFILE;
+            _dir = -1;
+            return;
+        }
+        _own = own;
+        _dir = own;
         return;
     }
 }
@@ -105,6 +112,8 @@ std::string HeldPath::folderName() const
 
 int HeldPath::changeable() const
 {
+    if (_error != 0)
+        return _error;
     if (_own < 0)
         return 0;
     struct stat held;

@@ -1,9 +1,15 @@
 #include "ConsoleFixture.h"
 
+#include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
+#include <vector>
 
+#include "foundation/io/AtomicFile.h"
 #include "foundation/io/FileUtils.h"
+#include "foundation/io/FolderClaim.h"
 #include "support/FileHelpers.h"
+#include "support/FolderMoves.h"
 
 namespace {
 
@@ -159,12 +165,11 @@ TEST_F(ConsoleUploadTest, StaysInsideTheWritableFolder)
     EXPECT_EQ(ask("upload " + std::string(600, 'n') + " QUJD"), kCannotCreate + prompt());
 }
 
-TEST_F(ConsoleUploadTest, AClientLeavingMidUploadKeepsTheBytesWritten)
+TEST_F(ConsoleUploadTest, AClientLeavingMidUploadEndsItsData)
 {
     const int other = connect();
     ASSERT_EQ(readPrompted(other), prompt());
     writeAll(other, "upload part.bin QUJDRA==QU");
-    ASSERT_TRUE(e2d_test::eventually([this]() { return readFile(folder + "part.bin") == "ABCD"; }));
     ::shutdown(other, SHUT_WR);
     EXPECT_EQ(readToEnd(other), "");
     ASSERT_TRUE(e2d_test::eventually([this]() { return console->getClientCount() == 1; }));
@@ -179,5 +184,76 @@ TEST_F(ConsoleUploadTest, AClientLeavingMidUploadKeepsTheBytesWritten)
     ASSERT_TRUE(e2d_test::eventually([this]() { return exists("named.bin"); }));
     EXPECT_EQ(readFile(folder + "named.bin"), "");
 }
+
+/** What the target held at each rename of an upload's write. */
+std::mutex s_beforeRenameMutex;
+std::vector<std::string> s_beforeRename;
+
+TEST_F(ConsoleUploadTest, AnEarlierFileStaysWholeUntilTheUploadReplacesIt)
+{
+    writeFile(folder + "store.plist", "the old store");
+    {
+        std::lock_guard<std::mutex> lock(s_beforeRenameMutex);
+        s_beforeRename.clear();
+    }
+    e2d::setAtomicWriteObserverForTesting([](e2d::AtomicWriteStep step, const std::string& path) {
+        if (step != e2d::AtomicWriteStep::Rename)
+            return;
+        std::lock_guard<std::mutex> lock(s_beforeRenameMutex);
+        s_beforeRename.push_back(readFile(path));
+    });
+    EXPECT_EQ(ask("upload store.plist QUJDRA=="), prompt());
+    e2d::setAtomicWriteObserverForTesting(nullptr);
+    EXPECT_EQ(readFile(folder + "store.plist"), "ABCD");
+    std::lock_guard<std::mutex> lock(s_beforeRenameMutex);
+    EXPECT_EQ(s_beforeRename, std::vector<std::string>{"the old store"})
+        << "written as every file of the data folder is: the old one whole until the new one is";
+}
+
+TEST_F(ConsoleUploadTest, AnUploadOverTheReadLimitIsNotWritten)
+{
+    writeFile(folder + "big.bin", "kept");
+    e2d::setReadLimitForTesting(6);
+    EXPECT_EQ(ask("upload big.bin QUJDRA==QUJD"), kCannotCreate + prompt());
+    EXPECT_EQ(ask("upload small.bin QUJDRA=="), prompt());
+    e2d::setReadLimitForTesting(0);
+    EXPECT_EQ(readFile(folder + "big.bin"), "kept");
+    EXPECT_EQ(readFile(folder + "small.bin"), "ABCD");
+}
+
+/** The console's data folder claimed, then moved away while the console runs. */
+class ConsoleUploadMovedFolderTest : public ConsoleUploadTest,
+                                     public ::testing::WithParamInterface<e2d_test::FolderMove>
+{
+};
+
+TEST_P(ConsoleUploadMovedFolderTest, NothingIsWrittenAtThePath)
+{
+    const e2d_test::FolderMove& move = GetParam();
+    ASSERT_EQ(folder.substr(folder.size() - 8), "/velmor/");
+    const std::string home = folder.substr(0, folder.size() - 8);
+    std::filesystem::remove_all(folder);
+    e2d_test::makeDataFolder(move, home);
+    e2d::FolderClaim claim;
+    ASSERT_EQ(claim.claim(folder), e2d::FolderClaim::Result::Claimed);
+    writeFile(folder + "UserDefaults.plist", "mine");
+    move.away(home);
+    // A second game's folder at the path, with its store.
+    std::filesystem::create_directories(folder);
+    writeFile(folder + "UserDefaults.plist", "theirs");
+    const auto there = e2d_test::treeOf(folder);
+    const auto movedAway = e2d_test::treeOf(home + "/velmor.moved");
+
+    for (const char* name : {"UserDefaults.plist", "new.bin"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ask(std::string("upload ") + name + " QUJDRA=="), kCannotCreate + prompt());
+        EXPECT_EQ(e2d_test::treeOf(folder), there) << "the folder at the path is another game's";
+        EXPECT_EQ(e2d_test::treeOf(home + "/velmor.moved"), movedAway);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMove, ConsoleUploadMovedFolderTest,
+                         ::testing::ValuesIn(e2d_test::folderMoves()), e2d_test::folderMoveName);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/FileHelpers.h"
 #include "support/HangGuard.h"
+#include "support/LogLines.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -222,12 +223,25 @@ TEST(AtomicFile, AFolderThatCannotBeSyncedLeavesTheWriteDone)
     const std::string target = dir.file("records.plist");
     ASSERT_TRUE(writeFileAtomically(target, std::string("old bytes")));
 
+    e2d_test::LogLines log;
     setAtomicWriteFailureForTesting(AtomicWriteStep::SyncDir);
     // The rename has happened by then: the file is in place, whole, so the write is done and
     // no caller may take it for one that failed (and undo it, or say so).
     EXPECT_TRUE(writeFileAtomically(target, std::string("new bytes")));
     EXPECT_EQ(readFile(target), std::string("new bytes"));
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"records.plist"});
+    // But the rename may not outlast a crash of the system: said once for the run of failures.
+    EXPECT_TRUE(writeFileAtomically(target, std::string("newer bytes")));
+    const std::string folder = dir.path() + "/";
+    EXPECT_EQ(log.countContaining("the folder " + folder + " could not be synced after " + target +
+                                  " was written (" + std::strerror(EIO) + ")"),
+              1)
+        << log.joined();
+    setAtomicWriteFailureForTesting(AtomicWriteStep::None);
+    EXPECT_TRUE(writeFileAtomically(target, std::string("newest bytes")));
+    EXPECT_TRUE(writeFileAtomically(target, std::string("newest bytes")));
+    EXPECT_EQ(log.countContaining("the folder " + folder + " is synced again"), 1) << log.joined();
+    EXPECT_EQ(log.lines().size(), 2u) << log.joined();
 }
 
 TEST(AtomicFile, UnwritableTargetsGiveFalse)

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <chrono>
 #include <cstring>
@@ -16,94 +18,34 @@
 #include <optional>
 #include <string>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "foundation/io/AtomicFile.h"
 #include "foundation/io/FolderClaim.h"
 #include "foundation/io/XdgPaths.h"
 #include "support/FileHelpers.h"
 #include "support/FileModesForRoot.h"
+#include "support/FolderMoves.h"
+#include "support/LogLines.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using e2d::FolderClaim;
+using e2d_test::FolderMove;
 using e2d_test::TempDir;
+using e2d_test::treeOf;
 namespace fs = std::filesystem;
 
-/** Every regular file below the folder, by its path inside it, with its bytes. */
-std::map<std::string, std::string> contentsOf(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder, error))
-    {
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = e2d_test::readFile(entry.path().string());
-    }
-    return files;
-}
-
-struct Move
-{
-    const char* name;
-    bool linked;
-    /** Moves `home`/velmor away; puts it back with `back`. */
-    std::function<void(const std::string& home)> away;
-    std::function<void(const std::string& home)> back;
-};
-
-void PrintTo(const Move& move, std::ostream* out)
-{
-    *out << move.name;
-}
-
-void repoint(const std::string& link, const std::string& target)
-{
-    fs::create_directory_symlink(target, link + ".new");
-    fs::rename(link + ".new", link);
-}
-
-const Move kMoves[] = {
-    {"renamed", false,
-     [](const std::string& home) { fs::rename(home + "/velmor", home + "/velmor.moved"); },
-     [](const std::string& home) {
-         fs::remove_all(home + "/velmor");
-         fs::rename(home + "/velmor.moved", home + "/velmor");
-     }},
-    {"replaced_by_a_copy", false,
-     [](const std::string& home) {
-         fs::copy(home + "/velmor", home + "/velmor.copy", fs::copy_options::recursive);
-         fs::rename(home + "/velmor", home + "/velmor.moved");
-         fs::rename(home + "/velmor.copy", home + "/velmor");
-     },
-     [](const std::string& home) {
-         fs::remove_all(home + "/velmor");
-         fs::rename(home + "/velmor.moved", home + "/velmor");
-     }},
-    {"link_repointed", true,
-     [](const std::string& home) {
-         fs::create_directory(home + "/other");
-         repoint(home + "/velmor", home + "/other");
-     },
-     [](const std::string& home) { repoint(home + "/velmor", home + "/real"); }},
-};
-
-class HeldFolderMoveTest : public ::testing::TestWithParam<Move>
+class HeldFolderMoveTest : public ::testing::TestWithParam<FolderMove>
 {
 protected:
     void SetUp() override
     {
-        if (GetParam().linked)
-        {
-            fs::create_directory(home.file("real"));
-            fs::create_directory_symlink(home.file("real"), folder);
-        }
-        else
-        {
-            fs::create_directory(folder);
-        }
+        e2d_test::makeDataFolder(GetParam(), home.path());
         ASSERT_EQ(claim.claim(folder + "/"), FolderClaim::Result::Claimed);
         ASSERT_TRUE(e2d::writeFileAtomically(folder + "/records", std::string("mine")));
         ASSERT_TRUE(e2d::makeFolder(folder + "/shares"));
@@ -124,7 +66,7 @@ TEST_P(HeldFolderMoveTest, NothingChangesTheFolderNowAtThePathUntilTheHeldOneIsB
     e2d_test::writeFile(folder + "/records", "theirs");
     e2d_test::writeFile(folder + "/damaged", "theirs");
     e2d_test::writeFile(folder + "/shares/a.txt", "theirs");
-    const auto theirs = contentsOf(folder);
+    const auto theirs = treeOf(folder);
 
     errno = 0;
     EXPECT_FALSE(e2d::writeFileAtomically(folder + "/records", std::string("mine again")));
@@ -139,7 +81,7 @@ TEST_P(HeldFolderMoveTest, NothingChangesTheFolderNowAtThePathUntilTheHeldOneIsB
     EXPECT_FALSE(e2d::setFileAside(folder + "/damaged", aside, err));
     EXPECT_EQ(err, e2d::kFolderMoved);
     EXPECT_EQ(e2d::removeLeftoverTemporaries(folder + "/"), 0);
-    EXPECT_EQ(contentsOf(folder), theirs) << "the folder now at the path is another game's";
+    EXPECT_EQ(treeOf(folder), theirs) << "the folder now at the path is another game's";
     EXPECT_NE(e2d::unwritableReason(e2d::kFolderMoved).find("no longer where"), std::string::npos);
 
     // Reads come from the folder that was claimed, wherever it went.
@@ -155,10 +97,187 @@ TEST_P(HeldFolderMoveTest, NothingChangesTheFolderNowAtThePathUntilTheHeldOneIsB
     EXPECT_EQ(e2d_test::readFile(folder + "/records"), "mine again");
 }
 
-INSTANTIATE_TEST_SUITE_P(EachMove, HeldFolderMoveTest, ::testing::ValuesIn(kMoves),
-                         [](const ::testing::TestParamInfo<Move>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(EachMove, HeldFolderMoveTest,
+                         ::testing::ValuesIn(e2d_test::folderMovesThatComeBack()),
+                         e2d_test::folderMoveName);
+
+/** While it lives, no descriptor is free in this process: the soft limit of descriptors is
+ *  lowered to just above the highest open one, and every free one below it is taken. Nothing
+ *  is asserted meanwhile (a failure's report may want a descriptor). */
+class NoFreeDescriptors
+{
+public:
+    NoFreeDescriptors()
+    {
+        const int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (spare < 0 || ::getrlimit(RLIMIT_NOFILE, &_old) != 0)
+            return;
+        _taken.push_back(spare);
+        int highest = spare;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error))
+            highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+        struct rlimit lower = _old;
+        lower.rlim_cur = static_cast<rlim_t>(highest) + 1;
+        if (error || lower.rlim_cur > _old.rlim_cur || ::setrlimit(RLIMIT_NOFILE, &lower) != 0)
+            return;
+        _lowered = true;
+        for (;;)
+        {
+            const int fd = ::fcntl(spare, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0)
+            {
+                _full = errno == EMFILE;
+                break;
+            }
+            _taken.push_back(fd);
+        }
+    }
+
+    ~NoFreeDescriptors() { free(); }
+
+    /** Gives every descriptor back; answers whether none was free until then. */
+    bool free()
+    {
+        for (const int fd : _taken)
+            ::close(fd);
+        _taken.clear();
+        if (_lowered)
+            ::setrlimit(RLIMIT_NOFILE, &_old);
+        _lowered = false;
+        return _full;
+    }
+
+private:
+    struct rlimit _old = {};
+    std::vector<int> _taken;
+    bool _lowered = false;
+    bool _full = false;
+};
+
+/** What a file call answered: its result and errno. */
+struct Answer
+{
+    bool done;
+    int err;
+};
+
+class NoDescriptorTest : public ::testing::TestWithParam<FolderMove>
+{
+protected:
+    TempDir home;
+    const std::string folder = home.file("velmor");
+    e2d_test::ScopedEnv data{"XDG_DATA_HOME", home.path()};
+};
+
+TEST_P(NoDescriptorTest, WithoutOneTheFolderAtThePathIsNeverReached)
+{
+    e2d_test::makeDataFolder(GetParam(), home.path());
+    FolderClaim claim;
+    ASSERT_EQ(claim.claim(folder), FolderClaim::Result::Claimed);
+    ASSERT_TRUE(e2d::writeFileAtomically(folder + "/records", std::string("mine")));
+    GetParam().away(home.path());
+    // A second game's files, where it has a folder at the path; a removed one is left missing.
+    if (fs::exists(folder))
+    {
+        fs::create_directories(folder + "/shares");
+        e2d_test::writeFile(folder + "/records", "theirs");
+        e2d_test::writeFile(folder + "/damaged", "theirs");
+    }
+    const bool wasThere = fs::exists(folder);
+    const auto theirs = treeOf(folder);
+
+    std::map<std::string, Answer> answers;
+    const auto note = [&answers](const char* call, bool done) { answers[call] = {done, errno}; };
+    NoFreeDescriptors none;
+    errno = 0;
+    note("makeFolder of the folder", e2d::makeFolder(folder));
+    note("makeFolder below it", e2d::makeFolder(folder + "/more"));
+    note("removeFile", e2d::removeFile(folder + "/records"));
+    note("removeFile below", e2d::removeFile(folder + "/shares"));
+    std::string aside;
+    int asideErr = 0;
+    note("setFileAside", e2d::setFileAside(folder + "/damaged", aside, asideErr));
+    answers["setFileAside"].err = asideErr;
+    note("writeFileAtomically", e2d::writeFileAtomically(folder + "/records", std::string("mine")));
+    note("openToAppend", e2d::openToAppend(folder + "/events.jsonl") >= 0);
+    const int reread = e2d::removeLeftoverTemporaries(folder);
+    std::string bytes;
+    const int readErr = e2d::readRegularFile(folder + "/records", bytes);
+    if (!none.free())
+        GTEST_SKIP() << "the descriptors of this process could not all be taken";
+
+    EXPECT_EQ(fs::exists(folder), wasThere) << "a removed data folder is not made again";
+    EXPECT_EQ(treeOf(folder), theirs) << "the folder now at the path is another game's";
+    for (const auto& [call, answer] : answers)
+    {
+        EXPECT_FALSE(answer.done) << call;
+        EXPECT_EQ(answer.err, EMFILE) << call << ": " << std::strerror(answer.err);
+    }
+    EXPECT_EQ(reread, 0);
+    EXPECT_EQ(readErr, EMFILE) << "not read from the folder at the path";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachMove, NoDescriptorTest, ::testing::ValuesIn(e2d_test::folderMoves()),
+                         e2d_test::folderMoveName);
+
+/** Whether every descriptor of this process that leads to the folder is closed on exec, and how
+ *  many there are. */
+std::pair<bool, int> folderDescriptorsCloseOnExec(const struct stat& folder)
+{
+    bool all = true;
+    int count = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error))
+    {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_dev != folder.st_dev || st.st_ino != folder.st_ino)
+            continue;
+        ++count;
+        const int flags = ::fcntl(fd, F_GETFD);
+        all = all && flags >= 0 && (flags & FD_CLOEXEC) != 0;
+    }
+    return {all, count};
+}
+
+struct stat s_claimedFolder;
+std::vector<std::pair<bool, int>> s_seenAtSteps;
+
+TEST(HeldFolder, ItsDescriptorsAreClosedOnExec)
+{
+    // A program the game starts (a browser for a link) must not keep the claimed folder open:
+    // it could write there after the game is gone, and a second game's claim would wait on it.
+    TempDir home;
+    const std::string folder = home.file("velmor");
+    fs::create_directory(folder);
+    FolderClaim claim;
+    ASSERT_EQ(claim.claim(folder), FolderClaim::Result::Claimed);
+    ASSERT_EQ(::stat(folder.c_str(), &s_claimedFolder), 0);
+    {
+        const e2d::HeldPath at(folder + "/records");
+        ASSERT_TRUE(at.isHeld());
+        const int flags = ::fcntl(at.dir(), F_GETFD);
+        ASSERT_GE(flags, 0);
+        EXPECT_NE(flags & FD_CLOEXEC, 0) << "the held folder's copy";
+    }
+    // And every copy a write holds while it runs.
+    s_seenAtSteps.clear();
+    e2d::setAtomicWriteObserverForTesting(
+        [](e2d::AtomicWriteStep, const std::string&) {
+            s_seenAtSteps.push_back(folderDescriptorsCloseOnExec(s_claimedFolder));
+        });
+    const bool written = e2d::writeFileAtomically(folder + "/records", std::string("mine"));
+    e2d::setAtomicWriteObserverForTesting(nullptr);
+    EXPECT_TRUE(written);
+    int most = 0;
+    for (const auto& [all, count] : s_seenAtSteps)
+    {
+        EXPECT_TRUE(all);
+        most = std::max(most, count);
+    }
+    EXPECT_GE(most, 2) << "the claim's, and the write's own while it writes";
+}
 
 TEST(HeldFolder, ARemovedDataFolderIsNotMadeAgainWhileHeld)
 {
@@ -253,7 +372,10 @@ TEST_F(UnreadableFolderTest, AWriteThatLandsIsDone)
             ASSERT_EQ(claim.claim(folder), FolderClaim::Result::Claimed);
         }
         const std::string text = held ? "second" : "first";
+        e2d_test::LogLines log;
         EXPECT_TRUE(e2d::writeFileAtomically(folder + "/records", text)) << std::strerror(errno);
+        EXPECT_EQ(log.countContaining("could not be synced"), 0)
+            << "a folder that cannot be read cannot be opened to sync: no fault";
         EXPECT_EQ(e2d_test::readFile(folder + "/records"), text);
     }
 }
