@@ -366,10 +366,10 @@ TEST_P(RefusedNewGameTest, IsSaidInOneLineThatTellsWhatAndWhy)
 // A plain file in the data folder's place is left out: the data paths then say too that the
 // folder cannot be made.
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedNewGameTest,
-                         testing::ValuesIn(saveRefusals({SaveRefusal::StoreTooLarge,
-                                                         SaveRefusal::StoreWriteFails,
-                                                         SaveRefusal::EveryWriteFails,
-                                                         SaveRefusal::ReadOnlyFolder})),
+                         testing::ValuesIn(saveRefusals({WriteRefusal::TooLarge,
+                                                         kOnlyTheRecordsFail,
+                                                         WriteRefusal::EveryWriteFails,
+                                                         WriteRefusal::ReadOnlyFolder})),
                          saveRefusalName);
 
 TEST_F(NewGameLayerTest, AfterLoadingOnlyTheNewScenesListenersAreLeft)

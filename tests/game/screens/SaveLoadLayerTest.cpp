@@ -416,10 +416,10 @@ TEST_P(RefusedSaveTest, IsSaidInOneLineThatTellsWhatAndWhy)
 // A plain file in the data folder's place is left out: the data paths then say too that the
 // folder cannot be made.
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedSaveTest,
-                         testing::ValuesIn(saveRefusals({SaveRefusal::StoreTooLarge,
-                                                         SaveRefusal::StoreWriteFails,
-                                                         SaveRefusal::EveryWriteFails,
-                                                         SaveRefusal::ReadOnlyFolder})),
+                         testing::ValuesIn(saveRefusals({WriteRefusal::TooLarge,
+                                                         kOnlyTheRecordsFail,
+                                                         WriteRefusal::EveryWriteFails,
+                                                         WriteRefusal::ReadOnlyFolder})),
                          saveRefusalName);
 
 /** The old game's layer has a pending step that would write slot 0 during the fade. */

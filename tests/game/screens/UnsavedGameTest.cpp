@@ -155,10 +155,10 @@ TEST_P(UnsavedNewGameTest, DecideSaysNoNewGameStartsAndSpendsAndWritesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedNewGameTest,
-                         testing::ValuesIn(saveRefusals({SaveRefusal::EveryWriteFails,
-                                                         SaveRefusal::PlainFileInTheFoldersPlace,
-                                                         SaveRefusal::ReadOnlyFolder,
-                                                         SaveRefusal::StoreWriteFails})),
+                         testing::ValuesIn(saveRefusals({WriteRefusal::EveryWriteFails,
+                                                         WriteRefusal::PlainFileInTheFoldersPlace,
+                                                         WriteRefusal::ReadOnlyFolder,
+                                                         kOnlyTheRecordsFail})),
                          saveRefusalName);
 
 class UnsavedContinueTest : public UnsavedGameTest, public testing::WithParamInterface<SaveRefusalCase>
@@ -491,8 +491,8 @@ TEST_P(UnsavedContinueTest, AQuestionShowsTheLineItFollowsWhileUnsavedWithoutABa
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, UnsavedContinueTest,
-                         testing::ValuesIn(saveRefusals({SaveRefusal::EveryWriteFails,
-                                                         SaveRefusal::ReadOnlyFolder})),
+                         testing::ValuesIn(saveRefusals({WriteRefusal::EveryWriteFails,
+                                                         WriteRefusal::ReadOnlyFolder})),
                          saveRefusalName);
 
 } // namespace

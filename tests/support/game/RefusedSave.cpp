@@ -1,10 +1,7 @@
 #include "support/game/RefusedSave.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "foundation/io/AtomicFile.h"
 #include "story/SaveSlots.h"
@@ -16,59 +13,17 @@ namespace e2d_test {
 bool RefusedSave::refuse(SaveRefusal refusal, const std::string& dataFolder, size_t storeBytes,
                          std::string& why, std::string& skip)
 {
-    switch (refusal)
-    {
-    case SaveRefusal::StoreTooLarge:
-        _limit.emplace(storeBytes + 10);
-        why = e2d::unwritableReason(EFBIG);
-        return true;
-    case SaveRefusal::StoreWriteFails:
-        SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::Write);
-        why = std::strerror(EIO);
-        return true;
-    case SaveRefusal::EveryWriteFails:
-        e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create);
-        why = std::strerror(EIO);
-        return true;
-    case SaveRefusal::ReadOnlyFolder:
-        _folder.emplace(dataFolder);
-        why = std::strerror(EACCES);
-        skip = _folder->why();
-        return _folder->refuses();
-    case SaveRefusal::PlainFileInTheFoldersPlace:
-    {
-        _moved = dataFolder.substr(0, dataFolder.find_last_not_of('/') + 1);
-        _aside = _moved + ".aside";
-        std::error_code error;
-        std::filesystem::rename(_moved, _aside, error);
-        if (error)
-        {
-            skip = "the data folder cannot be moved aside: " + error.message();
-            _moved.clear();
-            return false;
-        }
-        writeFile(_moved, "not a folder");
-        why = std::strerror(ENOTDIR);
-        return true;
-    }
-    }
-    return false;
+    if (refusal)
+        return _writes.refuse(*refusal, dataFolder, storeBytes, why, skip);
+    SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::Write);
+    why = std::strerror(EIO);
+    return true;
 }
 
 void RefusedSave::allow()
 {
-    _limit.reset();
-    _folder.reset();
+    _writes.allow();
     SaveSlots::setRecordsCommitFailureForTesting(e2d::AtomicWriteStep::None);
-    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
-    if (!_moved.empty())
-    {
-        std::remove(_moved.c_str());
-        std::error_code error;
-        std::filesystem::rename(_aside, _moved, error);
-        _moved.clear();
-        _aside.clear();
-    }
 }
 
 RefusedStep RefusedSave::run(SaveRefusal refusal, const GameDataHome& home, int backlogSlot,
@@ -96,10 +51,12 @@ RefusedStep RefusedSave::run(SaveRefusal refusal, const GameDataHome& home, int 
 std::vector<SaveRefusalCase> saveRefusals(std::initializer_list<SaveRefusal> refusals)
 {
     std::vector<SaveRefusalCase> rows;
-    for (const SaveRefusalCase& row : kEverySaveRefusal)
+    for (const SaveRefusal& refusal : refusals)
     {
-        if (std::find(refusals.begin(), refusals.end(), row.refusal) != refusals.end())
-            rows.push_back(row);
+        if (refusal)
+            rows.push_back({writeRefusalRow(*refusal).name, refusal});
+        else
+            rows.push_back({"StoreWriteFails", kOnlyTheRecordsFail});
     }
     return rows;
 }

@@ -10,27 +10,19 @@
 
 #include <gtest/gtest.h>
 
-#include "support/FileHelpers.h"
-#include "support/FileModesForRoot.h"
+#include "support/RefusedWrites.h"
 
 namespace e2d_test {
 
 class GameDataHome;
 
-/** The ways a data folder refuses a save, as a player's does. */
-enum class SaveRefusal
-{
-    /** The store's records would take it past the read limit (saved slots have grown it). */
-    StoreTooLarge,
-    /** The store's write fails after the backlog's worked: a disk that fills up between. */
-    StoreWriteFails,
-    /** Every write fails, the backlog's first (as on a read-only folder, whatever the user). */
-    EveryWriteFails,
-    /** A read-only data folder (as root too). */
-    ReadOnlyFolder,
-    /** A plain file where the data folder was (the folder kept aside until `allow`). */
-    PlainFileInTheFoldersPlace,
-};
+/** A way the data folder refuses a save: one of every folder's (`WriteRefusal`), or the game's
+ *  own, `kOnlyTheRecordsFail`. */
+using SaveRefusal = std::optional<WriteRefusal>;
+
+/** The store's write of the records fails after the backlog's worked: a disk that fills up
+ *  between. */
+inline constexpr SaveRefusal kOnlyTheRecordsFail = std::nullopt;
 
 /** What a step said while the data folder refused its save (`RefusedSave::run`). */
 struct RefusedStep
@@ -55,10 +47,10 @@ public:
     RefusedSave(const RefusedSave&) = delete;
     RefusedSave& operator=(const RefusedSave&) = delete;
 
-    /** Refuses from now on. `storeBytes` is the store file's size now: a limit just above it
-     *  refuses a store that grows (and holds for every read, so what the step needs is read
-     *  before). `why` gets the reason the log line gives after the refused file's path and
-     *  ": ". False, with the reason in `skip`, where this host cannot refuse so. */
+    /** Refuses from now on. `storeBytes` is the store file's size now: `TooLarge` refuses a
+     *  store that grows past it (`RefusedWrites::refuse`). `why` gets the reason the log line
+     *  gives after the refused file's path and ": ". False, with the reason in `skip`, where
+     *  this host cannot refuse so. */
     bool refuse(SaveRefusal refusal, const std::string& dataFolder, size_t storeBytes,
                 std::string& why, std::string& skip);
     void allow();
@@ -71,15 +63,11 @@ public:
     /** Whether the refusal leaves the backlog written and the store (its records) refused. */
     static bool refusesTheRecords(SaveRefusal refusal)
     {
-        return refusal == SaveRefusal::StoreTooLarge || refusal == SaveRefusal::StoreWriteFails;
+        return refusal == kOnlyTheRecordsFail || refusal == WriteRefusal::TooLarge;
     }
 
 private:
-    std::optional<ScopedReadLimit> _limit;
-    std::optional<ReadOnlyFolder> _folder;
-    /** The data folder (no trailing slash) and where it is kept while a file takes its place. */
-    std::string _moved;
-    std::string _aside;
+    RefusedWrites _writes;
 };
 
 /** A row of a table of refused saves: the refusal and its name in test names. */
@@ -94,16 +82,8 @@ inline void PrintTo(const SaveRefusalCase& c, std::ostream* os)
     *os << c.name;
 }
 
-/** Every refusal, a row each, for `testing::ValuesIn`. */
-inline const SaveRefusalCase kEverySaveRefusal[] = {
-    {"StoreTooLarge", SaveRefusal::StoreTooLarge},
-    {"StoreWriteFails", SaveRefusal::StoreWriteFails},
-    {"EveryWriteFails", SaveRefusal::EveryWriteFails},
-    {"ReadOnlyFolder", SaveRefusal::ReadOnlyFolder},
-    {"PlainFileInTheFoldersPlace", SaveRefusal::PlainFileInTheFoldersPlace},
-};
-
-/** The rows of those refusals, in the table's order, for `testing::ValuesIn`. */
+/** The rows of those refusals, in the order given, for `testing::ValuesIn`: every folder's way
+ *  named as in `kEveryWriteRefusal`, the game's own "StoreWriteFails". */
 std::vector<SaveRefusalCase> saveRefusals(std::initializer_list<SaveRefusal> refusals);
 
 /** A row's name, for the test's name. */

@@ -32,9 +32,11 @@
 #include "support/FileHelpers.h"
 #include "support/FileModesForRoot.h"
 #include "support/LocaleGuard.h"
+#include "support/RefusedWrites.h"
 #include "support/TempDir.h"
 
 using e2d::AtomicWriteStep;
+using e2d_test::WriteRefusal;
 using e2d::UserDefault;
 using e2d::Value;
 using e2d::ValueMap;
@@ -1286,68 +1288,22 @@ TEST_F(UserDefaultTest, ALaterElementOfTheSameNameMovesOverAfterTheFirst)
     EXPECT_EQ(legacyElements(legacyPath()), Names{"a"});
 }
 
-// The store's write fails as a player's does: refused for its size (the store grown to the read
-// limit), a failing write (a full disk), or a read-only data folder.
-enum class StoreRefusal
+// The store's write fails as a player's does (`RefusedWrites`): refused for its size (the store
+// grown to the read limit), every write failing at its start, or a read-only data folder. A
+// plain file in the data folder's place is left out: the store could not be read back either.
+const std::vector<e2d_test::WriteRefusalCase> kStoreRefusals = e2d_test::writeRefusals(
+    {WriteRefusal::TooLarge, WriteRefusal::EveryWriteFails, WriteRefusal::ReadOnlyFolder});
+
+/** Makes the store's writes fail as `refusal` says while `refused` lives, a store grown by a key
+ *  past its size now included; false, with the reason in `skip`, where this host cannot. */
+bool refuseTheStore(e2d_test::RefusedWrites& refused, WriteRefusal refusal, size_t storeBytes,
+                    std::string& skip)
 {
-    TooLarge,
-    FailingWrite,
-    ReadOnlyFolder,
-};
-
-struct StoreRefusalCase
-{
-    const char* name;
-    StoreRefusal refusal;
-};
-
-/** Makes the store's writes fail as the case says for its lifetime, once `start` answered true
- *  (false, with the reason, where this host cannot). The legacy file stays writable. */
-class RefusedStore
-{
-public:
-    explicit RefusedStore(StoreRefusal refusal) : _refusal(refusal) {}
-    ~RefusedStore() { stop(); }
-
-    /** `storeSize`: the bytes of the store file now; a store grown by a key goes past it. */
-    bool start(size_t storeSize, std::string& why)
-    {
-        switch (_refusal)
-        {
-        case StoreRefusal::TooLarge:
-            _limit.emplace(storeSize + 10);
-            return true;
-        case StoreRefusal::FailingWrite:
-            e2d::setAtomicWriteFailureForTesting(AtomicWriteStep::Write);
-            return true;
-        case StoreRefusal::ReadOnlyFolder:
-            _folder.emplace(e2d::xdg::dataDirectory());
-            why = _folder->why();
-            return _folder->refuses();
-        }
-        return false;
-    }
-
-    void stop()
-    {
-        _limit.reset();
-        _folder.reset();
-        e2d::setAtomicWriteFailureForTesting(AtomicWriteStep::None);
-    }
-
-private:
-    StoreRefusal _refusal;
-    std::optional<e2d_test::ScopedReadLimit> _limit;
-    std::optional<e2d_test::ReadOnlyFolder> _folder;
-};
-
-/** Its row in test names and messages. */
-void PrintTo(const StoreRefusalCase& c, std::ostream* os)
-{
-    *os << c.name;
+    std::string why;
+    return refused.refuse(refusal, e2d::xdg::dataDirectory(), storeBytes, why, skip);
 }
 
-class UserDefaultRefusedTest : public UserDefaultTest, public testing::WithParamInterface<StoreRefusalCase>
+class UserDefaultRefusedTest : public UserDefaultTest, public testing::WithParamInterface<e2d_test::WriteRefusalCase>
 {
 };
 
@@ -1368,10 +1324,10 @@ TEST_P(UserDefaultRefusedTest, AKeyTakenOverStaysInTheLegacyFileUntilTheStoreHol
     const std::string legacy = "<userDefaultRoot><" + level + ">5</" + level + "><kept>1</kept><" +
                                volume + ">2</" + volume + "></userDefaultRoot>";
     writeFile(legacyPath(), legacy);
-    RefusedStore refused(GetParam().refusal);
-    std::string why;
-    if (!refused.start(readFile(storePath()).size(), why))
-        GTEST_SKIP() << why;
+    e2d_test::RefusedWrites refused;
+    std::string skip;
+    if (!refuseTheStore(refused, GetParam().refusal, readFile(storePath()).size(), skip))
+        GTEST_SKIP() << skip;
 
     s_writesBegun = 0;
     s_writesBegunTo.clear();
@@ -1400,7 +1356,7 @@ TEST_P(UserDefaultRefusedTest, AKeyTakenOverStaysInTheLegacyFileUntilTheStoreHol
 
     // The store writes again at the player's next change: every key leaves the legacy file in
     // one rewrite, and the store holds them.
-    refused.stop();
+    refused.allow();
     s_writesBegunTo.clear();
     store()->setIntegerForKey(volume.c_str(), 3);
     store()->flush();
@@ -1418,14 +1374,8 @@ TEST_P(UserDefaultRefusedTest, AKeyTakenOverStaysInTheLegacyFileUntilTheStoreHol
     EXPECT_EQ(legacyElements(legacyPath()), std::nullopt) << "every key has left it";
 }
 
-const StoreRefusalCase kStoreRefusals[] = {
-    {"TooLarge", StoreRefusal::TooLarge},
-    {"FailingWrite", StoreRefusal::FailingWrite},
-    {"ReadOnlyFolder", StoreRefusal::ReadOnlyFolder},
-};
-
 INSTANTIATE_TEST_SUITE_P(Refusals, UserDefaultRefusedTest, testing::ValuesIn(kStoreRefusals),
-                         [](const testing::TestParamInfo<StoreRefusalCase>& info) { return info.param.name; });
+                         e2d_test::writeRefusalName);
 
 /** The path at whose rewrite `dieAtTheLegacyRewrite` ends the process. */
 std::string s_dieAt;
@@ -1452,7 +1402,7 @@ TEST_F(UserDefaultTest, TheLegacyFileNeverTakesProgressBack)
     struct Hold
     {
         std::optional<e2d_test::ReadOnlyFolder> cache;
-        std::optional<RefusedStore> store;
+        e2d_test::RefusedWrites store;
     };
     struct Case
     {
@@ -1510,15 +1460,14 @@ TEST_F(UserDefaultTest, TheLegacyFileNeverTakesProgressBack)
          },
          20},
     };
-    for (const StoreRefusalCase& refusal : kStoreRefusals)
+    for (const e2d_test::WriteRefusalCase& refusal : kStoreRefusals)
         cases.push_back(
             {std::string("undoing batch refused: ") + refusal.name,
              [&, refusal](Hold& hold) -> std::string {
                  EXPECT_EQ(store()->getIntegerForKey("kept", 0), 1) << "read before the refusal";
-                 hold.store.emplace(refusal.refusal);
-                 std::string why;
-                 if (!hold.store->start(readFile(storePath()).size(), why))
-                     return why;
+                 std::string skip;
+                 if (!refuseTheStore(hold.store, refusal.refusal, readFile(storePath()).size(), skip))
+                     return skip;
                  CaptureStderr();
                  {
                      UserDefault::Batch batch(UserDefault::Batch::OnFailure::Undo);
@@ -1565,7 +1514,7 @@ TEST_F(UserDefaultTest, TheLegacyFileNeverTakesProgressBack)
             GetCapturedStderr();
 
             hold.cache.reset();
-            hold.store.reset();
+            hold.store.allow();
             EXPECT_EQ(readProgress(), expected) << "once the way is lifted";
             store()->flush();
             EXPECT_EQ(storedOnDisk("conversation"), "INTEGER:" + std::to_string(c.conversation));
@@ -1575,7 +1524,7 @@ TEST_F(UserDefaultTest, TheLegacyFileNeverTakesProgressBack)
         }
 
         hold.cache.reset();
-        hold.store.reset();
+        hold.store.allow();
         UserDefault::destroyInstance();
         ::unlink(storePath().c_str());
         ::unlink(legacyPath().c_str());
