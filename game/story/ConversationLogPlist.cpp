@@ -10,6 +10,7 @@
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/base/Log.h"
 #include "foundation/base/StringUtils.h"
@@ -621,12 +622,18 @@ e2d::__Dictionary* PlistRoot::newRoot(const std::string& stamp)
 std::string PlistRoot::newStamp()
 {
     // A count, so that two stamps of one process differ; random bits, so that those of two runs
-    // (or two processes on one folder) differ all but surely.
-    static std::mt19937_64 bits(std::random_device{}() ^
-                                static_cast<std::uint64_t>(std::chrono::steady_clock::now()
-                                                               .time_since_epoch()
-                                                               .count()));
+    // (or two processes on one folder) differ all but surely. A process forked from this one
+    // starts with the same bits: it draws new ones, so that its stamps are its own too.
+    static std::mt19937_64 bits;
+    static pid_t seededFor = 0;
     static std::uint64_t count = 0;
+    if (seededFor != ::getpid())
+    {
+        seededFor = ::getpid();
+        bits.seed(std::random_device{}() ^
+                  static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                  (static_cast<std::uint64_t>(seededFor) << 32));
+    }
     char text[40];
     std::snprintf(text, sizeof(text), "%016llx%llx", static_cast<unsigned long long>(bits()),
                   static_cast<unsigned long long>(++count));

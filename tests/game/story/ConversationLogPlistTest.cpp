@@ -5,6 +5,8 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "StoryTestSupport.h"
@@ -611,6 +613,35 @@ TEST_F(ConversationLogPlistTest, StampsDifferAndTextsCarryTheirs)
     EXPECT_EQ(e2d::plist::readMap(stamped.data(), stamped.size()).at("STAMP").asString(), b);
     EXPECT_EQ(log->getText(""), log->getText()) << "no stamp: the key is left out";
     log->release();
+}
+
+TEST_F(ConversationLogPlistTest, AForkedProcessDrawsStampsOfItsOwn)
+{
+    // The kill tests fork the game: a child that drew the parent's next stamp would name a
+    // backlog of another process as its records' own.
+    PlistRoot::newStamp();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const std::string stamp = PlistRoot::newStamp();
+        const ssize_t written = ::write(pipeFds[1], stamp.data(), stamp.size());
+        ::_exit(written == static_cast<ssize_t>(stamp.size()) ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string childStamp;
+    char buffer[64];
+    ssize_t got;
+    while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        childStamp.append(buffer, static_cast<size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(childStamp.empty());
+    EXPECT_NE(childStamp, PlistRoot::newStamp());
 }
 
 TEST_F(ConversationLogPlistTest, AFolderInTheFilesPlaceIsSetAsideToo)
