@@ -283,25 +283,22 @@ FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
             return Result::Failed;
         }
     }
+    // A readable folder is decided by its lock alone: its socket is bound when free, so that
+    // the folder made unreadable meanwhile stays claimed, but any local user may bind a name,
+    // and one held elsewhere must not keep a game from a folder it can lock.
     const int socketFd = bindFolderSocket(st);
-    if (socketFd < 0)
+    if (socketFd < 0 && unreadable)
     {
         const int err = errno;
+        ::close(fd);
         if (err == EADDRINUSE)
         {
-            // Claimed by a process that could not lock the folder (it was unreadable then) or
-            // cannot now: it holds the folder as well.
-            ::close(fd);
             _holder = socketHolder(st);
             return Result::HeldElsewhere;
         }
-        if (unreadable)
-        {
-            // The socket was all the claim could rest on.
-            ::close(fd);
-            _error = err;
-            return Result::Failed;
-        }
+        // The socket was all the claim could rest on.
+        _error = err;
+        return Result::Failed;
     }
     bool oldHeld = false;
     struct stat oldSt;

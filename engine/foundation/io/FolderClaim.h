@@ -12,14 +12,17 @@ namespace e2d {
  * the folder takes part in it, so nothing planted there, removed or put in a file's place can let
  * a second claim in or keep the first from being made. It rests on two marks the kernel ends
  * with the process however it ends (a kill -9 included), so a claim is never left behind:
- * - an advisory exclusive lock (flock) on the folder itself, opened read-only as a folder;
+ * - an advisory exclusive lock (flock) on the folder itself, opened read-only as a folder: it
+ *   decides for a folder the process can read;
  * - a listening Unix socket in the abstract namespace, named after the folder's identity (its
- *   device and inode numbers), which only one process at a time can bind. It claims a folder
- *   its user may write but not read (mode 0300), which cannot be opened to be locked, and it
- *   keeps a folder claimed whose mode changes between two claims. Abstract names are separate
- *   per network namespace: two processes in different network namespaces see only each other's
- *   lock, so there an unreadable folder is not guarded. Where the socket cannot be made, a
- *   readable folder rests on its lock alone and an unreadable one cannot be claimed.
+ *   device and inode numbers), which only one process at a time can bind: it decides for a
+ *   folder its user may write but not read (mode 0300), which cannot be opened to be locked.
+ *   A readable folder's claim binds it too when it is free, so that the folder stays claimed
+ *   if it is made unreadable meanwhile; but there a name held elsewhere refuses nothing, since
+ *   any local user may bind one. Abstract names are separate per network namespace: two
+ *   processes in different network namespaces do not see each other's socket, so an
+ *   unreadable folder is not guarded between them. Where the socket cannot be made, an
+ *   unreadable folder cannot be claimed.
  * A link to the folder is followed: the process reaches the files it writes through that same
  * link, so the claim is on the folder they are in. Both are made close-on-exec, so a program the
  * process starts never inherits them.

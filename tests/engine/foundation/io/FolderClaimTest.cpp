@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,7 +22,9 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -790,10 +793,6 @@ TEST(FolderClaim, AnUnreadableFolderRunsOneClaimWhateverItsLockFileIsOrBecomes)
          [](const std::string& folder, const std::string& lock) {
              return ::unlink(lock.c_str()) == 0 && ::chmod(folder.c_str(), 0300) == 0;
          }},
-        {"made readable while held", 0300, nothing,
-         [](const std::string& folder, const std::string& lock) {
-             return ::unlink(lock.c_str()) == 0 && ::chmod(folder.c_str(), 0700) == 0;
-         }},
     };
     for (const auto& c : cases)
     {
@@ -830,6 +829,41 @@ TEST(FolderClaim, AnUnreadableFolderRunsOneClaimWhateverItsLockFileIsOrBecomes)
             EXPECT_EQ(kindAt(lock), planted);
         }
         EXPECT_EQ(kindAt(folder.path() + "/elsewhere"), "nothing");
+    }
+}
+
+TEST(FolderClaim, ASocketNamedAfterTheFolderByAnyoneElseRefusesOnlyAnUnreadableFolder)
+{
+    // Any local user may bind the name a claim binds: a folder that can be locked is decided by
+    // its lock, and only a folder that cannot be is kept by the name.
+    e2d_test::FileModesForRoot modes;
+    if (!modes.holds())
+        GTEST_SKIP() << modes.why();
+    for (const mode_t mode : kFolderModes)
+    {
+        SCOPED_TRACE("folder mode " + octal(mode));
+        TempDir dir;
+        const FolderAtMode folder(dir, mode);
+        if (!folder.why().empty())
+            GTEST_SKIP() << folder.why();
+        struct stat st;
+        ASSERT_EQ(::stat(folder.path().c_str(), &st), 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const int n = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
+                                    "e2d-folder-claim:%llu:%llu",
+                                    static_cast<unsigned long long>(st.st_dev),
+                                    static_cast<unsigned long long>(st.st_ino));
+        const int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(squatter, 0);
+        ASSERT_EQ(::bind(squatter, reinterpret_cast<const sockaddr*>(&address),
+                         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n)),
+                  0)
+            << std::strerror(errno);
+        EXPECT_EQ(probe(folder.path()), (mode & S_IRUSR) != 0 ? Result::Claimed
+                                                              : Result::HeldElsewhere);
+        ::close(squatter);
+        EXPECT_EQ(probe(folder.path()), Result::Claimed);
     }
 }
 
