@@ -102,11 +102,9 @@ sockaddr_un socketAddress(const struct stat& st, socklen_t* length)
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     // sun_path[0] stays 0: an abstract name, which no file in any folder stands for.
-    const int n = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
-                                "e2d-folder-claim:%llu:%llu",
-                                static_cast<unsigned long long>(st.st_dev),
-                                static_cast<unsigned long long>(st.st_ino));
-    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+    const std::string name = folderSocketName(st.st_dev, st.st_ino);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     return address;
 }
 
@@ -152,6 +150,13 @@ pid_t socketHolder(const struct stat& st)
 }
 
 } // namespace
+
+std::string folderSocketName(dev_t device, ino_t inode)
+{
+    // Well within sun_path's 107 bytes.
+    return "e2d-folder-claim:" + std::to_string(static_cast<unsigned long long>(device)) + ":" +
+           std::to_string(static_cast<unsigned long long>(inode));
+}
 
 bool procTextsSayEnding(const std::string& stat, const std::string& status)
 {

@@ -106,6 +106,10 @@ private:
     pid_t _holder = 0;
 };
 
+/** The name a claim binds in the abstract namespace for the folder of that identity (without
+ *  the leading NUL byte that makes it abstract). */
+std::string folderSocketName(dev_t device, ino_t inode);
+
 /**
  * Whether the process is ending, so that what it holds will be let go without anyone's help: it
  * is gone, a zombie or dead (state Z or X), exiting (PF_EXITING) or has a SIGKILL pending. A pid

@@ -199,8 +199,27 @@ private:
     std::string _why;
 };
 
-/** The folder modes a claim is made on: readable, and writable but not readable. */
-constexpr mode_t kFolderModes[] = {0700, 0300};
+/**
+ * Runs `body` on a fresh folder at each mode a claim meets: readable (0700), and writable but
+ * not readable (0300), with file modes holding for root too. Skips where they do not hold.
+ */
+void onEachFolderMode(const std::function<void(const std::string& folder, mode_t mode)>& body)
+{
+    e2d_test::FileModesForRoot modes;
+    if (!modes.holds())
+        GTEST_SKIP() << modes.why();
+    for (const mode_t mode : {0700, 0300})
+    {
+        SCOPED_TRACE("folder mode " + octal(mode));
+        TempDir dir;
+        const FolderAtMode folder(dir, mode);
+        if (!folder.why().empty())
+            GTEST_SKIP() << folder.why();
+        body(folder.path(), mode);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
 
 /**
  * A claim whose holder is ending while the claim lives on: a child claims the folder, hands its
@@ -586,20 +605,11 @@ TEST(FolderClaim, AHolderThatLetsGoWhileTheClaimWaitsIsFollowed)
 
 TEST(FolderClaim, ALiveHolderIsRefusedWhenThePatienceIsSpent)
 {
-    e2d_test::FileModesForRoot modes;
-    if (!modes.holds())
-        GTEST_SKIP() << modes.why();
-    for (const mode_t mode : kFolderModes)
-    {
+    onEachFolderMode([](const std::string& folder, mode_t) {
         for (const bool stopped : {false, true})
         {
-            SCOPED_TRACE("folder mode " + octal(mode) +
-                         (stopped ? ", a stopped holder" : ", a sleeping holder"));
-            TempDir dir;
-            const FolderAtMode folder(dir, mode);
-            if (!folder.why().empty())
-                GTEST_SKIP() << folder.why();
-            ClaimingChild holder = holderOf(folder.path());
+            SCOPED_TRACE(stopped ? "a stopped holder" : "a sleeping holder");
+            ClaimingChild holder = holderOf(folder);
             ASSERT_TRUE(holder.claimed());
             int status = 0;
             if (stopped)
@@ -623,7 +633,7 @@ TEST(FolderClaim, ALiveHolderIsRefusedWhenThePatienceIsSpent)
             };
             FolderClaim claim;
             Result result = Result::Failed;
-            EXPECT_NO_THROW(result = claim.claim(folder.path(), patience)) << "the wait ends";
+            EXPECT_NO_THROW(result = claim.claim(folder, patience)) << "the wait ends";
             EXPECT_EQ(result, Result::HeldElsewhere);
             EXPECT_FALSE(claim.isHeld());
             EXPECT_EQ(claim.error(), 0);
@@ -635,27 +645,18 @@ TEST(FolderClaim, ALiveHolderIsRefusedWhenThePatienceIsSpent)
             pauses = 0;
             paused = milliseconds(0);
             patience.total = milliseconds(0);
-            EXPECT_EQ(claim.claim(folder.path(), patience), Result::HeldElsewhere);
+            EXPECT_EQ(claim.claim(folder, patience), Result::HeldElsewhere);
             EXPECT_EQ(pauses, 0);
         }
-    }
+    });
 }
 
 TEST(FolderClaim, AHolderThatIsEndingIsWaitedForWhileItEnds)
 {
-    e2d_test::FileModesForRoot modes;
-    if (!modes.holds())
-        GTEST_SKIP() << modes.why();
-    for (const mode_t mode : kFolderModes)
-    {
-        SCOPED_TRACE("folder mode " + octal(mode));
-        TempDir dir;
-        const FolderAtMode folder(dir, mode);
-        if (!folder.why().empty())
-            GTEST_SKIP() << folder.why();
-        EndingHolder holder(folder.path());
+    onEachFolderMode([](const std::string& folder, mode_t) {
+        EndingHolder holder(folder);
         ASSERT_TRUE(holder.ready());
-        ASSERT_EQ(probe(folder.path()), Result::HeldElsewhere) << "the grandchild keeps the claim";
+        ASSERT_EQ(probe(folder), Result::HeldElsewhere) << "the grandchild keeps the claim";
         ASSERT_TRUE(e2d::processIsEnding(holder.claimer()));
 
         // No patience for a live holder, yet the ending one is waited for, up to the bound
@@ -668,7 +669,7 @@ TEST(FolderClaim, AHolderThatIsEndingIsWaitedForWhileItEnds)
         counted.step = milliseconds(40);
         counted.pause = [&](milliseconds step) { paused += step; };
         FolderClaim claim;
-        EXPECT_EQ(claim.claim(folder.path(), counted), Result::HeldElsewhere);
+        EXPECT_EQ(claim.claim(folder, counted), Result::HeldElsewhere);
         EXPECT_EQ(paused.count(), counted.ending.count());
         EXPECT_EQ(log->countContaining("which is ending"), 1) << log->joined();
         log.reset();
@@ -684,9 +685,9 @@ TEST(FolderClaim, AHolderThatIsEndingIsWaitedForWhileItEnds)
                 holder.letGo();
             std::this_thread::sleep_for(step);
         };
-        EXPECT_EQ(claim.claim(folder.path(), patience), Result::Claimed);
+        EXPECT_EQ(claim.claim(folder, patience), Result::Claimed);
         EXPECT_GE(pauses, 3);
-    }
+    });
 }
 
 TEST(FolderClaim, AProcessIsEndingByItsStateItsFlagsOrAPendingKill)
@@ -836,35 +837,23 @@ TEST(FolderClaim, ASocketNamedAfterTheFolderByAnyoneElseRefusesOnlyAnUnreadableF
 {
     // Any local user may bind the name a claim binds: a folder that can be locked is decided by
     // its lock, and only a folder that cannot be is kept by the name.
-    e2d_test::FileModesForRoot modes;
-    if (!modes.holds())
-        GTEST_SKIP() << modes.why();
-    for (const mode_t mode : kFolderModes)
-    {
-        SCOPED_TRACE("folder mode " + octal(mode));
-        TempDir dir;
-        const FolderAtMode folder(dir, mode);
-        if (!folder.why().empty())
-            GTEST_SKIP() << folder.why();
+    onEachFolderMode([](const std::string& folder, mode_t mode) {
         struct stat st;
-        ASSERT_EQ(::stat(folder.path().c_str(), &st), 0);
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        const std::string name = e2d::folderSocketName(st.st_dev, st.st_ino);
         sockaddr_un address = {};
         address.sun_family = AF_UNIX;
-        const int n = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
-                                    "e2d-folder-claim:%llu:%llu",
-                                    static_cast<unsigned long long>(st.st_dev),
-                                    static_cast<unsigned long long>(st.st_ino));
+        name.copy(address.sun_path + 1, sizeof address.sun_path - 1);
         const int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(squatter, 0);
-        ASSERT_EQ(::bind(squatter, reinterpret_cast<const sockaddr*>(&address),
-                         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n)),
-                  0)
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        ASSERT_EQ(::bind(squatter, reinterpret_cast<const sockaddr*>(&address), length), 0)
             << std::strerror(errno);
-        EXPECT_EQ(probe(folder.path()), (mode & S_IRUSR) != 0 ? Result::Claimed
+        EXPECT_EQ(probe(folder), (mode & S_IRUSR) != 0 ? Result::Claimed
                                                               : Result::HeldElsewhere);
         ::close(squatter);
-        EXPECT_EQ(probe(folder.path()), Result::Claimed);
-    }
+        EXPECT_EQ(probe(folder), Result::Claimed);
+    });
 }
 
 TEST(FolderClaim, AClaimRightAfterItsHolderIsKilledIsMade)
