@@ -225,18 +225,27 @@ FolderClaim::Result FolderClaim::claim(const std::string& folder, const Patience
     const std::chrono::milliseconds step = std::max(patience.step, std::chrono::milliseconds(1));
     std::chrono::milliseconds waited{0};
     bool told = false;
+    const auto isEnding = [&](pid_t pid) {
+        return patience.judge ? patience.judge(pid) : processIsEnding(pid);
+    };
     for (;;)
     {
-        const Result result = tryOnce(folder);
+        Result result = tryOnce(folder);
         if (result != Result::HeldElsewhere)
             return result;
         std::chrono::milliseconds limit = patience.total;
         if (waited >= patience.total)
         {
             // A holder that is ending lets go once the kernel has torn it down, however long
-            // that takes; only a live one is refused now.
-            if (!processIsEnding(_holder))
-                return result;
+            // that takes; only a live one is refused now. The holder is looked up after the
+            // try, so one that let go in between is not found (and taken for live): the folder
+            // is tried once more before the refusal.
+            if (!isEnding(_holder))
+            {
+                result = tryOnce(folder);
+                if (result != Result::HeldElsewhere || !isEnding(_holder))
+                    return result;
+            }
             limit = patience.total + patience.ending;
             if (waited >= limit)
                 return result;

@@ -72,6 +72,9 @@ public:
         std::chrono::milliseconds step{25};
         /** Pauses the claim for the given time; the calling thread sleeps when empty. */
         std::function<void(std::chrono::milliseconds)> pause;
+        /** Whether the holder (its pid, 0 when unknown) is ending; `processIsEnding` when
+         *  empty. */
+        std::function<bool(pid_t)> judge;
     };
 
     FolderClaim() = default;

@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "support/FileModesForRoot.h"
 #include "support/HangGuard.h"
@@ -687,6 +688,29 @@ TEST(FolderClaim, AHolderThatIsEndingIsWaitedForWhileItEnds)
         };
         EXPECT_EQ(claim.claim(folder, patience), Result::Claimed);
         EXPECT_GE(pauses, 3);
+    });
+}
+
+TEST(FolderClaim, TheHolderIsNamedAndOneThatLetsGoAsItIsJudgedIsNotRefused)
+{
+    onEachFolderMode([](const std::string& folder, mode_t) {
+        ClaimingChild holder = holderOf(folder);
+        ASSERT_TRUE(holder.claimed());
+        const pid_t holderPid = holder.pid();
+        // The holder ends between the try that found the folder held and the verdict on it,
+        // which then sees a live holder (or none).
+        std::vector<pid_t> judged;
+        FolderClaim::Patience patience = atOnce();
+        patience.judge = [&](pid_t pid) {
+            judged.push_back(pid);
+            if (judged.size() == 1)
+                holder.kill();
+            return false;
+        };
+        FolderClaim claim;
+        EXPECT_EQ(claim.claim(folder, patience), Result::Claimed);
+        ASSERT_FALSE(judged.empty());
+        EXPECT_EQ(judged[0], holderPid) << "the holder found is the one that claimed";
     });
 }
 
