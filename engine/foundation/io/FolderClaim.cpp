@@ -297,10 +297,9 @@ FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
             return Result::Failed;
         }
     }
-    // A readable folder is decided by its lock alone: its socket is bound when free, so that
-    // the folder made unreadable meanwhile stays claimed, but any local user may bind a name,
-    // and one held elsewhere must not keep a game from a folder it can lock.
-    const int socketFd = bindFolderSocket(st);
+    // A readable folder is decided by its lock alone: any local user may bind a name, and one
+    // held elsewhere must not keep a game from a folder it can lock.
+    const int socketFd = unreadable ? bindFolderSocket(st) : -1;
     if (socketFd < 0 && unreadable)
     {
         const int err = errno;

@@ -17,9 +17,8 @@ namespace e2d {
  * - a listening Unix socket in the abstract namespace, named after the folder's identity (its
  *   device and inode numbers), which only one process at a time can bind: it decides for a
  *   folder its user may write but not read (mode 0300), which cannot be opened to be locked.
- *   A readable folder's claim binds it too when it is free, so that the folder stays claimed
- *   if it is made unreadable meanwhile; but there a name held elsewhere refuses nothing, since
- *   any local user may bind one. Abstract names are separate per network namespace: two
+ *   A readable folder's claim neither binds nor heeds it, since any local user may bind a
+ *   name. Abstract names are separate per network namespace: two
  *   processes in different network namespaces do not see each other's socket, so an
  *   unreadable folder is not guarded between them. Where the socket cannot be made, an
  *   unreadable folder cannot be claimed.

@@ -785,39 +785,32 @@ TEST(FolderClaim, AnUnreadableFolderRunsOneClaimWhateverItsLockFileIsOrBecomes)
     const struct
     {
         const char* name;
-        /** The folder's mode at the first claim. */
-        mode_t mode;
         /** Done before the first claim, in the folder at 0700. */
         Change before;
         /** Done while the first claim is held. */
         Change whileHeld;
     } cases[] = {
-        {"nothing done", 0300, nothing, nothing},
-        {"the lock file removed while held", 0300, nothing,
+        {"nothing done", nothing, nothing},
+        {"the lock file removed while held", nothing,
          [](const std::string&, const std::string& lock) { return ::unlink(lock.c_str()) == 0; }},
-        {"a folder", 0300,
+        {"a folder",
          [](const std::string&, const std::string& lock) { return ::mkdir(lock.c_str(), 0700) == 0; },
          nothing},
-        {"a FIFO", 0300,
+        {"a FIFO",
          [](const std::string&, const std::string& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; },
          nothing},
-        {"a link to elsewhere", 0300,
+        {"a link to elsewhere",
          [](const std::string& folder, const std::string& lock) {
              return ::symlink((folder + "/elsewhere").c_str(), lock.c_str()) == 0;
          },
          nothing},
-        {"a file of mode 000", 0300,
+        {"a file of mode 000",
          [](const std::string&, const std::string& lock) {
              const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
              ::close(fd);
              return fd >= 0;
          },
          nothing},
-        // The folder's mode changes between the two claims, and the lock file goes.
-        {"made unreadable while held", 0700, nothing,
-         [](const std::string& folder, const std::string& lock) {
-             return ::unlink(lock.c_str()) == 0 && ::chmod(folder.c_str(), 0300) == 0;
-         }},
     };
     for (const auto& c : cases)
     {
@@ -827,10 +820,10 @@ TEST(FolderClaim, AnUnreadableFolderRunsOneClaimWhateverItsLockFileIsOrBecomes)
         const std::string lock = lockPath(folder.path());
         ASSERT_TRUE(c.before(folder.path(), lock));
         const std::string planted = kindAt(lock);
-        ASSERT_EQ(::chmod(folder.path().c_str(), c.mode), 0);
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0300), 0);
         const int readable = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::close(readable);
-        if (c.mode == 0300 && readable >= 0)
+        if (readable >= 0)
             GTEST_SKIP() << "a folder of mode 0300 is read by this user";
 
         // The first claim is made, the second refused while it lasts, and the folder is free
