@@ -166,8 +166,10 @@ int AppController::main(int argc, char** argv)
 
     // Two games on one data folder would each write their own copy of the store over the
     // other's: the folder is claimed before anything in it is read or written, and a second
-    // game leaves it untouched. A game killed just before still holds it for a moment: the
-    // claim waits that out, so a restart right after a kill runs.
+    // game leaves it untouched. A game killed just before still holds it until the kernel has
+    // torn it down, which on a busy machine takes a while: the claim waits for as long as its
+    // holder is ending (a live one is refused after a moment), so a restart right after a kill
+    // runs.
     const std::string dataFolder = e2d::xdg::dataDirectory();
     e2d::FolderClaim claim;
     switch (claim.claim(dataFolder))

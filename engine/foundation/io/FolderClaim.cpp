@@ -1,12 +1,23 @@
 #include "foundation/io/FolderClaim.h"
 
+#include "foundation/base/Log.h"
+#include "foundation/io/AtomicFile.h"
 #include "foundation/io/HeldFolder.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,9 +40,9 @@ int lockAtOnce(int fd)
 /**
  * The lock file `name` below the folder, opened and locked as earlier versions did: its
  * descriptor, or -1 when it plays no part (with `*held` set when another process holds its lock,
- * and errno telling why it could not be used otherwise).
+ * and `*st` telling which file that is; errno telling why it could not be used otherwise).
  */
-int lockOldFile(int folder, const char* name, bool* held)
+int lockOldFile(int folder, const char* name, bool* held, struct stat* st)
 {
     *held = false;
     // Read-only is enough for a lock. Not following a link keeps a planted one from pointing
@@ -40,8 +51,7 @@ int lockOldFile(int folder, const char* name, bool* held)
                             0600);
     if (fd < 0)
         return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode))
     {
         ::close(fd);
         errno = EINVAL;
@@ -58,7 +68,142 @@ int lockOldFile(int folder, const char* name, bool* held)
     return fd;
 }
 
+/** The pid that holds the flock of the file (by its device and inode), as /proc/locks lists
+ *  it; 0 when none is listed or the list cannot be read. */
+pid_t flockHolder(const struct stat& st)
+{
+    std::string locks;
+    if (readRegularFile("/proc/locks", locks) != 0)
+        return 0;
+    std::istringstream lines(locks);
+    std::string line;
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line has "->" after the
+    // number and holds nothing.
+    while (std::getline(lines, line))
+    {
+        char kind[16] = {};
+        long pid = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major,
+                        &minor, &inode) == 5 &&
+            std::strcmp(kind, "FLOCK") == 0 && major == ::major(st.st_dev) &&
+            minor == ::minor(st.st_dev) && inode == st.st_ino)
+            return pid > 0 ? static_cast<pid_t>(pid) : 0;
+    }
+    return 0;
+}
+
+/** The folder's name in the abstract namespace: its identity, so that every path to it (a link
+ *  included) names the same socket. */
+sockaddr_un socketAddress(const struct stat& st, socklen_t* length)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    // sun_path[0] stays 0: an abstract name, which no file in any folder stands for.
+    const std::string name = folderSocketName(st.st_dev, st.st_ino);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+/** A listening socket bound to the folder's name: its descriptor, or -1 with errno
+ *  (EADDRINUSE while another process holds it). */
+int bindFolderSocket(const struct stat& st)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    socklen_t length = 0;
+    const sockaddr_un address = socketAddress(st, &length);
+    // Listening lets a waiting claim connect to learn who holds the folder.
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0)
+    {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+/** The pid that listens on the folder's socket (the one that bound it); 0 when it cannot be
+ *  learnt. */
+pid_t socketHolder(const struct stat& st)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return 0;
+    socklen_t length = 0;
+    const sockaddr_un address = socketAddress(st, &length);
+    ucred peer = {};
+    socklen_t peerLength = sizeof peer;
+    // The holder never accepts: the connection waits in its queue until it ends, and a full
+    // queue only leaves the holder unjudged.
+    const bool known =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0;
+    ::close(fd);
+    return known && peer.pid > 0 ? peer.pid : 0;
+}
+
 } // namespace
+
+std::string folderSocketName(dev_t device, ino_t inode)
+{
+    // Well within sun_path's 107 bytes.
+    return "e2d-folder-claim:" + std::to_string(static_cast<unsigned long long>(device)) + ":" +
+           std::to_string(static_cast<unsigned long long>(inode));
+}
+
+bool procTextsSayEnding(const std::string& stat, const std::string& status)
+{
+    // "pid (name) state ppid pgrp session tty tpgid flags ...": the name may hold anything, so
+    // the fields are counted after its last ')'.
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos)
+        return false;
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    char state = 0;
+    long skipped = 0;
+    unsigned long flags = 0;
+    if (!(fields >> state >> skipped >> skipped >> skipped >> skipped >> skipped >> flags))
+        return false;
+    constexpr unsigned long kExiting = 0x4; // PF_EXITING: in do_exit, tearing down
+    if (state == 'Z' || state == 'X' || (flags & kExiting) != 0)
+        return true;
+    // A kill -9 sent but not yet acted on, to the thread or to the whole process.
+    constexpr unsigned long long kKill = 1ULL << (SIGKILL - 1);
+    std::istringstream lines(status);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.compare(0, 7, "SigPnd:") != 0 && line.compare(0, 7, "ShdPnd:") != 0)
+            continue;
+        const std::string mask = line.substr(7);
+        if ((std::strtoull(mask.c_str(), nullptr, 16) & kKill) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool processIsEnding(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    // Gone: whatever it held is let go or about to be (a zombie still answers here).
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string stat;
+    std::string status;
+    if (readRegularFile(proc + "/stat", stat) != 0)
+        return ::kill(pid, 0) != 0 && errno == ESRCH;
+    readRegularFile(proc + "/status", status);
+    return procTextsSayEnding(stat, status);
+}
 
 FolderClaim::~FolderClaim()
 {
@@ -75,15 +220,43 @@ FolderClaim::Result FolderClaim::claim(const std::string& folder, const Patience
     release();
     _error = 0;
     // Waited time is counted in pauses, not read from a clock: a pause may well last longer than
-    // asked, never shorter, so the wait is at least the whole patience.
+    // asked, never shorter, so the wait is at least the whole patience, and a busy machine
+    // stretches it without changing its outcome.
     const std::chrono::milliseconds step = std::max(patience.step, std::chrono::milliseconds(1));
     std::chrono::milliseconds waited{0};
+    bool told = false;
+    const auto isEnding = [&](pid_t pid) {
+        return patience.judge ? patience.judge(pid) : processIsEnding(pid);
+    };
     for (;;)
     {
-        const Result result = tryOnce(folder);
-        if (result != Result::HeldElsewhere || waited >= patience.total)
+        Result result = tryOnce(folder);
+        if (result != Result::HeldElsewhere)
             return result;
-        const std::chrono::milliseconds pause = std::min(step, patience.total - waited);
+        std::chrono::milliseconds limit = patience.total;
+        if (waited >= patience.total)
+        {
+            // A holder that is ending lets go once the kernel has torn it down, however long
+            // that takes; only a live one is refused now. The holder is looked up after the
+            // try, so one that let go in between is not found (and taken for live): the folder
+            // is tried once more before the refusal.
+            if (!isEnding(_holder))
+            {
+                result = tryOnce(folder);
+                if (result != Result::HeldElsewhere || !isEnding(_holder))
+                    return result;
+            }
+            limit = patience.total + patience.ending;
+            if (waited >= limit)
+                return result;
+            if (!told)
+                log("the folder %s is held by process %d, which is ending: waiting up to %lld s "
+                    "for it to let go",
+                    folder.c_str(), static_cast<int>(_holder),
+                    static_cast<long long>(patience.ending.count() / 1000));
+            told = true;
+        }
+        const std::chrono::milliseconds pause = std::min(step, limit - waited);
         if (patience.pause)
             patience.pause(pause);
         else
@@ -94,15 +267,19 @@ FolderClaim::Result FolderClaim::claim(const std::string& folder, const Patience
 
 FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
 {
+    _holder = 0;
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A folder its user may write but not read cannot be opened to be locked: it is reached by a
-    // descriptor that only names it, and claimed by the lock file inside it alone.
+    // descriptor that only names it, and claimed by its socket.
     const bool unreadable = fd < 0 && errno == EACCES;
     if (unreadable)
         fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
     {
         _error = errno;
+        if (fd >= 0)
+            ::close(fd);
         return Result::Failed;
     }
     if (!unreadable)
@@ -112,28 +289,44 @@ FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
         {
             ::close(fd);
             if (err == EWOULDBLOCK)
+            {
+                _holder = flockHolder(st);
                 return Result::HeldElsewhere;
+            }
             _error = err;
             return Result::Failed;
         }
     }
-    bool oldHeld = false;
-    const int oldFd = lockOldFile(fd, kLockFileName, &oldHeld);
-    const int oldErr = errno;
-    if (oldHeld)
+    // A readable folder is decided by its lock alone: any local user may bind a name, and one
+    // held elsewhere must not keep a game from a folder it can lock.
+    const int socketFd = unreadable ? bindFolderSocket(st) : -1;
+    if (socketFd < 0 && unreadable)
     {
-        // An earlier version plays on the folder, or another game on an unreadable one.
+        const int err = errno;
         ::close(fd);
-        return Result::HeldElsewhere;
-    }
-    if (unreadable && oldFd < 0)
-    {
-        // The lock file was all the claim could rest on.
-        ::close(fd);
-        _error = oldErr;
+        if (err == EADDRINUSE)
+        {
+            _holder = socketHolder(st);
+            return Result::HeldElsewhere;
+        }
+        // The socket was all the claim could rest on.
+        _error = err;
         return Result::Failed;
     }
+    bool oldHeld = false;
+    struct stat oldSt;
+    const int oldFd = lockOldFile(fd, kLockFileName, &oldHeld, &oldSt);
+    if (oldHeld)
+    {
+        // An earlier version plays on the folder.
+        if (socketFd >= 0)
+            ::close(socketFd);
+        ::close(fd);
+        _holder = flockHolder(oldSt);
+        return Result::HeldElsewhere;
+    }
     _fd = fd;
+    _socketFd = socketFd;
     _oldFd = oldFd;
     holdFolder(folder, _fd);
     return Result::Claimed;
@@ -143,18 +336,19 @@ void FolderClaim::release()
 {
     if (_fd >= 0)
         releaseHeldFolder(_fd);
-    // Closing the only descriptor of an open file ends its lock.
-    if (_oldFd >= 0)
-        ::close(_oldFd);
-    _oldFd = -1;
-    if (_fd >= 0)
-        ::close(_fd);
-    _fd = -1;
+    // Closing the only descriptor of an open file ends its lock, and of a socket its name.
+    for (int* fd : {&_oldFd, &_socketFd, &_fd})
+    {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
 }
 
 void FolderClaim::keepUntilExit()
 {
     _fd = -1;
+    _socketFd = -1;
     _oldFd = -1;
 }
 

@@ -3,18 +3,28 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace e2d {
 
 /**
- * One process's claim on a folder, so that two processes never write the same files: an
- * advisory exclusive lock (flock) on the folder itself, opened read-only as a folder. No file in
+ * One process's claim on a folder, so that two processes never write the same files. No file in
  * the folder takes part in it, so nothing planted there, removed or put in a file's place can let
- * a second claim in or keep the first from being made, and a folder the process cannot write is
- * claimed as well. A link to the folder is followed: the process reaches the files it writes
- * through that same link, so the lock is on the folder they are in. The kernel ends the claim
- * with the process however it ends (a kill -9 included), so a claim is never left behind; the
- * folder is opened close-on-exec, so a program the process starts never inherits it.
+ * a second claim in or keep the first from being made. It rests on two marks the kernel ends
+ * with the process however it ends (a kill -9 included), so a claim is never left behind:
+ * - an advisory exclusive lock (flock) on the folder itself, opened read-only as a folder: it
+ *   decides for a folder the process can read;
+ * - a listening Unix socket in the abstract namespace, named after the folder's identity (its
+ *   device and inode numbers), which only one process at a time can bind: it decides for a
+ *   folder its user may write but not read (mode 0300), which cannot be opened to be locked.
+ *   A readable folder's claim neither binds nor heeds it, since any local user may bind a
+ *   name. Abstract names are separate per network namespace: two
+ *   processes in different network namespaces do not see each other's socket, so an
+ *   unreadable folder is not guarded between them. Where the socket cannot be made, an
+ *   unreadable folder cannot be claimed.
+ * A link to the folder is followed: the process reaches the files it writes through that same
+ * link, so the claim is on the folder they are in. Both are made close-on-exec, so a program the
+ * process starts never inherits them.
  *
  * Earlier versions locked the file `kLockFileName` in the folder instead, and one of them may
  * still run on the folder while this one starts. So a claim also takes that file's lock,
@@ -22,12 +32,11 @@ namespace e2d {
  * that is not a regular file, or that cannot be opened, made or locked, plays no part and is
  * left as it is; its content is never read.
  *
- * A process that was just killed keeps its locks for a moment (until its memory is gone): a held
- * folder is tried again for a while (`Patience`) before the claim is refused.
- *
- * A folder its user may write but not read cannot be opened to be locked: such a folder is
- * claimed by the lock file inside it alone (made when missing), so that two games still never
- * share it; where that file cannot be used either, the claim fails.
+ * A held folder is tried again for a while (`Patience::total`) before the claim is refused. A
+ * process that was just killed keeps its claim until the kernel has torn it down (its memory
+ * first, its files after), which on a busy machine can take longer than that: while the holder
+ * is ending (`processIsEnding`), the claim waits on, up to `Patience::ending` more, and says so
+ * once in the log. A live holder, or one that cannot be judged, is refused when `total` is spent.
  *
  * Each claim opens the folder anew, so a second claim on a held folder is refused even within
  * the process that holds it. While claimed, the folder is registered as held (`HeldPath`): the
@@ -53,12 +62,18 @@ public:
     /** How long a held folder is waited for before the claim is refused. */
     struct Patience
     {
-        /** The whole wait: the sum of the pauses between tries. Zero refuses at once. */
+        /** The wait for any holder: the sum of the pauses between tries. Zero refuses a live
+         *  holder at once. */
         std::chrono::milliseconds total{1500};
+        /** The longest further wait for a holder that is ending (killed, exiting or a zombie). */
+        std::chrono::milliseconds ending{60000};
         /** One pause between two tries. */
         std::chrono::milliseconds step{25};
         /** Pauses the claim for the given time; the calling thread sleeps when empty. */
         std::function<void(std::chrono::milliseconds)> pause;
+        /** Whether the holder (its pid, 0 when unknown) is ending; `processIsEnding` when
+         *  empty. */
+        std::function<bool(pid_t)> judge;
     };
 
     FolderClaim() = default;
@@ -81,13 +96,32 @@ public:
     void keepUntilExit();
 
 private:
-    /** One try, without waiting. */
+    /** One try, without waiting; when refused, `_holder` is the holder's pid (0 if unknown). */
     Result tryOnce(const std::string& folder);
 
     int _fd = -1;
+    /** The abstract socket bound to the folder's identity, when it could be made. */
+    int _socketFd = -1;
     /** The lock file of earlier versions, when it could be locked. */
     int _oldFd = -1;
     int _error = 0;
+    pid_t _holder = 0;
 };
+
+/** The name a claim binds in the abstract namespace for the folder of that identity (without
+ *  the leading NUL byte that makes it abstract). */
+std::string folderSocketName(dev_t device, ino_t inode);
+
+/**
+ * Whether the process is ending, so that what it holds will be let go without anyone's help: it
+ * is gone, a zombie or dead (state Z or X), exiting (PF_EXITING) or has a SIGKILL pending. A pid
+ * of 0 or less, or one whose state cannot be read (another user's, behind a hidden /proc),
+ * counts as live.
+ */
+bool processIsEnding(pid_t pid);
+
+/** The judgement of `processIsEnding` on the text of a process's /proc/<pid>/stat and
+ *  /proc/<pid>/status; false when `stat` cannot be understood. */
+bool procTextsSayEnding(const std::string& stat, const std::string& status);
 
 } // namespace e2d

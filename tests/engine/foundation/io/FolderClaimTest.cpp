@@ -1,29 +1,38 @@
 // One process's claim on a folder: refused to every other claim while it lasts (whatever is
-// planted in the folder), ended with its process however that ends, waited for a moment when its
-// holder is going, never handed to a program the process starts.
+// planted in the folder, readable or not), ended with its process however that ends, waited for
+// while its holder is ending, never handed to a program the process starts.
 #include "foundation/io/FolderClaim.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <grp.h>
 #include <iostream>
+#include <memory>
 #include <ostream>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "support/FileModesForRoot.h"
 #include "support/HangGuard.h"
+#include "support/LogLines.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -56,11 +65,13 @@ std::string lockPath(const std::string& folder)
     return folder + "/" + FolderClaim::kLockFileName;
 }
 
-/** No wait for a held folder: the tests that are not about the wait ask at once. */
+/** No wait for a held folder, live or ending: the tests that are not about the wait ask at
+ *  once. */
 FolderClaim::Patience atOnce()
 {
     FolderClaim::Patience patience;
     patience.total = milliseconds(0);
+    patience.ending = milliseconds(0);
     return patience;
 }
 
@@ -114,6 +125,7 @@ public:
     ClaimingChild& operator=(const ClaimingChild&) = delete;
 
     bool claimed() const { return _claimed; }
+    pid_t pid() const { return _pid; }
 
     /** SIGKILL, not waited for: the child may still be ending when this returns. */
     void signalKill()
@@ -147,6 +159,127 @@ ClaimingChild holderOf(const std::string& folder)
         return claim.claim(folder, atOnce()) == Result::Claimed;
     });
 }
+
+std::string octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
+
+/**
+ * A folder `data` below `dir` at the mode (0700 back at the end, so that it can be removed). For
+ * an unreadable mode the caller holds `FileModesForRoot`, so that the mode stops root too;
+ * `why()` is not empty where the mode does not stop this user after all.
+ */
+class FolderAtMode
+{
+public:
+    FolderAtMode(const TempDir& dir, mode_t mode) : _path(dir.file("data"))
+    {
+        if (::mkdir(_path.c_str(), 0700) != 0 || ::chmod(_path.c_str(), mode) != 0)
+        {
+            _why = std::string("the folder cannot be made: ") + std::strerror(errno);
+            return;
+        }
+        const int fd = ::open(_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if ((mode & S_IRUSR) == 0 && fd >= 0)
+            _why = "a folder of mode " + octal(mode) + " is read by this user";
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~FolderAtMode() { ::chmod(_path.c_str(), 0700); }
+    FolderAtMode(const FolderAtMode&) = delete;
+    FolderAtMode& operator=(const FolderAtMode&) = delete;
+
+    const std::string& path() const { return _path; }
+    const std::string& why() const { return _why; }
+
+private:
+    std::string _path;
+    std::string _why;
+};
+
+/**
+ * Runs `body` on a fresh folder at each mode a claim meets: readable (0700), and writable but
+ * not readable (0300), with file modes holding for root too. Skips where they do not hold.
+ */
+void onEachFolderMode(const std::function<void(const std::string& folder, mode_t mode)>& body)
+{
+    e2d_test::FileModesForRoot modes;
+    if (!modes.holds())
+        GTEST_SKIP() << modes.why();
+    for (const mode_t mode : {0700, 0300})
+    {
+        SCOPED_TRACE("folder mode " + octal(mode));
+        TempDir dir;
+        const FolderAtMode folder(dir, mode);
+        if (!folder.why().empty())
+            GTEST_SKIP() << folder.why();
+        body(folder.path(), mode);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+/**
+ * A claim whose holder is ending while the claim lives on: a child claims the folder, hands its
+ * descriptors on to a grandchild (which keeps them until `letGo`), and is killed and left
+ * unreaped, a zombie, as a killed game is while the kernel tears it down.
+ */
+class EndingHolder
+{
+public:
+    explicit EndingHolder(const std::string& folder)
+    {
+        if (::pipe(_hold) != 0)
+            return;
+        _child = std::make_unique<ClaimingChild>([&] {
+            static FolderClaim claim;
+            if (claim.claim(folder, atOnce()) != Result::Claimed)
+                return false;
+            ::close(_hold[1]);
+            const pid_t keeper = ::fork();
+            if (keeper == 0)
+            {
+                // Until the test lets go, or ends (its end of the pipe closes with it).
+                char byte;
+                while (::read(_hold[0], &byte, 1) < 0 && errno == EINTR)
+                {
+                }
+                ::_exit(0);
+            }
+            return keeper > 0;
+        });
+        ::close(_hold[0]);
+        _hold[0] = -1;
+        if (!_child->claimed())
+            return;
+        _child->signalKill();
+        // Dead, not reaped: a zombie from here on.
+        siginfo_t info = {};
+        _zombie = ::waitid(P_PID, _child->pid(), &info, WEXITED | WNOWAIT) == 0;
+    }
+    ~EndingHolder() { letGo(); }
+    EndingHolder(const EndingHolder&) = delete;
+    EndingHolder& operator=(const EndingHolder&) = delete;
+
+    /** Whether the claimer is a zombie whose claim its grandchild keeps. */
+    bool ready() const { return _zombie; }
+    pid_t claimer() const { return _child ? _child->pid() : -1; }
+    /** The grandchild ends, and the claim with it (a moment later). */
+    void letGo()
+    {
+        if (_hold[1] >= 0)
+            ::close(_hold[1]);
+        _hold[1] = -1;
+    }
+
+private:
+    int _hold[2] = {-1, -1};
+    std::unique_ptr<ClaimingChild> _child;
+    bool _zombie = false;
+};
 
 /**
  * Who plays in the planted cases. Root opens every file, so when the tests run as root the
@@ -471,37 +604,273 @@ TEST(FolderClaim, AHolderThatLetsGoWhileTheClaimWaitsIsFollowed)
     EXPECT_GE(pauses, 1);
 }
 
-TEST(FolderClaim, AHolderThatNeverLetsGoIsRefusedWhenThePatienceIsSpent)
+TEST(FolderClaim, ALiveHolderIsRefusedWhenThePatienceIsSpent)
 {
-    TempDir dir;
-    ClaimingChild holder = holderOf(dir.path());
-    ASSERT_TRUE(holder.claimed());
-    // The pauses are added up, not slept: the wait is measured in the claim's own time. One
-    // that goes on past the hang guard (or pauses for nothing over and over) never ends.
-    int pauses = 0;
-    milliseconds paused{0};
-    FolderClaim::Patience patience;
-    patience.total = milliseconds(1500);
-    patience.step = milliseconds(40);
-    patience.pause = [&](milliseconds step) {
-        paused += step;
-        if (++pauses > 100000 || paused > milliseconds(e2d_test::kHangGuardMs))
-            throw std::runtime_error("the claim never stops waiting");
-    };
-    FolderClaim claim;
-    Result result = Result::Failed;
-    EXPECT_NO_THROW(result = claim.claim(dir.path(), patience)) << "the wait ends";
-    EXPECT_EQ(result, Result::HeldElsewhere);
-    EXPECT_FALSE(claim.isHeld());
-    EXPECT_EQ(claim.error(), 0);
-    // Refused only once the whole patience is waited.
-    EXPECT_GE(paused.count(), patience.total.count());
+    onEachFolderMode([](const std::string& folder, mode_t) {
+        for (const bool stopped : {false, true})
+        {
+            SCOPED_TRACE(stopped ? "a stopped holder" : "a sleeping holder");
+            ClaimingChild holder = holderOf(folder);
+            ASSERT_TRUE(holder.claimed());
+            int status = 0;
+            if (stopped)
+            {
+                ASSERT_EQ(::kill(holder.pid(), SIGSTOP), 0);
+                ASSERT_EQ(::waitpid(holder.pid(), &status, WUNTRACED), holder.pid());
+                ASSERT_TRUE(WIFSTOPPED(status));
+            }
+            // The pauses are added up, not slept: the wait is measured in the claim's own time.
+            // One that goes on past the hang guard (or pauses for nothing over and over) never
+            // ends.
+            int pauses = 0;
+            milliseconds paused{0};
+            FolderClaim::Patience patience;
+            patience.total = milliseconds(1500);
+            patience.step = milliseconds(40);
+            patience.pause = [&](milliseconds step) {
+                paused += step;
+                if (++pauses > 100000 || paused > milliseconds(e2d_test::kHangGuardMs))
+                    throw std::runtime_error("the claim never stops waiting");
+            };
+            FolderClaim claim;
+            Result result = Result::Failed;
+            EXPECT_NO_THROW(result = claim.claim(folder, patience)) << "the wait ends";
+            EXPECT_EQ(result, Result::HeldElsewhere);
+            EXPECT_FALSE(claim.isHeld());
+            EXPECT_EQ(claim.error(), 0);
+            // Refused once the whole patience is waited, and not a pause later: a live holder is
+            // not waited for as an ending one is.
+            EXPECT_EQ(paused.count(), patience.total.count());
 
-    // No patience, no pause.
-    pauses = 0;
-    patience.total = milliseconds(0);
-    EXPECT_EQ(claim.claim(dir.path(), patience), Result::HeldElsewhere);
-    EXPECT_EQ(pauses, 0);
+            // No patience, no pause.
+            pauses = 0;
+            paused = milliseconds(0);
+            patience.total = milliseconds(0);
+            EXPECT_EQ(claim.claim(folder, patience), Result::HeldElsewhere);
+            EXPECT_EQ(pauses, 0);
+        }
+    });
+}
+
+TEST(FolderClaim, AHolderThatIsEndingIsWaitedForWhileItEnds)
+{
+    onEachFolderMode([](const std::string& folder, mode_t) {
+        EndingHolder holder(folder);
+        ASSERT_TRUE(holder.ready());
+        ASSERT_EQ(probe(folder), Result::HeldElsewhere) << "the grandchild keeps the claim";
+        ASSERT_TRUE(e2d::processIsEnding(holder.claimer()));
+
+        // No patience for a live holder, yet the ending one is waited for, up to the bound
+        // (counted in pauses, not slept), and said once.
+        auto log = std::make_unique<e2d_test::LogLines>();
+        milliseconds paused{0};
+        FolderClaim::Patience counted;
+        counted.total = milliseconds(0);
+        counted.ending = milliseconds(1000);
+        counted.step = milliseconds(40);
+        counted.pause = [&](milliseconds step) { paused += step; };
+        FolderClaim claim;
+        EXPECT_EQ(claim.claim(folder, counted), Result::HeldElsewhere);
+        EXPECT_EQ(paused.count(), counted.ending.count());
+        EXPECT_EQ(log->countContaining("which is ending"), 1) << log->joined();
+        log.reset();
+
+        // Let go while the claim waits: it is made.
+        int pauses = 0;
+        FolderClaim::Patience patience;
+        patience.total = milliseconds(0);
+        // A hang guard only: the claim is made a moment after the grandchild ends.
+        patience.ending = milliseconds(e2d_test::kHangGuardMs);
+        patience.pause = [&](milliseconds step) {
+            if (++pauses == 3)
+                holder.letGo();
+            std::this_thread::sleep_for(step);
+        };
+        EXPECT_EQ(claim.claim(folder, patience), Result::Claimed);
+        EXPECT_GE(pauses, 3);
+    });
+}
+
+TEST(FolderClaim, TheHolderIsNamedAndOneThatLetsGoAsItIsJudgedIsNotRefused)
+{
+    onEachFolderMode([](const std::string& folder, mode_t) {
+        ClaimingChild holder = holderOf(folder);
+        ASSERT_TRUE(holder.claimed());
+        const pid_t holderPid = holder.pid();
+        // The holder ends between the try that found the folder held and the verdict on it,
+        // which then sees a live holder (or none).
+        std::vector<pid_t> judged;
+        FolderClaim::Patience patience = atOnce();
+        patience.judge = [&](pid_t pid) {
+            judged.push_back(pid);
+            if (judged.size() == 1)
+                holder.kill();
+            return false;
+        };
+        FolderClaim claim;
+        EXPECT_EQ(claim.claim(folder, patience), Result::Claimed);
+        ASSERT_FALSE(judged.empty());
+        EXPECT_EQ(judged[0], holderPid) << "the holder found is the one that claimed";
+    });
+}
+
+TEST(FolderClaim, AProcessIsEndingByItsStateItsFlagsOrAPendingKill)
+{
+    const std::string quiet = "SigQ:\t0/63465\nSigPnd:\t0000000000000000\nShdPnd:\t0000000000000000\n";
+    const std::string flags = " 1 42 42 0 -1 4194560 172 0 0 0 1 0 0 0 20 0 1 0 9";
+    const struct
+    {
+        const char* name;
+        std::string stat;
+        std::string status;
+        bool ending;
+    } cases[] = {
+        {"running", "42 (velmor) R" + flags, quiet, false},
+        {"sleeping", "42 (velmor) S" + flags, quiet, false},
+        {"in a wait it cannot leave", "42 (velmor) D" + flags, quiet, false},
+        {"stopped", "42 (velmor) T" + flags, quiet, false},
+        {"a zombie", "42 (velmor) Z" + flags, quiet, true},
+        {"dead", "42 (velmor) X" + flags, quiet, true},
+        {"exiting", "42 (velmor) R 1 42 42 0 -1 4194564 172 0 0 0 1", quiet, true},
+        {"killed, the kill not yet taken",
+         "42 (velmor) S" + flags, "SigPnd:\t0000000000000100\nShdPnd:\t0000000000000000\n", true},
+        {"killed as a whole", "42 (velmor) S" + flags,
+         "SigPnd:\t0000000000000000\nShdPnd:\t0000000000000100\n", true},
+        {"other signals pending", "42 (velmor) S" + flags,
+         "SigPnd:\t0000000000004202\nShdPnd:\t00000000000000ff\nSigBlk:\t0000000000000100\n",
+         false},
+        {"a name that looks like a zombie", "42 (a) Z 1 (b) S" + flags, quiet, false},
+        {"nothing read", "", "", false},
+        {"cut short", "42 (velmor) S 1 42", quiet, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(e2d::procTextsSayEnding(c.stat, c.status), c.ending);
+    }
+}
+
+TEST(FolderClaim, RealProcessesAreJudgedAsTheyAre)
+{
+    EXPECT_FALSE(e2d::processIsEnding(::getpid())) << "this process";
+    EXPECT_FALSE(e2d::processIsEnding(0)) << "no pid";
+    EXPECT_FALSE(e2d::processIsEnding(-1)) << "no pid";
+    long pidMax = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+    if (pidMax > 0)
+    {
+        EXPECT_TRUE(e2d::processIsEnding(static_cast<pid_t>(pidMax))) << "no process has it";
+    }
+
+    ClaimingChild child([] { return true; });
+    ASSERT_TRUE(child.claimed());
+    EXPECT_FALSE(e2d::processIsEnding(child.pid())) << "sleeping";
+    int status = 0;
+    ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
+    ASSERT_EQ(::waitpid(child.pid(), &status, WUNTRACED), child.pid());
+    EXPECT_FALSE(e2d::processIsEnding(child.pid())) << "stopped";
+    child.signalKill();
+    siginfo_t info = {};
+    ASSERT_EQ(::waitid(P_PID, child.pid(), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_TRUE(e2d::processIsEnding(child.pid())) << "a zombie";
+}
+
+TEST(FolderClaim, AnUnreadableFolderRunsOneClaimWhateverItsLockFileIsOrBecomes)
+{
+    e2d_test::FileModesForRoot modes;
+    if (!modes.holds())
+        GTEST_SKIP() << modes.why();
+    using Change = std::function<bool(const std::string& folder, const std::string& lock)>;
+    const Change nothing = [](const std::string&, const std::string&) { return true; };
+    const struct
+    {
+        const char* name;
+        /** Done before the first claim, in the folder at 0700. */
+        Change before;
+        /** Done while the first claim is held. */
+        Change whileHeld;
+    } cases[] = {
+        {"nothing done", nothing, nothing},
+        {"the lock file removed while held", nothing,
+         [](const std::string&, const std::string& lock) { return ::unlink(lock.c_str()) == 0; }},
+        {"a folder",
+         [](const std::string&, const std::string& lock) { return ::mkdir(lock.c_str(), 0700) == 0; },
+         nothing},
+        {"a FIFO",
+         [](const std::string&, const std::string& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; },
+         nothing},
+        {"a link to elsewhere",
+         [](const std::string& folder, const std::string& lock) {
+             return ::symlink((folder + "/elsewhere").c_str(), lock.c_str()) == 0;
+         },
+         nothing},
+        {"a file of mode 000",
+         [](const std::string&, const std::string& lock) {
+             const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0);
+             ::close(fd);
+             return fd >= 0;
+         },
+         nothing},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const FolderAtMode folder(dir, 0700);
+        const std::string lock = lockPath(folder.path());
+        ASSERT_TRUE(c.before(folder.path(), lock));
+        const std::string planted = kindAt(lock);
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0300), 0);
+        const int readable = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(readable);
+        if (readable >= 0)
+            GTEST_SKIP() << "a folder of mode 0300 is read by this user";
+
+        // The first claim is made, the second refused while it lasts, and the folder is free
+        // again when it ends; from another process as from this one.
+        FolderClaim first;
+        EXPECT_EQ(first.claim(folder.path(), atOnce()), Result::Claimed)
+            << std::strerror(first.error());
+        if (!first.isHeld())
+            continue;
+        ASSERT_TRUE(c.whileHeld(folder.path(), lock));
+        EXPECT_EQ(probe(folder.path()), Result::HeldElsewhere);
+        ClaimingChild other([&] { return probe(folder.path()) == Result::HeldElsewhere; });
+        EXPECT_TRUE(other.claimed()) << "another process's claim was made";
+        // It shares this one's descriptors (a fork's copies): it ends before the claim does.
+        EXPECT_TRUE(other.kill());
+        first.release();
+        EXPECT_EQ(probe(folder.path()), Result::Claimed);
+        // What was planted is left as it was.
+        if (planted != "nothing")
+        {
+            EXPECT_EQ(kindAt(lock), planted);
+        }
+        EXPECT_EQ(kindAt(folder.path() + "/elsewhere"), "nothing");
+    }
+}
+
+TEST(FolderClaim, ASocketNamedAfterTheFolderByAnyoneElseRefusesOnlyAnUnreadableFolder)
+{
+    // Any local user may bind the name a claim binds: a folder that can be locked is decided by
+    // its lock, and only a folder that cannot be is kept by the name.
+    onEachFolderMode([](const std::string& folder, mode_t mode) {
+        struct stat st;
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        const std::string name = e2d::folderSocketName(st.st_dev, st.st_ino);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        name.copy(address.sun_path + 1, sizeof address.sun_path - 1);
+        const int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(squatter, 0);
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        ASSERT_EQ(::bind(squatter, reinterpret_cast<const sockaddr*>(&address), length), 0)
+            << std::strerror(errno);
+        EXPECT_EQ(probe(folder), (mode & S_IRUSR) != 0 ? Result::Claimed
+                                                              : Result::HeldElsewhere);
+        ::close(squatter);
+        EXPECT_EQ(probe(folder), Result::Claimed);
+    });
 }
 
 TEST(FolderClaim, AClaimRightAfterItsHolderIsKilledIsMade)
