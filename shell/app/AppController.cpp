@@ -170,9 +170,11 @@ int AppController::main(int argc, char** argv)
     // torn it down, which on a busy machine takes a while: the claim waits for as long as its
     // holder is ending (a live one is refused after a moment), so a restart right after a kill
     // runs.
-    const std::string dataFolder = e2d::xdg::dataDirectory();
+    // A folder moved away between its making and its claim is made and claimed again, so that
+    // the game does not run unclaimed for another hand's moment.
+    std::string dataFolder;
     e2d::FolderClaim claim;
-    switch (claim.claim(dataFolder))
+    switch (claim.claimMade([] { return e2d::xdg::dataDirectory(); }, &dataFolder))
     {
     case e2d::FolderClaim::Result::Claimed:
         claim.keepUntilExit();

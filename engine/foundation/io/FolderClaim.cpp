@@ -215,6 +215,26 @@ FolderClaim::Result FolderClaim::claim(const std::string& folder)
     return claim(folder, Patience());
 }
 
+FolderClaim::Result FolderClaim::claimMade(const std::function<std::string()>& make,
+                                           std::string* folder)
+{
+    return claimMade(make, folder, Patience());
+}
+
+FolderClaim::Result FolderClaim::claimMade(const std::function<std::string()>& make,
+                                           std::string* folder, const Patience& patience)
+{
+    Result result = Result::Failed;
+    for (int tries = 0; tries < kMakeTries; ++tries)
+    {
+        *folder = make();
+        result = claim(*folder, patience);
+        if (result != Result::Failed || _error != ENOENT)
+            break;
+    }
+    return result;
+}
+
 FolderClaim::Result FolderClaim::claim(const std::string& folder, const Patience& patience)
 {
     release();

@@ -86,6 +86,14 @@ public:
      *  first. */
     Result claim(const std::string& folder);
     Result claim(const std::string& folder, const Patience& patience);
+    /** Claims the folder `make` makes and answers with its path (in `*folder`). A folder that
+     *  is gone again before it is claimed (moved away by another hand in between: ENOENT) is
+     *  made and claimed again, up to `kMakeTries` times in all, so that a moment's swap of the
+     *  folder never leaves the process unclaimed. */
+    Result claimMade(const std::function<std::string()>& make, std::string* folder);
+    Result claimMade(const std::function<std::string()>& make, std::string* folder,
+                     const Patience& patience);
+    static constexpr int kMakeTries = 20;
     bool isHeld() const { return _fd >= 0; }
     /** The errno of the last failed claim; 0 after one that worked or was refused. */
     int error() const { return _error; }

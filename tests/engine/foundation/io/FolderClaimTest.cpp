@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <iostream>
@@ -543,6 +544,61 @@ TEST(FolderClaim, WhatCannotBeClaimedFailsWithTheReason)
         EXPECT_EQ(claim.error(), c.error);
         EXPECT_FALSE(claim.isHeld());
     }
+}
+
+TEST(FolderClaim, AFolderMovedAwayBeforeItsClaimIsMadeAndClaimedAgain)
+{
+    // Another hand swaps the data folder away just after the game made it: the game makes it
+    // again and claims it, rather than running unclaimed on a path that others fill.
+    TempDir dir;
+    const std::string folder = dir.file("velmor");
+    const std::string away = dir.file("away");
+    const struct
+    {
+        int swaps;
+        Result result;
+        int made;
+    } cases[] = {
+        {0, Result::Claimed, 1},
+        {3, Result::Claimed, 4},
+        {FolderClaim::kMakeTries, Result::Failed, FolderClaim::kMakeTries},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.swaps);
+        int made = 0;
+        const auto make = [&]() {
+            ++made;
+            std::filesystem::remove_all(away);
+            std::filesystem::create_directory(folder);
+            if (made <= c.swaps)
+                std::filesystem::rename(folder, away);
+            return folder;
+        };
+        FolderClaim claim;
+        std::string claimed;
+        EXPECT_EQ(claim.claimMade(make, &claimed, atOnce()), c.result);
+        EXPECT_EQ(made, c.made);
+        EXPECT_EQ(claimed, folder);
+        if (c.result == Result::Claimed)
+            EXPECT_EQ(probe(folder), Result::HeldElsewhere);
+        else
+            EXPECT_EQ(claim.error(), ENOENT);
+        claim.release();
+        std::filesystem::remove_all(folder);
+    }
+    // Any other failure is not tried again.
+    int made = 0;
+    const std::string file = dir.file("file");
+    std::filesystem::remove_all(file);
+    const int fd = ::creat(file.c_str(), 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    FolderClaim claim;
+    std::string claimed;
+    EXPECT_EQ(claim.claimMade([&]() { ++made; return file; }, &claimed, atOnce()), Result::Failed);
+    EXPECT_EQ(claim.error(), ENOTDIR);
+    EXPECT_EQ(made, 1);
 }
 
 TEST(FolderClaim, TheFolderIsClaimedThroughALinkToIt)
