@@ -10,18 +10,19 @@ namespace e2d {
 /**
  * One process's claim on a folder, so that two processes never write the same files. No file in
  * the folder takes part in it, so nothing planted there, removed or put in a file's place can let
- * a second claim in or keep the first from being made. It rests on two marks the kernel ends
- * with the process however it ends (a kill -9 included), so a claim is never left behind:
- * - an advisory exclusive lock (flock) on the folder itself, opened read-only as a folder: it
- *   decides for a folder the process can read;
- * - a listening Unix socket in the abstract namespace, named after the folder's identity (its
- *   device and inode numbers), which only one process at a time can bind: it decides for a
- *   folder its user may write but not read (mode 0300), which cannot be opened to be locked.
- *   A readable folder's claim neither binds nor heeds it, since any local user may bind a
- *   name. Abstract names are separate per network namespace: two
- *   processes in different network namespaces do not see each other's socket, so an
- *   unreadable folder is not guarded between them. Where the socket cannot be made, an
- *   unreadable folder cannot be claimed.
+ * a second claim in or keep the first from being made. It rests on one of two marks, which the
+ * kernel ends with the process however it ends (a kill -9 included), so a claim is never left
+ * behind:
+ * - for a folder the process can read, an advisory exclusive lock (flock) on the folder itself,
+ *   opened read-only as a folder;
+ * - for a folder its user may write but not read (mode 0300), which cannot be opened to be
+ *   locked, a listening Unix socket in the abstract namespace, named after the folder's
+ *   identity (`folderSocketName`: its device and inode numbers), which only one process at a
+ *   time can bind. A readable folder's claim neither binds nor heeds it, since any local user
+ *   may bind a name. Abstract names are separate per network namespace: two processes in
+ *   different network namespaces do not see each other's socket, so an unreadable folder is
+ *   not guarded between them. Where the socket cannot be made, an unreadable folder cannot be
+ *   claimed.
  * A link to the folder is followed: the process reaches the files it writes through that same
  * link, so the claim is on the folder they are in. Both are made close-on-exec, so a program the
  * process starts never inherits them.

@@ -344,6 +344,21 @@ std::string asPlayer(const Player& who, const std::function<std::string()>& body
     return answer;
 }
 
+/** What the planted cases put where the lock file goes: false when it cannot be done. A link
+ *  points at a name in the folder that nothing may make. */
+bool plantLink(const std::string& folder, const std::string& lock)
+{
+    return ::symlink((folder + "/elsewhere").c_str(), lock.c_str()) == 0;
+}
+bool plantFolder(const std::string&, const std::string& lock)
+{
+    return ::mkdir(lock.c_str(), 0700) == 0;
+}
+bool plantFifo(const std::string&, const std::string& lock)
+{
+    return ::mkfifo(lock.c_str(), 0600) == 0;
+}
+
 /** The kind of what is at the path, not following a link. */
 std::string kindAt(const std::string& path)
 {
@@ -445,16 +460,14 @@ TEST(FolderClaim, NothingPlantedInTheFolderLetsASecondClaimIn)
          [](const std::string& lock) { ::unlink(lock.c_str()); }},
         // Nothing is made where the link points.
         {"a link to elsewhere",
-         [](const std::string& folder, const std::string& lock) {
-             return ::symlink((folder + "/elsewhere").c_str(), lock.c_str()) == 0;
-         },
+         plantLink,
          nullptr},
         {"a folder",
-         [](const std::string&, const std::string& lock) { return ::mkdir(lock.c_str(), 0700) == 0; },
+         plantFolder,
          nullptr},
         // Neither hangs a claim.
         {"a FIFO",
-         [](const std::string&, const std::string& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; },
+         plantFifo,
          nullptr},
         {"a file of mode 000",
          [&](const std::string&, const std::string& lock) {
@@ -850,15 +863,13 @@ TEST(FolderClaim, AnUnreadableFolderRunsOneClaimWhateverItsLockFileIsOrBecomes)
         {"the lock file removed while held", nothing,
          [](const std::string&, const std::string& lock) { return ::unlink(lock.c_str()) == 0; }},
         {"a folder",
-         [](const std::string&, const std::string& lock) { return ::mkdir(lock.c_str(), 0700) == 0; },
+         plantFolder,
          nothing},
         {"a FIFO",
-         [](const std::string&, const std::string& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; },
+         plantFifo,
          nothing},
         {"a link to elsewhere",
-         [](const std::string& folder, const std::string& lock) {
-             return ::symlink((folder + "/elsewhere").c_str(), lock.c_str()) == 0;
-         },
+         plantLink,
          nothing},
         {"a file of mode 000",
          [](const std::string&, const std::string& lock) {
