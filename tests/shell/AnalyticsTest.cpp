@@ -139,15 +139,7 @@ TEST_F(AnalyticsTest, OnAFullDiskARecordIsWrittenWholeOrNotAtAll)
     } cases[] = {
         {"an event", [] { AnalyticsManager::reportAnalyticsWithEvent("CHAPTER_5"); }, 1},
         {"the crash line",
-         [] {
-             const pid_t child = fork();
-             ASSERT_GE(child, 0);
-             if (child == 0)
-                 abort();
-             int status = 0;
-             ASSERT_EQ(waitpid(child, &status, 0), child);
-             EXPECT_TRUE(WIFSIGNALED(status));
-         },
+         [] { EXPECT_TRUE(e2d_test::abortInAChild()); },
          0},
     };
     const std::string folder = env.data().dataFolder();

@@ -17,6 +17,7 @@
 #include "support/FileHelpers.h"
 #include "support/FolderMoves.h"
 #include "support/LogLines.h"
+#include "support/shell/AnalyticsEvents.h"
 #include "support/shell/ShellTestEnvironment.h"
 
 namespace {
@@ -55,13 +56,7 @@ const Writer kWriters[] = {
     {"the_crash_record",
      [] {
          AnalyticsManager::startAnalytics();
-         const pid_t child = fork();
-         ASSERT_GE(child, 0);
-         if (child == 0)
-             abort();
-         int status = 0;
-         ASSERT_EQ(waitpid(child, &status, 0), child);
-         EXPECT_TRUE(WIFSIGNALED(status));
+         EXPECT_TRUE(e2d_test::abortInAChild());
      },
      "analytics: cannot open", "analytics.jsonl"},
     // Its file's failures were said at the start's record.
@@ -139,12 +134,7 @@ TEST(HeldFolderWrites, InTheClaimedFolderTheCrashRecordIsWritten)
     e2d::FolderClaim claim;
     ASSERT_EQ(claim.claim(folder), e2d::FolderClaim::Result::Claimed);
     AnalyticsManager::startAnalytics();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        abort();
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(e2d_test::abortInAChild());
     const std::string records = readFile(folder + "analytics.jsonl");
     EXPECT_NE(records.find("\"event\":\"start\""), std::string::npos) << records;
     EXPECT_NE(records.find("\"event\":\"crash:SIGABRT\""), std::string::npos) << records;

@@ -107,6 +107,17 @@ protected:
     /** The title menu's child at the tag (the title scene holds the menu at its own tag). */
     static std::string menu(int tag) { return "9/" + std::to_string(tag); }
 
+    /** The end of act 2 of a game in progress, with hearts left. */
+    void openChapterEnd()
+    {
+        SaveDataManager::writeNewGame("奈奈", "郁田");
+        SaveDataManager::setAct(0, 2);
+        SaveDataManager::setConversationID(0, -1);
+        SaveDataManager::setIsReviewed(true);
+        world().runScene(ChapterEndLayer::createScene(false));
+        advance(1.0f);
+    }
+
     /** Presses the first (0) or second (1) button of the dialog at the path. */
     void answerDialog(const std::string& dialog, int button)
     {
@@ -661,12 +672,7 @@ TEST_P(ScreensFit, TheGoodAndTheBadEnd)
 TEST_P(ScreensFit, TheChapterEnds)
 {
     // An act's end with hearts left: the next story's question.
-    SaveDataManager::writeNewGame("奈奈", "郁田");
-    SaveDataManager::setAct(0, 2);
-    SaveDataManager::setConversationID(0, -1);
-    SaveDataManager::setIsReviewed(true);
-    world().runScene(ChapterEndLayer::createScene(false));
-    advance(1.0f);
+    openChapterEnd();
     const auto chapterEnd = [this]() {
         return Expect("1").buttons({"main_btn_titleback.png", "main_frame_energy.png", "main_btn_energy.png"})
             .texts({heartsCount("1/8")});
@@ -935,12 +941,7 @@ TEST_P(BrokenScreens, AnAnswerShrunkToASpeckOrWordsLikeItsButtonAreSeen)
 TEST_P(BrokenScreens, ADialogsButtonsTintedDarkAreSeen)
 {
     // The chapter end's question, whose yes and no are pictures of words the look names by frame.
-    SaveDataManager::writeNewGame("奈奈", "郁田");
-    SaveDataManager::setAct(0, 2);
-    SaveDataManager::setConversationID(0, -1);
-    SaveDataManager::setIsReviewed(true);
-    world().runScene(ChapterEndLayer::createScene(false));
-    advance(1.0f);
+    openChapterEnd();
     press(find<e2d::Node>("1/3")->getChildren().at(0), "the next story button");
     advance(0.3f);
     const Expect question = dialog("1/10", ChapterEndLayer::kNextStoryQuestion, {kYes, kNo});

@@ -1,6 +1,9 @@
 #include "support/shell/AnalyticsEvents.h"
 
+#include <cstdlib>
 #include <jansson.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/FileHelpers.h"
 
@@ -43,6 +46,17 @@ bool readAnalyticsEvents(const std::string& path, std::vector<std::string>* even
         start = end + 1;
     }
     return true;
+}
+
+bool abortInAChild()
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        std::abort();
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
 }
 
 } // namespace e2d_test

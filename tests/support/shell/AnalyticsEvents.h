@@ -14,4 +14,8 @@ namespace e2d_test {
 bool readAnalyticsEvents(const std::string& path, std::vector<std::string>* events,
                          std::string* error);
 
+/** A crash as the crash record meets it: a forked child of this process aborts (its signal
+ *  handler writes the record's line) and is reaped. Whether it died by a signal. */
+bool abortInAChild();
+
 } // namespace e2d_test
