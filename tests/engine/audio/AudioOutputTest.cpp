@@ -4,14 +4,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AudioTestSupport.h"
 #include "audio/linux/AudioOutput.h"
+#include "support/HangGuard.h"
 
 using namespace e2d::audio;
 using namespace e2d_test;
@@ -167,6 +171,91 @@ TEST(AudioOutputTest, TheStreamingThreadRefillsAndRemovalWaitsForIt)
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(calls.load(), after);
     output.reset();
+    AudioOutput::setDeviceFactory(nullptr);
+}
+
+/** One way of changing the contexts of an output that already has one. */
+struct ContextChange
+{
+    const char* name;
+    // Whether `other` is made before the change.
+    bool otherBefore;
+    std::function<void(AudioOutput&, ALCcontext*& other)> change;
+};
+
+// Making or destroying a context re-formats a loopback device and reallocates its mixing buffers,
+// so the real-time thread must not mix meanwhile. The change is held open (through the hook) until
+// the real-time thread comes to the device for its next slice: it either waits, or mixes during
+// the change.
+TEST(AudioOutputTest, TheRealTimeMixWaitsWhileAContextIsMadeOrDestroyed)
+{
+    const std::vector<ContextChange> changes = {
+        {"making a context", false,
+         [](AudioOutput& output, ALCcontext*& other) { other = output.createContext(); }},
+        {"destroying a context", true,
+         [](AudioOutput& output, ALCcontext*& other) {
+             output.destroyContext(other);
+             other = nullptr;
+         }},
+    };
+    AudioOutput::setDeviceFactory(
+        [](int) { return AudioOutput::openLoopbackDevice(OutputRender::RealTime); });
+    for (const ContextChange& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        std::shared_ptr<AudioOutput> output = AudioOutput::shared();
+        ASSERT_NE(output, nullptr);
+        // With a context the real-time thread mixes a slice about every 23 ms.
+        ALCcontext* first = output->createContext();
+        ASSERT_NE(first, nullptr);
+        ALCcontext* other = change.otherBefore ? output->createContext() : nullptr;
+        ASSERT_EQ(other != nullptr, change.otherBefore);
+
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::thread::id changer;
+        bool changing = false;
+        bool mixWaited = false;
+        bool mixedDuringChange = false;
+        output->setDeviceHook([&](AudioOutput::DeviceStep step) {
+            std::unique_lock<std::mutex> lock(mutex);
+            const bool onChanger = std::this_thread::get_id() == changer;
+            if (step == AudioOutput::DeviceStep::ChangingContexts && onChanger)
+            {
+                changing = true;
+                EXPECT_TRUE(wake.wait_for(lock, std::chrono::milliseconds(kHangGuardMs),
+                                          [&] { return mixWaited || mixedDuringChange; }))
+                    << "the real-time thread never came to the device";
+                changing = false;
+            }
+            else if (step == AudioOutput::DeviceStep::Waiting && !onChanger)
+            {
+                mixWaited = true;
+                wake.notify_all();
+            }
+            else if (step == AudioOutput::DeviceStep::Rendering && changing)
+            {
+                mixedDuringChange = true;
+                wake.notify_all();
+            }
+        });
+        std::thread thread([&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                changer = std::this_thread::get_id();
+            }
+            change.change(*output, other);
+        });
+        thread.join();
+        output->setDeviceHook(nullptr);
+
+        EXPECT_FALSE(mixedDuringChange) << "the device was mixed while its contexts changed";
+        EXPECT_TRUE(mixWaited);
+        EXPECT_EQ(other != nullptr, !change.otherBefore);
+        output->destroyContext(other);
+        output->destroyContext(first);
+        output.reset();
+    }
     AudioOutput::setDeviceFactory(nullptr);
 }
 
