@@ -178,38 +178,54 @@ TEST(AudioOutputTest, TheStreamingThreadRefillsAndRemovalWaitsForIt)
 struct ContextChange
 {
     const char* name;
+    // Real time: the output's own thread mixes; by hand: a thread of the test calls render().
+    OutputRender render;
     // Whether `other` is made before the change.
     bool otherBefore;
     std::function<void(AudioOutput&, ALCcontext*& other)> change;
 };
 
 // Making or destroying a context re-formats a loopback device and reallocates its mixing buffers,
-// so the real-time thread must not mix meanwhile. The change is held open (through the hook) until
-// the real-time thread comes to the device for its next slice: it either waits, or mixes during
-// the change.
-TEST(AudioOutputTest, TheRealTimeMixWaitsWhileAContextIsMadeOrDestroyed)
+// so no thread may mix meanwhile. The change is held open (through the hook) until the mixing
+// thread comes to the device for its next slice: it either waits, or mixes during the change.
+TEST(AudioOutputTest, TheMixWaitsWhileAContextIsMadeOrDestroyed)
 {
-    const std::vector<ContextChange> changes = {
-        {"making a context", false,
-         [](AudioOutput& output, ALCcontext*& other) { other = output.createContext(); }},
-        {"destroying a context", true,
-         [](AudioOutput& output, ALCcontext*& other) {
-             output.destroyContext(other);
-             other = nullptr;
-         }},
+    const auto make = [](AudioOutput& output, ALCcontext*& other) {
+        other = output.createContext();
     };
-    AudioOutput::setDeviceFactory(
-        [](int) { return AudioOutput::openLoopbackDevice(OutputRender::RealTime); });
+    const auto destroy = [](AudioOutput& output, ALCcontext*& other) {
+        output.destroyContext(other);
+        other = nullptr;
+    };
+    const std::vector<ContextChange> changes = {
+        {"making a context, real time", OutputRender::RealTime, false, make},
+        {"destroying a context, real time", OutputRender::RealTime, true, destroy},
+        {"making a context, by hand", OutputRender::ByHand, false, make},
+    };
     for (const ContextChange& change : changes)
     {
         SCOPED_TRACE(change.name);
+        const OutputRender render = change.render;
+        AudioOutput::setDeviceFactory(
+            [render](int) { return AudioOutput::openLoopbackDevice(render); });
         std::shared_ptr<AudioOutput> output = AudioOutput::shared();
         ASSERT_NE(output, nullptr);
-        // With a context the real-time thread mixes a slice about every 23 ms.
         ALCcontext* first = output->createContext();
         ASSERT_NE(first, nullptr);
         ALCcontext* other = change.otherBefore ? output->createContext() : nullptr;
         ASSERT_EQ(other != nullptr, change.otherBefore);
+        // With a context the real-time thread mixes a slice about every 23 ms; by hand, a thread
+        // mixes slice after slice.
+        std::atomic<bool> mixing{true};
+        std::thread mixer;
+        if (render == OutputRender::ByHand)
+        {
+            mixer = std::thread([&] {
+                std::vector<float> mix(2 * 256);
+                while (mixing)
+                    output->render(mix.data(), 256);
+            });
+        }
 
         std::mutex mutex;
         std::condition_variable wake;
@@ -247,6 +263,9 @@ TEST(AudioOutputTest, TheRealTimeMixWaitsWhileAContextIsMadeOrDestroyed)
             change.change(*output, other);
         });
         thread.join();
+        mixing = false;
+        if (mixer.joinable())
+            mixer.join();
         output->setDeviceHook(nullptr);
 
         EXPECT_FALSE(mixedDuringChange) << "the device was mixed while its contexts changed";
@@ -255,8 +274,8 @@ TEST(AudioOutputTest, TheRealTimeMixWaitsWhileAContextIsMadeOrDestroyed)
         output->destroyContext(other);
         output->destroyContext(first);
         output.reset();
+        AudioOutput::setDeviceFactory(nullptr);
     }
-    AudioOutput::setDeviceFactory(nullptr);
 }
 
 TEST(AudioOutputTest, RenderingByHandOnly)
