@@ -293,7 +293,11 @@ ALCcontext* AudioOutput::createContext()
 
 ALCcontext* AudioOutput::makeContext()
 {
-    ALCcontext* context = alcCreateContext(_device, _attributes);
+    ALCcontext* context;
+    {
+        const std::unique_lock<std::mutex> use = useDevice(DeviceStep::ChangingContexts);
+        context = alcCreateContext(_device, _attributes);
+    }
     if (!context)
         return nullptr;
     std::lock_guard<std::mutex> lock(_contextMutex);
@@ -323,6 +327,7 @@ void AudioOutput::destroyContext(ALCcontext* context)
 
 void AudioOutput::releaseContext(ALCcontext* context)
 {
+    const std::unique_lock<std::mutex> use = useDevice(DeviceStep::ChangingContexts);
     const ThreadContextCalls& calls = threadContextCalls();
     if (calls.get && calls.get() == context)
         calls.set(nullptr);
@@ -403,8 +408,38 @@ bool AudioOutput::render(void* out, int frames)
         std::memset(out, 0, static_cast<size_t>(frames) * static_cast<size_t>(bytesPerFrame()));
         return true;
     }
+    const std::unique_lock<std::mutex> use = useDevice(DeviceStep::Rendering);
     renderSamples(_device, out, frames);
     return true;
+}
+
+void AudioOutput::setDeviceHook(DeviceHook hook)
+{
+    std::lock_guard<std::mutex> lock(_hookMutex);
+    _deviceHook = std::move(hook);
+}
+
+std::unique_lock<std::mutex> AudioOutput::useDevice(DeviceStep step)
+{
+    std::unique_lock<std::mutex> use(_deviceMutex, std::try_to_lock);
+    if (!use.owns_lock())
+    {
+        tell(DeviceStep::Waiting);
+        use.lock();
+    }
+    tell(step);
+    return use;
+}
+
+void AudioOutput::tell(DeviceStep step)
+{
+    DeviceHook hook;
+    {
+        std::lock_guard<std::mutex> lock(_hookMutex);
+        hook = _deviceHook;
+    }
+    if (hook)
+        hook(step);
 }
 
 int AudioOutput::bytesPerFrame() const
@@ -446,7 +481,10 @@ void AudioOutput::renderLoop()
     {
         lock.unlock();
         if (renderSamples && _contextCount.load(std::memory_order_acquire) > 0)
+        {
+            const std::unique_lock<std::mutex> use = useDevice(DeviceStep::Rendering);
             renderSamples(_device, scratch.data(), kRenderSliceFrames);
+        }
         lock.lock();
         deadline += slice;
         const auto now = Clock::now();

@@ -88,6 +88,20 @@ public:
     static void setMixerSampleRate(int rate);
     static int mixerSampleRate();
 
+    /** What a thread is about to do with the device, as told to a `DeviceHook`. */
+    enum class DeviceStep
+    {
+        /** Another thread uses the device: this one waits for it. */
+        Waiting,
+        /** Mixing into a loopback device (by hand or on the real-time thread). */
+        Rendering,
+        /** Making or destroying a context. */
+        ChangingContexts,
+    };
+    /** Called on the acting thread at each step, the device already held for Rendering and
+     *  ChangingContexts (tests order threads with it). */
+    using DeviceHook = std::function<void(DeviceStep)>;
+
     /** The default factory: `alcOpenDevice(nullptr)`; when that fails, a real-time loopback
      *  device that nobody hears, announced by one log line. `openDevice` replaces the first step
      *  (tests pass one that fails, as on a machine without a sound card). */
@@ -135,6 +149,9 @@ public:
      *  by-hand output; false otherwise. */
     bool render(void* out, int frames);
 
+    /** Replaces the hook told of each use of the device; an empty function removes it. */
+    void setDeviceHook(DeviceHook hook);
+
 private:
     AudioOutput(const OutputDevice& device, int frequency);
 
@@ -145,6 +162,8 @@ private:
     void renderLoop();
     void releaseContext(ALCcontext* context);
     int bytesPerFrame() const;
+    std::unique_lock<std::mutex> useDevice(DeviceStep step);
+    void tell(DeviceStep step);
 
     ALCdevice* _device = nullptr;
     OutputRender _render = OutputRender::Device;
@@ -152,6 +171,13 @@ private:
     ALCint _channels = 0;
     ALCint _sampleType = 0;
     ALCint _attributes[7] = {};
+
+    // Held while mixing and while making or destroying a context: making a context re-formats the
+    // device and reallocates its mixing buffers, and OpenAL Soft does not keep a loopback
+    // device's mix from reading them meanwhile.
+    std::mutex _deviceMutex;
+    std::mutex _hookMutex;
+    DeviceHook _deviceHook;
 
     std::mutex _contextMutex;
     std::vector<ALCcontext*> _contexts;

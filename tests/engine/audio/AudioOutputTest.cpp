@@ -4,14 +4,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AudioTestSupport.h"
 #include "audio/linux/AudioOutput.h"
+#include "support/HangGuard.h"
 
 using namespace e2d::audio;
 using namespace e2d_test;
@@ -168,6 +172,110 @@ TEST(AudioOutputTest, TheStreamingThreadRefillsAndRemovalWaitsForIt)
     EXPECT_EQ(calls.load(), after);
     output.reset();
     AudioOutput::setDeviceFactory(nullptr);
+}
+
+/** One way of changing the contexts of an output that already has one. */
+struct ContextChange
+{
+    const char* name;
+    // Real time: the output's own thread mixes; by hand: a thread of the test calls render().
+    OutputRender render;
+    // Whether `other` is made before the change.
+    bool otherBefore;
+    std::function<void(AudioOutput&, ALCcontext*& other)> change;
+};
+
+// Making or destroying a context re-formats a loopback device and reallocates its mixing buffers,
+// so no thread may mix meanwhile. The change is held open (through the hook) until the mixing
+// thread comes to the device for its next slice: it either waits, or mixes during the change.
+TEST(AudioOutputTest, TheMixWaitsWhileAContextIsMadeOrDestroyed)
+{
+    const auto make = [](AudioOutput& output, ALCcontext*& other) {
+        other = output.createContext();
+    };
+    const auto destroy = [](AudioOutput& output, ALCcontext*& other) {
+        output.destroyContext(other);
+        other = nullptr;
+    };
+    const std::vector<ContextChange> changes = {
+        {"making a context, real time", OutputRender::RealTime, false, make},
+        {"destroying a context, real time", OutputRender::RealTime, true, destroy},
+        {"making a context, by hand", OutputRender::ByHand, false, make},
+    };
+    for (const ContextChange& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        const OutputRender render = change.render;
+        AudioOutput::setDeviceFactory(
+            [render](int) { return AudioOutput::openLoopbackDevice(render); });
+        std::shared_ptr<AudioOutput> output = AudioOutput::shared();
+        ASSERT_NE(output, nullptr);
+        ALCcontext* first = output->createContext();
+        ASSERT_NE(first, nullptr);
+        ALCcontext* other = change.otherBefore ? output->createContext() : nullptr;
+        ASSERT_EQ(other != nullptr, change.otherBefore);
+        // With a context the real-time thread mixes a slice about every 23 ms; by hand, a thread
+        // mixes slice after slice.
+        std::atomic<bool> mixing{true};
+        std::thread mixer;
+        if (render == OutputRender::ByHand)
+        {
+            mixer = std::thread([&] {
+                std::vector<float> mix(2 * 256);
+                while (mixing)
+                    output->render(mix.data(), 256);
+            });
+        }
+
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::thread::id changer;
+        bool changing = false;
+        bool mixWaited = false;
+        bool mixedDuringChange = false;
+        output->setDeviceHook([&](AudioOutput::DeviceStep step) {
+            std::unique_lock<std::mutex> lock(mutex);
+            const bool onChanger = std::this_thread::get_id() == changer;
+            if (step == AudioOutput::DeviceStep::ChangingContexts && onChanger)
+            {
+                changing = true;
+                EXPECT_TRUE(wake.wait_for(lock, std::chrono::milliseconds(kHangGuardMs),
+                                          [&] { return mixWaited || mixedDuringChange; }))
+                    << "the real-time thread never came to the device";
+                changing = false;
+            }
+            else if (step == AudioOutput::DeviceStep::Waiting && !onChanger)
+            {
+                mixWaited = true;
+                wake.notify_all();
+            }
+            else if (step == AudioOutput::DeviceStep::Rendering && changing)
+            {
+                mixedDuringChange = true;
+                wake.notify_all();
+            }
+        });
+        std::thread thread([&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                changer = std::this_thread::get_id();
+            }
+            change.change(*output, other);
+        });
+        thread.join();
+        mixing = false;
+        if (mixer.joinable())
+            mixer.join();
+        output->setDeviceHook(nullptr);
+
+        EXPECT_FALSE(mixedDuringChange) << "the device was mixed while its contexts changed";
+        EXPECT_TRUE(mixWaited);
+        EXPECT_EQ(other != nullptr, !change.otherBefore);
+        output->destroyContext(other);
+        output->destroyContext(first);
+        output.reset();
+        AudioOutput::setDeviceFactory(nullptr);
+    }
 }
 
 TEST(AudioOutputTest, RenderingByHandOnly)
