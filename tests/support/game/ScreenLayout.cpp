@@ -1170,9 +1170,10 @@ private:
  *  from what lies behind them at all; every stroke above it is read, and its contrast judged. */
 constexpr int kInkDistance = 16;
 
-/** The share of a text's ink that must stand out by the floor: most of it. Each pixel of ink
- *  counts with the contrast of the glyph strokes' cores around it, so a word partly over a
- *  lighter patch is held to what most of it stands out by, not to its best part. */
+/** The share of a text's ink that must stand out by the floor: half of it, the word as a whole
+ *  rather than its best part. Each pixel of ink counts with the contrast of the glyph strokes'
+ *  cores around it, so a word partly over a lighter patch is held to the rest of it. More than
+ *  half would fail readable words drawn small, whose thin strokes are mostly soft edges. */
 constexpr float kMostInk = 0.5f;
 
 /** Words read against what lies behind them. */
@@ -1181,7 +1182,7 @@ struct InkReading
     /** The rows that hold ink: [firstRow, endRow), empty where there is no ink. */
     int firstRow = 0;
     int endRow = 0;
-    /** How the ink stands out from what lies behind it: the contrast that most of its pixels'
+    /** How the ink stands out from what lies behind it: the contrast that half of its pixels'
      *  surroundings reach (see InkReader); 1 where there is no ink: the words cannot be told
      *  from their background. */
     float contrast = 1.0f;
@@ -1194,7 +1195,7 @@ struct InkReading
 /** Gathers the ink of words over one or more blocks of pixels (the letters of a label), in
  *  squares about a glyph wide. Each square stands out by the contrast near the top of its ink's
  *  (the strokes' cores, past their soft edges, an outline or a shadow); the words stand out by
- *  what the squares that hold most of the ink (kMostInk) reach. */
+ *  what the squares that hold half the ink (kMostInk) reach. */
 class InkReader
 {
 public:
