@@ -569,6 +569,32 @@ TEST_F(ScreenLayoutCheckTest, WordsAreReadAgainstWhatLiesBehindThemAndHeldToTheF
     const auto onPlate = [inColourOnPlate](ScreenLayoutCheckTest& t, GLubyte plate, GLubyte words) {
         inColourOnPlate(t, plate, e2d::Color3B(words, words, words));
     };
+    // A name lifted off its plate over the stage (92 grey), dark (20 grey) as on its plate: 2.76:1
+    // for most of its ink, 3.83:1 where a lighter patch (114 grey) lies under the last quarter of
+    // it, more than the best tenth of its ink.
+    const auto overTheStage = [](ScreenLayoutCheckTest& t, GLubyte stage, GLubyte patch) {
+        e2d::LayerColor* layer = e2d::LayerColor::create(e2d::Color4B(stage, stage, stage, 255), 300, 100);
+        layer->setPosition(10, 300);
+        t.screen()->addChild(layer);
+        e2d::Label* name = t.label("梅杰德的名字", 30, 320, nullptr, 40);
+        name->setColor(e2d::Color3B(20, 20, 20));
+        name->setLocalZOrder(1);
+        const float width = name->getContentSize().width;
+        e2d::LayerColor* lighter = e2d::LayerColor::create(e2d::Color4B(patch, patch, patch, 255), width / 4.0f, 100);
+        lighter->setPosition(30.0f + width * 3.0f / 4.0f, 300);
+        t.screen()->addChild(lighter);
+    };
+    // Words drawn with an outline or a shadow: their fill reads, though their outline or shadow,
+    // ink too, stands out from the stage by little, and is the most of their ink.
+    const auto withEffect = [](ScreenLayoutCheckTest& t, GLubyte stage, const e2d::Color3B& fill,
+                               const std::function<void(e2d::Label*)>& effect) {
+        e2d::LayerColor* layer = e2d::LayerColor::create(e2d::Color4B(stage, stage, stage, 255), 300, 100);
+        layer->setPosition(10, 300);
+        t.screen()->addChild(layer);
+        e2d::Label* l = t.label("说明文字", 40, 320, nullptr, 24);
+        effect(l);
+        l->setColor(fill);
+    };
     // A picture of words (its glyph half its 20 pixels high) on a white plate.
     const auto wordsOnWhite = [](ScreenLayoutCheckTest& t, GLubyte opacity) {
         e2d::LayerColor* layer = e2d::LayerColor::create(e2d::Color4B::WHITE, 200, 100);
@@ -624,6 +650,30 @@ TEST_F(ScreenLayoutCheckTest, WordsAreReadAgainstWhatLiesBehindThemAndHeldToTheF
          {"too small"}},
         {"glyphs just over the size floor (8.2 points)", [&](ScreenLayoutCheckTest& t) { glyphsOf(t, 8.2f); }, "说明",
          {}},
+        // Most of a word's ink is held to the floor, not its best tenth.
+        {"a name over the stage, 2.76:1 for most of its ink, 3.83:1 on a lighter patch under a quarter",
+         [&](ScreenLayoutCheckTest& t) { overTheStage(t, 92, 114); }, "梅杰德", {"low contrast"}},
+        {"the same name over a stage as light as the patch (3.83:1)",
+         [&](ScreenLayoutCheckTest& t) { overTheStage(t, 114, 114); }, "梅杰德", {}},
+        {"white words with a wide near-black outline on a dark stage",
+         [&](ScreenLayoutCheckTest& t) {
+             withEffect(t, 60, e2d::Color3B::WHITE,
+                        [](e2d::Label* l) { l->enableOutline(e2d::Color4B(30, 30, 30, 255), 3); });
+         },
+         "说明文字", {}},
+        {"white words on white that read by their black outline",
+         [&](ScreenLayoutCheckTest& t) {
+             withEffect(t, 255, e2d::Color3B::WHITE,
+                        [](e2d::Label* l) { l->enableOutline(e2d::Color4B::BLACK, 2); });
+         },
+         "说明文字", {}},
+        {"white words with a black shadow on a dark stage",
+         [&](ScreenLayoutCheckTest& t) {
+             withEffect(t, 40, e2d::Color3B::WHITE, [](e2d::Label* l) {
+                 l->enableShadow(e2d::Color4B::BLACK, e2d::Size(3.0f, -3.0f));
+             });
+         },
+         "说明文字", {}},
     };
     for (const Case& c : cases)
     {
@@ -637,6 +687,96 @@ TEST_F(ScreenLayoutCheckTest, WordsAreReadAgainstWhatLiesBehindThemAndHeldToTheF
         const std::vector<LayoutFault> faults = check(&expected);
         EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
     }
+}
+
+TEST_F(ScreenLayoutCheckTest, EveryCopyOfANamedWordIsReadOnItsOwn)
+{
+    // Two rows of the same steps, as a settings screen shows the music's and the sound effects'
+    // volumes: a look names each word once, and a player reads it in both rows.
+    const std::vector<std::string> steps = {"关", "小", "中", "大"};
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::vector<e2d::Label*>&)> change; // the second row's labels
+        Rules rules;
+    };
+    const std::vector<Case> cases = {
+        {"both rows in white", nullptr, {}},
+        // White at 25% over the dark plate: 2.3:1.
+        {"the second row at 25% opacity",
+         [](std::vector<e2d::Label*>& row) {
+             for (e2d::Label* l : row)
+                 l->setOpacity(64);
+         },
+         {"low contrast", "low contrast", "low contrast", "low contrast"}},
+        {"one step of the second row in the plate's own grey",
+         [](std::vector<e2d::Label*>& row) { row[2]->setColor(e2d::Color3B(40, 40, 40)); }, {"low contrast"}},
+        // Faded out or hidden, a copy is not on the window to be read.
+        {"the second row faded out",
+         [](std::vector<e2d::Label*>& row) {
+             for (e2d::Label* l : row)
+                 l->setOpacity(0);
+         },
+         {}},
+        {"the second row hidden",
+         [](std::vector<e2d::Label*>& row) {
+             for (e2d::Label* l : row)
+                 l->setVisible(false);
+         },
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        e2d::LayerColor* plate = e2d::LayerColor::create(e2d::Color4B(40, 40, 40, 255), 280, 120);
+        plate->setPosition(20, 280);
+        scene->addChild(plate);
+        std::vector<e2d::Label*> second;
+        for (size_t k = 0; k < steps.size(); ++k)
+        {
+            label(steps[k], 40.0f + 60.0f * float(k), 350, nullptr, 20)->setTag(10 + int(k));
+            second.push_back(label(steps[k], 40.0f + 60.0f * float(k), 300, nullptr, 20));
+            second.back()->setTag(20 + int(k));
+        }
+        if (c.change)
+            c.change(second);
+        ScreenExpectation expected;
+        expected.screen = scene;
+        expected.screenName = "the settings";
+        expected.texts = steps;
+        const std::vector<LayoutFault> faults = check(&expected);
+        EXPECT_EQ(rulesOf(faults), c.rules) << ScreenLayoutCheck::describe(faults);
+        // Each fault names the copy that does not read, in the second row.
+        for (const LayoutFault& f : faults)
+        {
+            bool second = false;
+            for (const char* path : {"(20)", "(21)", "(22)", "(23)"})
+                second = second || f.message.find(path) != std::string::npos;
+            EXPECT_TRUE(second) << f.message;
+        }
+    }
+}
+
+TEST_F(ScreenLayoutCheckTest, AWindowThatCannotBeReadBackFailsTheLook)
+{
+    // The surface shrunk under the view (to 100 × 100 pixels): the pixels where the named words
+    // stand cannot be read back, so how they stand out is not known, and the look says so.
+    e2d::LayerColor* plate = e2d::LayerColor::create(e2d::Color4B(40, 40, 40, 255), 200, 100);
+    plate->setPosition(40, 300);
+    scene->addChild(plate);
+    label("说明", 70, 320, nullptr, 40);
+    ScreenExpectation expected;
+    expected.screen = scene;
+    expected.screenName = "the scene";
+    expected.texts = {"说明"};
+    std::vector<LayoutFault> faults = check(&expected);
+    EXPECT_EQ(rulesOf(faults), Rules{}) << ScreenLayoutCheck::describe(faults);
+
+    ASSERT_TRUE(resize(100, 100));
+    faults = check(&expected);
+    ASSERT_EQ(rulesOf(faults), Rules{"not read back"}) << ScreenLayoutCheck::describe(faults);
+    expectNamed(faults, {"the window could not be read back", "label \"说明\"", "(the scene)", "contrast", "is not known"});
 }
 
 TEST_F(ScreenLayoutCheckTest, SystemFontTextIsMeasuredByItsGlyphsOnOneLineOrWrapped)

@@ -884,6 +884,38 @@ TEST_P(BrokenScreens, TheTitleMenuBrokenIsSeenAsAPlayerSeesIt)
     expectEachNamesOneOf(faults, {"expected text \"梅杰德\" is not drawn on ProfileLayer"});
 }
 
+TEST_P(BrokenScreens, TheSoundEffectsStepsFadedAreSeenBesideTheMusicsSteps)
+{
+    // The look names 关, 小, 中 and 大 once; the music's row shows them too, and reads.
+    runTitleOfAPlayerBetweenActs();
+    tap("2/1");
+    advance(0.5f);
+    tap(menu(TitleMenuLayer::kTagSmallMenu) + "/" + std::to_string(TitleMenuLayer::kTagSetting));
+    advance(1.5f);
+    const std::string screen = menu(TitleMenuLayer::kTagSettingScreen);
+    std::vector<LayoutFault> faults = faultsOf("settings-4-rows", settings(screen, 4));
+    EXPECT_TRUE(faults.empty()) << ScreenLayoutCheck::describe(faults);
+
+    // The sound effects' steps at 25% opacity over the row's frame.
+    std::vector<std::string> steps;
+    for (int step = 0; step < GameSettingLayer::kSteps; ++step)
+    {
+        steps.push_back(screen + "/" + std::to_string(GameSettingLayer::kTagStep + 4 * GameSettingLayer::kRowSE + step));
+        auto* image = find<e2d::Node>(steps.back());
+        ASSERT_NE(image, nullptr) << world().sceneGraph();
+        image->setOpacity(64);
+    }
+    faults = faultsOf("settings-4-rows", settings(screen, 4));
+    EXPECT_EQ(rulesOf(faults), std::vector<std::string>(4, "low contrast")) << ScreenLayoutCheck::describe(faults);
+    for (const std::string& step : steps)
+        EXPECT_NE(ScreenLayoutCheck::describe(faults).find("(" + step + ")"), std::string::npos)
+            << step << " in:\n" << ScreenLayoutCheck::describe(faults);
+    for (const std::string& step : steps)
+        find<e2d::Node>(step)->setOpacity(255);
+    faults = faultsOf("settings-4-rows", settings(screen, 4));
+    EXPECT_TRUE(faults.empty()) << ScreenLayoutCheck::describe(faults);
+}
+
 TEST_P(BrokenScreens, AnAnswerShrunkToASpeckOrWordsLikeItsButtonAreSeen)
 {
     const std::vector<std::string> answers = answersOf("act6", 1);

@@ -995,7 +995,10 @@ public:
         e2d::GLView* view = e2d::Director::getInstance()->getOpenGLView();
         e2d::E2DEAGLView* eagl = view ? view->getEAGLView() : nullptr;
         if (!eagl)
+        {
+            w._failure = "there is no view to read";
             return w;
+        }
         const e2d::Size frame = view->getFrameSize();
         w._right = int(std::lround(frame.width));
         w._bottom = int(std::lround(frame.height));
@@ -1006,6 +1009,10 @@ public:
         if (w._rgba.size() != size_t(x1 - x0) * size_t(y1 - y0) * 4)
         {
             w._rgba.clear();
+            w._failure = "reading back its pixels (" + std::to_string(x0) + ", " + std::to_string(y0) + ", " +
+                         std::to_string(x1 - x0) + " × " + std::to_string(y1 - y0) + ") of the " +
+                         std::to_string(w._right) + "×" + std::to_string(w._bottom) + " frame gave " +
+                         std::to_string(w._rgba.size()) + " bytes";
             return w;
         }
         w._left = x0;
@@ -1016,6 +1023,8 @@ public:
     }
 
     bool empty() const { return _rgba.empty(); }
+    /** Why the pixels could not be read back, "" when they were (or there was nothing to read). */
+    const std::string& failure() const { return _failure; }
 
     /** The pixels [x0, x1) × [y0, y1) (from the top left) whose middles a rectangle of design
      *  points covers, of those read; false when none. */
@@ -1042,6 +1051,7 @@ private:
     int _right = 0;
     int _bottom = 0;
     std::vector<std::uint8_t> _rgba;
+    std::string _failure;
 };
 
 /** The relative luminance of a pixel (sRGB), as the accessibility guidelines define it. */
@@ -1088,6 +1098,9 @@ public:
 
     /** Only this part of the window (design points) is read: where the texts judged stand. */
     void readOnly(const e2d::Rect& part) { _part = part; }
+
+    /** Why a reading of the window failed, "" when none did. */
+    const std::string& failure() const { return _asDrawn.failure().empty() ? _bare.failure() : _asDrawn.failure(); }
 
     const WindowPixels& drawn()
     {
@@ -1157,15 +1170,21 @@ private:
  *  from what lies behind them at all; every stroke above it is read, and its contrast judged. */
 constexpr int kInkDistance = 16;
 
+/** The share of a text's ink that must stand out by the floor: half of it, the word as a whole
+ *  rather than its best part. Each pixel of ink counts with the contrast of the glyph strokes'
+ *  cores around it, so a word partly over a lighter patch is held to the rest of it. More than
+ *  half would fail readable words drawn small, whose thin strokes are mostly soft edges. */
+constexpr float kMostInk = 0.5f;
+
 /** Words read against what lies behind them. */
 struct InkReading
 {
     /** The rows that hold ink: [firstRow, endRow), empty where there is no ink. */
     int firstRow = 0;
     int endRow = 0;
-    /** How the ink stands out from what lies behind it, near the top of its pixels' contrasts
-     *  (the glyphs' cores, past their soft edges); 1 where there is no ink: the words cannot be
-     *  told from their background. */
+    /** How the ink stands out from what lies behind it: the contrast that half of its pixels'
+     *  surroundings reach (see InkReader); 1 where there is no ink: the words cannot be told
+     *  from their background. */
     float contrast = 1.0f;
 
     bool showsInk() const { return endRow > firstRow; }
@@ -1173,10 +1192,16 @@ struct InkReading
     int extent() const { return endRow - firstRow; }
 };
 
-/** Gathers the ink of words over one or more blocks of pixels (the letters of a label). */
+/** Gathers the ink of words over one or more blocks of pixels (the letters of a label), in
+ *  squares about a glyph wide. Each square stands out by the contrast near the top of its ink's
+ *  (the strokes' cores, past their soft edges, an outline or a shadow); the words stand out by
+ *  what the squares that hold half the ink (kMostInk) reach. */
 class InkReader
 {
 public:
+    /** `cell`: the side of the squares, in the pixels read. */
+    explicit InkReader(int cell) : _cell(std::max(1, cell)) {}
+
     /** Reads the pixels [x0, x1) × [y0, y1), rows from the top: `drawn(x, y)` is the pixel as the
      *  player sees it, `behind(x, y)` what lies behind the words there (RGB first). */
     template <typename Drawn, typename Behind>
@@ -1190,9 +1215,10 @@ public:
                 const std::uint8_t* b = behind(x, y);
                 if (colourDistance(a, b) < kInkDistance)
                     continue;
-                _firstRow = _ratios.empty() ? y : std::min(_firstRow, y);
-                _endRow = _ratios.empty() ? y + 1 : std::max(_endRow, y + 1);
-                _ratios.push_back(contrastOf(luminanceOf(a), luminanceOf(b)));
+                _firstRow = _inked ? std::min(_firstRow, y) : y;
+                _endRow = _inked ? std::max(_endRow, y + 1) : y + 1;
+                _inked = true;
+                _cells[std::make_pair(x / _cell, y / _cell)].push_back(contrastOf(luminanceOf(a), luminanceOf(b)));
             }
         }
     }
@@ -1200,16 +1226,34 @@ public:
     InkReading reading()
     {
         InkReading r;
-        if (_ratios.empty())
+        if (!_inked)
             return r;
         r.firstRow = _firstRow;
         r.endRow = _endRow;
-        r.contrast = nearTop(_ratios);
+        // Each square's cores with its share of the ink, the best first.
+        std::vector<std::pair<float, size_t>> cores;
+        size_t ink = 0;
+        for (auto& cell : _cells)
+        {
+            cores.emplace_back(nearTop(cell.second), cell.second.size());
+            ink += cell.second.size();
+        }
+        std::sort(cores.begin(), cores.end(), std::greater<std::pair<float, size_t>>());
+        size_t reached = 0;
+        for (const auto& core : cores)
+        {
+            reached += core.second;
+            r.contrast = core.first;
+            if (float(reached) >= kMostInk * float(ink))
+                break;
+        }
         return r;
     }
 
 private:
-    std::vector<float> _ratios;
+    int _cell;
+    std::map<std::pair<int, int>, std::vector<float>> _cells;
+    bool _inked = false;
     int _firstRow = 0;
     int _endRow = 0;
 };
@@ -1225,9 +1269,9 @@ void middleOf(int left, int top, int width, int height, int* x0, int* y0, int* x
 }
 
 /** The words of a picture against its face, the commonest colour of the block's pixels (each
- *  channel to 16 levels, the face the mean of its pixels). */
+ *  channel to 16 levels, the face the mean of its pixels); `cell` as InkReader's. */
 template <typename PixelAt>
-InkReading readWordsOnFace(int x0, int y0, int x1, int y1, PixelAt pixel)
+InkReading readWordsOnFace(int x0, int y0, int x1, int y1, int cell, PixelAt pixel)
 {
     std::map<int, std::pair<int, std::array<long, 3>>> cells;
     for (int y = y0; y < y1; ++y)
@@ -1249,7 +1293,7 @@ InkReading readWordsOnFace(int x0, int y0, int x1, int y1, PixelAt pixel)
     const std::uint8_t faceColour[3] = {std::uint8_t(face.second[0] / face.first),
                                         std::uint8_t(face.second[1] / face.first),
                                         std::uint8_t(face.second[2] / face.first)};
-    InkReader reader;
+    InkReader reader(cell);
     reader.read(x0, y0, x1, y1, pixel, [&faceColour](int, int) { return faceColour; });
     return reader.reading();
 }
@@ -1275,7 +1319,8 @@ const InkReading& wordsOfPicture(const RgbaPicture& p)
                         std::uint8_t((c[k] * c[3] + 128 * (255 - c[3])) / 255);
             }
         }
-        const InkReading words = readWordsOnFace(x0, y0, x1, y1, [&](int x, int y) {
+        // Only its rows of ink are wanted here: one square holds them all.
+        const InkReading words = readWordsOnFace(x0, y0, x1, y1, std::max(p.width, p.height), [&](int x, int y) {
             return &over[(size_t(y - y0) * size_t(x1 - x0) + size_t(x - x0)) * 3];
         });
         it = known.emplace(&p, words).first;
@@ -1296,7 +1341,19 @@ struct TextReading
     float glyph = -1.0f;
     float contrast = -1.0f;
     bool ink = false;
+    /** Why the window could not be read for its contrast, "" when it was. */
+    std::string unread;
 };
+
+/** The side, in window pixels, of the squares ink is judged in (InkReader) for glyphs `glyph`
+ *  design points high, or as high as `box` where the glyphs could not be measured. */
+int squareOf(float glyph, const e2d::Rect& box)
+{
+    const float points = glyph > 0.0f ? glyph : box.size.height;
+    const e2d::Vec2 top = GameWorld::toViewPixels(e2d::Vec2(0.0f, points));
+    const e2d::Vec2 foot = GameWorld::toViewPixels(e2d::Vec2::ZERO);
+    return std::max(1, int(std::lround(std::fabs(foot.y - top.y))));
+}
 
 /** A text read on the window (see ScreenLayoutCheck): its glyphs, and their ink against what lies
  *  behind them, one reading for every kind of text.
@@ -1325,9 +1382,13 @@ TextReading readText(const Drawn& d, const std::vector<e2d::Rect>& letters, Draw
         }
         const WindowPixels& drawn = frames.drawn();
         const WindowPixels& bare = frames.bare();
+        text.unread = !drawn.failure().empty() ? drawn.failure() : bare.failure();
         if (drawn.empty() || bare.empty())
             return text;
-        InkReader reader;
+        e2d::Rect box;
+        for (const e2d::Rect& l : letters)
+            box = unite(box, l);
+        InkReader reader(squareOf(text.glyph, box));
         for (const e2d::Rect& l : letters)
         {
             int x0, y0, x1, y1;
@@ -1350,12 +1411,14 @@ TextReading readText(const Drawn& d, const std::vector<e2d::Rect>& letters, Draw
             text.glyph = float(own.extent()) / float(lines) / float(d.pixels->height) * d.box.size.height;
     }
     const WindowPixels& drawn = frames.drawn();
+    text.unread = drawn.failure();
     const e2d::Rect& box = letters[0];
     int x0, y0, x1, y1;
     if (drawn.empty() || !drawn.pixelsOf(box, &x0, &y0, &x1, &y1))
         return text;
     middleOf(x0, y0, x1 - x0, y1 - y0, &x0, &y0, &x1, &y1);
-    const InkReading ink = readWordsOnFace(x0, y0, x1, y1, [&drawn](int x, int y) { return drawn.at(x, y); });
+    const InkReading ink = readWordsOnFace(x0, y0, x1, y1, squareOf(text.glyph, box),
+                                           [&drawn](int x, int y) { return drawn.at(x, y); });
     text.contrast = ink.contrast;
     text.ink = ink.showsInk();
     return text;
@@ -1495,6 +1558,10 @@ public:
             hidesOpener(screen, place);
         for (const ScreenExpectation::Framed& framed : _expected.framed)
             expectFilled(framed);
+        if (!_unread.empty())
+            _add("not read back", "the window could not be read back (" + _frames.failure() +
+                                      "), so the contrast of what " + _screenWhat + " shows is not known: " + _unread,
+                 {});
     }
 
 private:
@@ -1517,26 +1584,40 @@ private:
             _add("not shown", what + " is not drawn on " + _screenWhat, {});
             return;
         }
-        for (const Problem& p : candidates.back())
+        tell(candidates.back(), what);
+    }
+
+    void tell(const std::vector<Problem>& problems, const std::string& what)
+    {
+        for (const Problem& p : problems)
             _add(p.rule, what + " on " + _screenWhat + ": " + p.text, p.rects);
     }
 
+    /** A copy of a named text, and whether it is on the window to be read: drawn, not faded out,
+     *  inside its view and at least partly on the window. */
+    struct Copy
+    {
+        bool shown = false;
+        std::vector<Problem> problems;
+    };
+
     /** Visible letters, faded, off the window, covered. `throughDim`: dim layers drawn over it
      *  only fault it when they dim it plainly. */
-    std::vector<Problem> judgeText(size_t i, bool throughDim)
+    Copy judgeText(size_t i, bool throughDim)
     {
         const Drawn& d = _drawn[i];
-        std::vector<Problem> problems;
+        Copy copy;
+        std::vector<Problem>& problems = copy.problems;
         if (d.opacity < kFadedOut)
         {
             problems.push_back({"not shown", d.what + " (" + d.path + ") is faded out", {d.box}});
-            return problems;
+            return copy;
         }
         const std::vector<e2d::Rect> letters = visibleLetters(d);
         if (letters.empty())
         {
             problems.push_back({"not shown", d.what + " (" + d.path + ") lies outside its view", {d.box}});
-            return problems;
+            return copy;
         }
         e2d::Rect box;
         std::vector<e2d::Rect> seen;
@@ -1554,7 +1635,8 @@ private:
                                 {box}});
         if (problems.empty() && !seen.empty())
             judgeReading(d, box, seen, &problems);
-        return problems;
+        copy.shown = !seen.empty();
+        return copy;
     }
 
     /** A text seen whole: large enough to read, and apart from what lies behind it. */
@@ -1564,6 +1646,8 @@ private:
         _read.insert(&d);
         const TextReading reading = readText(d, seen, _frames);
         const std::string where = d.what + " (" + d.path + ") " + rectText(box);
+        if (!reading.unread.empty())
+            _unread += std::string(_unread.empty() ? "" : ", ") + d.what + " (" + d.path + ")";
         if (reading.glyph >= 0.0f && reading.glyph < ScreenLayoutCheck::kLeastGlyphHeight)
             problems->push_back({"too small", where + " is drawn with glyphs " + pointsText(reading.glyph) +
                                                   " points high, under the " +
@@ -1580,18 +1664,37 @@ private:
                                  {box}});
     }
 
+    /** Every copy of the text on the window is read, each on its own: a player reads each where
+     *  it stands (a row of steps beside another with the same words). Only when none is on the
+     *  window is the text missed as a whole. */
     void expectText(const std::string& text, const e2d::Node* screen, bool throughDim)
     {
-        std::vector<std::vector<Problem>> candidates;
+        std::vector<Copy> copies;
         for (size_t i = 0; i < _drawn.size(); ++i)
         {
             const Drawn& d = _drawn[i];
             if ((d.kind == Kind::Text || d.kind == Kind::Words) && holds(d.text, text) &&
                 (!screen || inside(d.node, screen)))
-                candidates.push_back(judgeText(i, throughDim));
+                copies.push_back(judgeText(i, throughDim));
         }
-        settle(candidates, std::string(throughDim ? "the text read through its dim \"" : "expected text \"") +
-                               shortText(text) + "\"");
+        const std::string what =
+            std::string(throughDim ? "the text read through its dim \"" : "expected text \"") + shortText(text) + "\"";
+        std::vector<std::vector<Problem>> unseen;
+        for (const Copy& copy : copies)
+        {
+            if (!copy.shown)
+                unseen.push_back(copy.problems);
+        }
+        if (unseen.size() == copies.size())
+        {
+            settle(unseen, what);
+            return;
+        }
+        for (const Copy& copy : copies)
+        {
+            if (copy.shown)
+                tell(copy.problems, what);
+        }
     }
 
     static bool showsFrame(const std::vector<Drawn>& drawn, const Button& b, const std::string& name)
@@ -1829,6 +1932,8 @@ private:
     std::string _screenWhat;
     /** The texts read already (size and contrast). */
     std::set<const Drawn*> _read;
+    /** The texts whose contrast could not be read, as the messages name them. */
+    std::string _unread;
 };
 
 } // namespace

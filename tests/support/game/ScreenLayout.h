@@ -95,7 +95,8 @@ struct LayoutFault
 {
     /** "off the window", "cut by its view", "covered", "labels overlap", "buttons overlap",
      *  "file name", "not in the screens' table"; against what a screen is for: "not on top",
-     *  "not shown", "shows through", "too small", "low contrast", "short of its frame". */
+     *  "not shown", "shows through", "too small", "low contrast", "short of its frame", and
+     *  "not read back" when the window's pixels could not be read to judge a contrast. */
     std::string rule;
     /** The screen, the frame size, the nodes (picture or text, path of tags) and the rectangles. */
     std::string message;
@@ -154,7 +155,10 @@ struct ScreenExpectation
  *
  * With an expectation it also holds the screen to what it is for: the screen is on top (shown,
  * and no other screen drawn after it), each text, button and picture it names is seen whole on
- * the window, and, where asked, what it opens over does not show through. A dim layer or a
+ * the window, and, where asked, what it opens over does not show through. A text is named once
+ * and held to every rule at every copy of it on the window (each label or picture of words that
+ * holds it, not faded out, inside its view and at least partly on the window): a player reads
+ * each where it stands; only when no copy is on the window is it missed as a whole. A dim layer or a
  * backdrop drawn after what is expected covers it like any picture; drawn before, it is behind.
  * What it names must also read as a player meets it:
  * - "too small": each text it names is drawn with glyphs at least `kLeastGlyphHeight` design
@@ -167,13 +171,17 @@ struct ScreenExpectation
  * - "low contrast": each text it names stands out from what is drawn behind its glyphs by at
  *   least `kLeastContrast` (relative luminance of linearised sRGB, (L1 + 0.05) / (L2 + 0.05)).
  *   One reading serves every text: its ink is each pixel at least 16 apart, in some channel,
- *   from what lies behind it there, and the contrast is read near the top of its ink's (the
- *   glyphs' cores). A label is read from the window as drawn (its colour, opacity and every dim
- *   drawn over it included) against the window drawn once more with every label hidden; a
- *   picture of words against its own face (its commonest colour) as drawn. Words with no ink
- *   at all cannot be told from their background: 1:1. Words of a disabled button (a menu item
- *   or control switched off) are exempt: they are meant to read as out of use, as the
- *   guidelines allow for controls that cannot be used;
+ *   from what lies behind it there; the ink is judged in squares about a glyph wide, each at
+ *   the contrast near the top of its own ink's (the strokes' cores, past soft edges, an outline
+ *   or a shadow), and the text stands out by what the squares holding most (half) of its ink
+ *   reach: a word over a lighter patch is held to the rest of it. A label is read from the
+ *   window as drawn (its colour, opacity and every dim drawn over it included) against the
+ *   window drawn once more with every label hidden; a picture of words against its own face
+ *   (its commonest colour) as drawn. Words with no ink at all cannot be told from their
+ *   background: 1:1. Words of a disabled button (a menu item or control switched off) are
+ *   exempt: they are meant to read as out of use, as the guidelines allow for controls that
+ *   cannot be used. A window whose pixels cannot be read back fails the look ("not read
+ *   back"), naming the texts left unjudged;
  * - the words each button it names draws (its picture of words, a label on it) are held to both
  *   floors above as a named text is, on every button that shows what it is named by and is
  *   seen whole: a player reads each of them;
