@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/file.h>
@@ -68,13 +69,14 @@ int lockOldFile(int folder, const char* name, bool* held, struct stat* st)
     return fd;
 }
 
-/** The pid that holds the flock of the file (by its device and inode), as /proc/locks lists
- *  it; 0 when none is listed or the list cannot be read. */
-pid_t flockHolder(const struct stat& st)
+/** Whether /proc/locks lists a flock on the file (by its device and inode), and the pid it names
+ *  in `*holder` (0 when it names none); false when the list cannot be read. */
+bool flockListed(const struct stat& st, pid_t* holder)
 {
+    *holder = 0;
     std::string locks;
     if (readRegularFile("/proc/locks", locks) != 0)
-        return 0;
+        return false;
     std::istringstream lines(locks);
     std::string line;
     // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line has "->" after the
@@ -90,19 +92,22 @@ pid_t flockHolder(const struct stat& st)
                         &minor, &inode) == 5 &&
             std::strcmp(kind, "FLOCK") == 0 && major == ::major(st.st_dev) &&
             minor == ::minor(st.st_dev) && inode == st.st_ino)
-            return pid > 0 ? static_cast<pid_t>(pid) : 0;
+        {
+            *holder = pid > 0 ? static_cast<pid_t>(pid) : 0;
+            return true;
+        }
     }
-    return 0;
+    return false;
 }
 
 /** The folder's name in the abstract namespace: its identity, so that every path to it (a link
  *  included) names the same socket. */
-sockaddr_un socketAddress(const struct stat& st, socklen_t* length)
+sockaddr_un socketAddress(dev_t device, ino_t inode, socklen_t* length)
 {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     // sun_path[0] stays 0: an abstract name, which no file in any folder stands for.
-    const std::string name = folderSocketName(st.st_dev, st.st_ino);
+    const std::string name = folderSocketName(device, inode);
     std::memcpy(address.sun_path + 1, name.data(), name.size());
     *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     return address;
@@ -116,7 +121,7 @@ int bindFolderSocket(const struct stat& st)
     if (fd < 0)
         return -1;
     socklen_t length = 0;
-    const sockaddr_un address = socketAddress(st, &length);
+    const sockaddr_un address = socketAddress(st.st_dev, st.st_ino, &length);
     // Listening lets a waiting claim connect to learn who holds the folder.
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
         ::listen(fd, SOMAXCONN) != 0)
@@ -131,22 +136,40 @@ int bindFolderSocket(const struct stat& st)
 
 /** The pid that listens on the folder's socket (the one that bound it); 0 when it cannot be
  *  learnt. */
-pid_t socketHolder(const struct stat& st)
+pid_t socketHolder(dev_t device, ino_t inode)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return 0;
     socklen_t length = 0;
-    const sockaddr_un address = socketAddress(st, &length);
+    const sockaddr_un address = socketAddress(device, inode, &length);
     ucred peer = {};
     socklen_t peerLength = sizeof peer;
-    // The holder never accepts: the connection waits in its queue until it ends, and a full
-    // queue only leaves the holder unjudged.
+    // The holder never accepts: the connection waits in its queue until it ends (so a claim
+    // asks once, `FolderClaim::listener`), and a full queue only leaves the holder unjudged.
     const bool known =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
         ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0;
     ::close(fd);
     return known && peer.pid > 0 ? peer.pid : 0;
+}
+
+/** Whether the text of a /proc status file has a SIGKILL pending, to the thread (SigPnd) or to
+ *  the whole process (ShdPnd): a kill -9 sent but not yet acted on. */
+bool killPending(const std::string& status)
+{
+    constexpr unsigned long long kKill = 1ULL << (SIGKILL - 1);
+    std::istringstream lines(status);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.compare(0, 7, "SigPnd:") != 0 && line.compare(0, 7, "ShdPnd:") != 0)
+            continue;
+        const std::string mask = line.substr(7);
+        if ((std::strtoull(mask.c_str(), nullptr, 16) & kKill) != 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -157,6 +180,7 @@ std::string folderSocketName(dev_t device, ino_t inode)
     return "e2d-folder-claim:" + std::to_string(static_cast<unsigned long long>(device)) + ":" +
            std::to_string(static_cast<unsigned long long>(inode));
 }
+
 
 bool procTextsSayEnding(const std::string& stat, const std::string& status)
 {
@@ -172,21 +196,7 @@ bool procTextsSayEnding(const std::string& stat, const std::string& status)
     if (!(fields >> state >> skipped >> skipped >> skipped >> skipped >> skipped >> flags))
         return false;
     constexpr unsigned long kExiting = 0x4; // PF_EXITING: in do_exit, tearing down
-    if (state == 'Z' || state == 'X' || (flags & kExiting) != 0)
-        return true;
-    // A kill -9 sent but not yet acted on, to the thread or to the whole process.
-    constexpr unsigned long long kKill = 1ULL << (SIGKILL - 1);
-    std::istringstream lines(status);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (line.compare(0, 7, "SigPnd:") != 0 && line.compare(0, 7, "ShdPnd:") != 0)
-            continue;
-        const std::string mask = line.substr(7);
-        if ((std::strtoull(mask.c_str(), nullptr, 16) & kKill) != 0)
-            return true;
-    }
-    return false;
+    return state == 'Z' || state == 'X' || (flags & kExiting) != 0 || killPending(status);
 }
 
 bool processIsEnding(pid_t pid)
@@ -194,15 +204,75 @@ bool processIsEnding(pid_t pid)
     if (pid <= 0)
         return false;
     // Gone: whatever it held is let go or about to be (a zombie still answers here).
-    if (::kill(pid, 0) != 0 && errno == ESRCH)
+    const auto gone = [pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; };
+    if (gone())
         return true;
-    const std::string proc = "/proc/" + std::to_string(pid);
-    std::string stat;
-    std::string status;
-    if (readRegularFile(proc + "/stat", stat) != 0)
-        return ::kill(pid, 0) != 0 && errno == ESRCH;
-    readRegularFile(proc + "/status", status);
-    return procTextsSayEnding(stat, status);
+    // /proc/<pid>/stat speaks of the main thread alone, which may have ended (pthread_exit)
+    // while others run on and hold the claim: each thread is judged. A kill -9 pending for any
+    // of them takes them all.
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* threads = ::opendir(tasks.c_str());
+    if (threads == nullptr)
+        return gone();
+    bool seen = false;
+    bool live = false;
+    bool killed = false;
+    while (const dirent* thread = ::readdir(threads))
+    {
+        if (thread->d_name[0] == '.')
+            continue;
+        const std::string task = tasks + "/" + thread->d_name;
+        std::string stat;
+        std::string status;
+        // A thread that cannot be read any more has ended meanwhile.
+        if (readRegularFile(task + "/stat", stat) != 0)
+            continue;
+        readRegularFile(task + "/status", status);
+        seen = true;
+        killed = killed || killPending(status);
+        live = live || !procTextsSayEnding(stat, status);
+    }
+    ::closedir(threads);
+    return killed || (seen ? !live : gone());
+}
+
+bool procStatusMayWrite(const std::string& status, mode_t mode, uid_t owner, gid_t group)
+{
+    // "Uid:" and "Gid:" give the real, effective, saved and file system ids; the last is the
+    // one a file's modes are checked against. "Groups:" lists the supplementary groups.
+    long long ids[2] = {-1, -1};
+    bool inGroup = false;
+    std::istringstream lines(status);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        std::string key;
+        fields >> key;
+        long long id = -1;
+        if (key == "Uid:" || key == "Gid:")
+        {
+            int count = 0;
+            while (count < 4 && fields >> id)
+                ++count;
+            if (count == 4)
+                ids[key == "Gid:" ? 1 : 0] = id;
+        }
+        else if (key == "Groups:")
+        {
+            while (fields >> id)
+                inGroup = inGroup || id == static_cast<long long>(group);
+        }
+    }
+    if (ids[0] < 0 || ids[1] < 0)
+        return false;
+    if (ids[0] == 0)
+        return true;
+    if (ids[0] == static_cast<long long>(owner))
+        return (mode & S_IWUSR) != 0;
+    if (ids[1] == static_cast<long long>(group) || inGroup)
+        return (mode & S_IWGRP) != 0;
+    return (mode & S_IWOTH) != 0;
 }
 
 FolderClaim::~FolderClaim()
@@ -239,6 +309,7 @@ FolderClaim::Result FolderClaim::claim(const std::string& folder, const Patience
 {
     release();
     _error = 0;
+    _listener = 0;
     // Waited time is counted in pauses, not read from a clock: a pause may well last longer than
     // asked, never shorter, so the wait is at least the whole patience, and a busy machine
     // stretches it without changing its outcome.
@@ -260,10 +331,14 @@ FolderClaim::Result FolderClaim::claim(const std::string& folder, const Patience
             // that takes; only a live one is refused now. The holder is looked up after the
             // try, so one that let go in between is not found (and taken for live): the folder
             // is tried once more before the refusal.
-            if (!isEnding(_holder))
+            pid_t holder = heldBy();
+            if (!isEnding(holder))
             {
                 result = tryOnce(folder);
-                if (result != Result::HeldElsewhere || !isEnding(_holder))
+                if (result != Result::HeldElsewhere)
+                    return result;
+                holder = heldBy();
+                if (!isEnding(holder))
                     return result;
             }
             limit = patience.total + patience.ending;
@@ -272,7 +347,7 @@ FolderClaim::Result FolderClaim::claim(const std::string& folder, const Patience
             if (!told)
                 log("the folder %s is held by process %d, which is ending: waiting up to %lld s "
                     "for it to let go",
-                    folder.c_str(), static_cast<int>(_holder),
+                    folder.c_str(), static_cast<int>(holder),
                     static_cast<long long>(patience.ending.count() / 1000));
             told = true;
         }
@@ -288,6 +363,7 @@ FolderClaim::Result FolderClaim::claim(const std::string& folder, const Patience
 FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
 {
     _holder = 0;
+    _heldByName = false;
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A folder its user may write but not read cannot be opened to be locked: it is reached by a
     // descriptor that only names it, and claimed by its socket.
@@ -302,6 +378,15 @@ FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
             ::close(fd);
         return Result::Failed;
     }
+    if (st.st_dev != _nameDevice || st.st_ino != _nameInode)
+    {
+        // Another folder at the path: who listens on the old one's name does not hold it.
+        _nameDevice = st.st_dev;
+        _nameInode = st.st_ino;
+        _listener = 0;
+    }
+    // Each claim takes its own mark first and then looks for the other kind's, so that a claim
+    // by lock and one by socket made at the same time cannot both miss each other.
     if (!unreadable)
     {
         const int err = lockAtOnce(fd);
@@ -310,28 +395,61 @@ FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
             ::close(fd);
             if (err == EWOULDBLOCK)
             {
-                _holder = flockHolder(st);
+                flockListed(st, &_holder);
                 return Result::HeldElsewhere;
             }
             _error = err;
             return Result::Failed;
         }
     }
-    // A readable folder is decided by its lock alone: any local user may bind a name, and one
-    // held elsewhere must not keep a game from a folder it can lock.
-    const int socketFd = unreadable ? bindFolderSocket(st) : -1;
-    if (socketFd < 0 && unreadable)
+    // A readable folder's claim does not keep the name (a listening socket in every game made
+    // LeakSanitizer's exit scan crash), but binds it for a moment to see whether it is held.
+    int socketFd = bindFolderSocket(st);
+    const int bindError = socketFd < 0 ? errno : 0;
+    if (!unreadable && socketFd >= 0)
     {
-        const int err = errno;
-        ::close(fd);
-        if (err == EADDRINUSE)
+        ::close(socketFd);
+        socketFd = -1;
+    }
+    if (bindError == EADDRINUSE)
+    {
+        if (unreadable)
         {
-            _holder = socketHolder(st);
+            ::close(fd);
+            _heldByName = true;
             return Result::HeldElsewhere;
         }
+        // Any local user may bind a name: only a listener that could write the folder itself is
+        // a claim on it, and one that cannot be judged is not heeded.
+        const pid_t holder = listener();
+        std::string status;
+        if (holder > 0 &&
+            readRegularFile("/proc/" + std::to_string(holder) + "/status", status) == 0 &&
+            procStatusMayWrite(status, st.st_mode, st.st_uid, st.st_gid))
+        {
+            ::close(fd);
+            _holder = holder;
+            return Result::HeldElsewhere;
+        }
+    }
+    else if (unreadable && bindError != 0)
+    {
         // The socket was all the claim could rest on.
-        _error = err;
+        ::close(fd);
+        _error = bindError;
         return Result::Failed;
+    }
+    else if (unreadable)
+    {
+        // A reader of the folder may hold it by lock.
+        pid_t locker = 0;
+        if (flockListed(st, &locker))
+        {
+            ::close(socketFd);
+            ::close(fd);
+            _holder = locker;
+            return Result::HeldElsewhere;
+        }
     }
     bool oldHeld = false;
     struct stat oldSt;
@@ -342,7 +460,7 @@ FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
         if (socketFd >= 0)
             ::close(socketFd);
         ::close(fd);
-        _holder = flockHolder(oldSt);
+        flockListed(oldSt, &_holder);
         return Result::HeldElsewhere;
     }
     _fd = fd;
@@ -350,6 +468,20 @@ FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
     _oldFd = oldFd;
     holdFolder(folder, _fd);
     return Result::Claimed;
+}
+
+pid_t FolderClaim::heldBy()
+{
+    return _heldByName ? listener() : _holder;
+}
+
+pid_t FolderClaim::listener()
+{
+    // Asking leaves a connection in the listener's queue, which it never accepts: one claim asks
+    // once, and again only once the process found is gone.
+    if (_listener <= 0 || (::kill(_listener, 0) != 0 && errno == ESRCH))
+        _listener = socketHolder(_nameDevice, _nameInode);
+    return _listener;
 }
 
 void FolderClaim::release()

@@ -18,11 +18,18 @@ namespace e2d {
  * - for a folder its user may write but not read (mode 0300), which cannot be opened to be
  *   locked, a listening Unix socket in the abstract namespace, named after the folder's
  *   identity (`folderSocketName`: its device and inode numbers), which only one process at a
- *   time can bind. A readable folder's claim neither binds nor heeds it, since any local user
- *   may bind a name. Abstract names are separate per network namespace: two processes in
- *   different network namespaces do not see each other's socket, so an unreadable folder is
- *   not guarded between them. Where the socket cannot be made, an unreadable folder cannot be
- *   claimed.
+ *   time can bind.
+ * Each claim takes its own mark and then looks for the other kind's, so one folder runs one
+ * claim whoever reads it (a folder of mode 0730 read by its owner and only written by a member
+ * of its group, or one whose mode changes between two claims): a claim by socket is refused
+ * while /proc/locks lists a flock on the folder; a claim by lock is refused while a process
+ * listens on the folder's name that could itself write the folder (root, or by the folder's
+ * write bits against the process's ids and groups), since any local user may bind a name: a
+ * listener that could not write the folder, or that cannot be judged, is not heeded. Two claims
+ * made at the same instant may both be refused, and are tried again. Abstract names are separate
+ * per network namespace: two processes in different network namespaces do not see each other's
+ * socket, so an unreadable folder is not guarded between them. Where the socket cannot be made,
+ * an unreadable folder cannot be claimed.
  * A link to the folder is followed: the process reaches the files it writes through that same
  * link, so the claim is on the folder they are in. Both are made close-on-exec, so a program the
  * process starts never inherits them.
@@ -105,8 +112,12 @@ public:
     void keepUntilExit();
 
 private:
-    /** One try, without waiting; when refused, `_holder` is the holder's pid (0 if unknown). */
+    /** One try, without waiting; when refused, `heldBy` tells the holder. */
     Result tryOnce(const std::string& folder);
+    /** The pid of the holder that refused the last try (0 if unknown). */
+    pid_t heldBy();
+    /** The pid of the process listening on the name of the folder last tried (0 if unknown). */
+    pid_t listener();
 
     int _fd = -1;
     /** The abstract socket bound to the folder's identity, when it could be made. */
@@ -115,6 +126,14 @@ private:
     int _oldFd = -1;
     int _error = 0;
     pid_t _holder = 0;
+    /** The last try was refused by the folder's name, bound elsewhere: its holder is asked for
+     *  only when the claim judges it. */
+    bool _heldByName = false;
+    /** The identity of the folder last tried, and the process found listening on its name in
+     *  this claim (0 until asked). */
+    dev_t _nameDevice = 0;
+    ino_t _nameInode = 0;
+    pid_t _listener = 0;
 };
 
 /** The name a claim binds in the abstract namespace for the folder of that identity (without
@@ -123,14 +142,20 @@ std::string folderSocketName(dev_t device, ino_t inode);
 
 /**
  * Whether the process is ending, so that what it holds will be let go without anyone's help: it
- * is gone, a zombie or dead (state Z or X), exiting (PF_EXITING) or has a SIGKILL pending. A pid
- * of 0 or less, or one whose state cannot be read (another user's, behind a hidden /proc),
- * counts as live.
+ * is gone, every one of its threads is a zombie or dead (state Z or X) or exiting (PF_EXITING),
+ * or a SIGKILL is pending for any of them. A process whose main thread alone has ended
+ * (pthread_exit) while others run is live. A pid of 0 or less, or one whose state cannot be read
+ * (another user's, behind a hidden /proc), counts as live.
  */
 bool processIsEnding(pid_t pid);
 
-/** The judgement of `processIsEnding` on the text of a process's /proc/<pid>/stat and
- *  /proc/<pid>/status; false when `stat` cannot be understood. */
+/** The judgement of `processIsEnding` on one thread, by the text of its /proc stat and status
+ *  files; false when `stat` cannot be understood. */
 bool procTextsSayEnding(const std::string& stat, const std::string& status);
+
+/** Whether the process whose /proc/<pid>/status text is given could write a folder of that
+ *  mode, owner and group: as root, or by the write bit of the class (owner, group or other) its
+ *  file system ids and supplementary groups fall in. False when the ids cannot be read. */
+bool procStatusMayWrite(const std::string& status, mode_t mode, uid_t owner, gid_t group);
 
 } // namespace e2d

@@ -25,6 +25,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -95,11 +96,13 @@ int lockAsEarlierVersions(const std::string& folder)
     return locked;
 }
 
-/** A forked child that runs `body` (which claims), tells the parent, and waits to be killed. */
+/** A forked child that runs `body` (which claims), tells the parent, runs `then` if given, and
+ *  waits to be killed. */
 class ClaimingChild
 {
 public:
-    explicit ClaimingChild(const std::function<bool()>& body)
+    explicit ClaimingChild(const std::function<bool()>& body,
+                           const std::function<void()>& then = nullptr)
     {
         int fds[2];
         if (::pipe(fds) != 0)
@@ -110,6 +113,8 @@ public:
             ::close(fds[0]);
             const char answer = body() ? 'y' : 'n';
             (void)!::write(fds[1], &answer, 1);
+            if (then)
+                then();
             for (;;)
                 ::pause();
         }
@@ -301,6 +306,14 @@ Player player()
     return {65534, 65534, true};
 }
 
+/** Makes this (forked) process the player; false where root may not become another user. */
+bool become(const Player& who)
+{
+    return !who.isAnotherUser ||
+           (::setgroups(0, nullptr) == 0 && ::setresgid(who.gid, who.gid, who.gid) == 0 &&
+            ::setresuid(who.uid, who.uid, who.uid) == 0);
+}
+
 /** Runs `body` in a forked child as the player and returns what it returned, or why it could
  *  not run there. */
 std::string asPlayer(const Player& who, const std::function<std::string()>& body)
@@ -314,9 +327,7 @@ std::string asPlayer(const Player& who, const std::function<std::string()>& body
         ::close(fds[0]);
         // Where root may not become another user, it plays itself: the cases still hold, only
         // the files root opens anyway stop nobody.
-        if (who.isAnotherUser && (::setgroups(0, nullptr) != 0 ||
-                                  ::setresgid(who.gid, who.gid, who.gid) != 0 ||
-                                  ::setresuid(who.uid, who.uid, who.uid) != 0))
+        if (!become(who))
             std::cerr << "[   NOTE   ] played as root: cannot become another user ("
                       << std::strerror(errno) << ")\n";
         const std::string answer = body();
@@ -342,6 +353,33 @@ std::string asPlayer(const Player& who, const std::function<std::string()>& body
         ::waitpid(pid, nullptr, 0);
     }
     return answer;
+}
+
+/** Empty when a forked child may become the player, else why not. */
+std::string whyNotAs(const Player& who)
+{
+    const std::string uid = asPlayer(who, [] { return std::to_string(::geteuid()); });
+    return uid == std::to_string(who.uid) ? ""
+                                          : "root cannot become another user here (became " +
+                                                uid + ")";
+}
+
+/** A socket bound in this process to the name a claim on the folder (of that identity) binds,
+ *  listening or not: its descriptor, or -1. */
+int bindFolderName(const struct stat& st, bool listening)
+{
+    const std::string name = e2d::folderSocketName(st.st_dev, st.st_ino);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path + 1, sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+        (!listening || ::listen(fd, SOMAXCONN) == 0))
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
 }
 
 /** What the planted cases put where the lock file goes: false when it cannot be done. A link
@@ -919,20 +957,15 @@ TEST(FolderClaim, AnUnreadableFolderRunsOneClaimWhateverItsLockFileIsOrBecomes)
 
 TEST(FolderClaim, ASocketNamedAfterTheFolderByAnyoneElseRefusesOnlyAnUnreadableFolder)
 {
-    // Any local user may bind the name a claim binds: a folder that can be locked is decided by
-    // its lock, and only a folder that cannot be is kept by the name.
+    // Any local user may bind the name a claim binds: a folder that can be locked heeds only a
+    // listener that could write it (below), so a name bound by no such process keeps out only a
+    // folder that cannot be locked.
     onEachFolderMode([](const std::string& folder, mode_t mode) {
+        // Bound, not listening: no process is named as its holder.
         struct stat st;
         ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-        const std::string name = e2d::folderSocketName(st.st_dev, st.st_ino);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        name.copy(address.sun_path + 1, sizeof address.sun_path - 1);
-        const int squatter = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(squatter, 0);
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        ASSERT_EQ(::bind(squatter, reinterpret_cast<const sockaddr*>(&address), length), 0)
-            << std::strerror(errno);
+        const int squatter = bindFolderName(st, false);
+        ASSERT_GE(squatter, 0) << std::strerror(errno);
         EXPECT_EQ(probe(folder), (mode & S_IRUSR) != 0 ? Result::Claimed
                                                               : Result::HeldElsewhere);
         ::close(squatter);
@@ -956,6 +989,275 @@ TEST(FolderClaim, AClaimRightAfterItsHolderIsKilledIsMade)
         FolderClaim claim;
         EXPECT_EQ(claim.claim(dir.path(), patience), Result::Claimed);
     }
+}
+
+TEST(FolderClaim, OneFolderRunsOneClaimWhenItsModeChangesBetweenTwoClaims)
+{
+    // The first claim is made by one mark, the second would be made by the other: each sees the
+    // other's, with the earlier versions' lock file gone.
+    e2d_test::FileModesForRoot modes;
+    if (!modes.holds())
+        GTEST_SKIP() << modes.why();
+    const struct
+    {
+        mode_t first;
+        mode_t second;
+    } cases[] = {{0700, 0300}, {0300, 0700}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("from " + octal(c.first) + " to " + octal(c.second));
+        TempDir dir;
+        const FolderAtMode folder(dir, c.first);
+        if (!folder.why().empty())
+            GTEST_SKIP() << folder.why();
+        FolderClaim first;
+        ASSERT_EQ(first.claim(folder.path(), atOnce()), Result::Claimed)
+            << std::strerror(first.error());
+        ASSERT_EQ(::unlink(lockPath(folder.path()).c_str()), 0);
+        ASSERT_EQ(::chmod(folder.path().c_str(), c.second), 0);
+        const int readable = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(readable);
+        if ((readable >= 0) != ((c.second & S_IRUSR) != 0))
+            GTEST_SKIP() << "a folder of mode " << octal(c.second) << " is read by this user";
+
+        EXPECT_EQ(probe(folder.path()), Result::HeldElsewhere);
+        ClaimingChild other([&] { return probe(folder.path()) == Result::HeldElsewhere; });
+        EXPECT_TRUE(other.claimed()) << "another process's claim was made";
+        EXPECT_TRUE(other.kill());
+        first.release();
+        EXPECT_EQ(probe(folder.path()), Result::Claimed);
+    }
+}
+
+TEST(FolderClaim, AFolderItsOwnerReadsAndItsGroupOnlyWritesRunsOneGame)
+{
+    // Mode 0730: the owner's game claims it by lock, a group member's by socket.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two users are needed, which only root can become";
+    const Player owner{65534, 65534, true};
+    const Player member{65533, 65533, true};
+    const std::string why = whyNotAs(member);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    const struct
+    {
+        const char* name;
+        Player first;
+        Player second;
+    } cases[] = {{"the owner's game first", owner, member},
+                 {"the group's game first", member, owner}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = dir.file("data");
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), owner.uid, member.gid), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0730), 0);
+        const Player first = c.first;
+        ClaimingChild holder([&] {
+            static FolderClaim claim;
+            return become(first) && claim.claim(folder, atOnce()) == Result::Claimed;
+        });
+        ASSERT_TRUE(holder.claimed());
+        // The owner's game judges the member's by its /proc status.
+        const std::string holderStatus = "/proc/" + std::to_string(holder.pid()) + "/status";
+        const std::string answer = asPlayer(c.second, [&] {
+            if (::access(holderStatus.c_str(), R_OK) != 0)
+                return std::string("hidden");
+            return std::string(name(probe(folder)));
+        });
+        if (answer == "hidden")
+            GTEST_SKIP() << "another user's process is hidden in /proc here";
+        EXPECT_EQ(answer, "HeldElsewhere");
+        ASSERT_TRUE(holder.kill());
+        EXPECT_EQ(asPlayer(c.second, [&] { return std::string(name(probe(folder))); }), "Claimed");
+    }
+}
+
+TEST(FolderClaim, AListenerOnTheNameKeepsAReaderOutOnlyWhenItCouldWriteTheFolder)
+{
+    // Any local user may listen on the name: the folder's reader heeds one that could write it
+    // (the other class may write at 0702), and not one that cannot (0500: neither the folder's
+    // owner, when the player is the test's own user, nor anyone else may).
+    const Player who = player();
+    const std::string why = whyNotAs(who);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    const struct
+    {
+        mode_t mode;
+        Result result;
+    } cases[] = {{0500, Result::Claimed}, {0702, Result::HeldElsewhere}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("folder mode " + octal(c.mode));
+        TempDir dir;
+        const FolderAtMode folder(dir, c.mode);
+        ASSERT_TRUE(folder.why().empty()) << folder.why();
+        struct stat st;
+        ASSERT_EQ(::stat(folder.path().c_str(), &st), 0);
+        ClaimingChild listener([&] { return become(who) && bindFolderName(st, true) >= 0; });
+        ASSERT_TRUE(listener.claimed());
+        FolderClaim claim;
+        EXPECT_EQ(claim.claim(folder.path(), atOnce()), c.result);
+    }
+}
+
+TEST(FolderClaim, WhoCouldWriteAFolderIsJudgedByTheProcessIds)
+{
+    // A process acting as uid 1000, gid 100, in the groups 24 and 27.
+    const std::string user = "Name:\tvelmor\nUid:\t1000\t1000\t1000\t1000\n"
+                             "Gid:\t100\t100\t100\t100\nGroups:\t24 27 \n";
+    const struct
+    {
+        const char* name;
+        std::string status;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        bool mayWrite;
+    } cases[] = {
+        {"root", "Uid:\t0\t0\t0\t0\nGid:\t0\t0\t0\t0\nGroups:\t\n", 0500, 1000, 100, true},
+        {"the owner", user, 0700, 1000, 5, true},
+        {"the owner, the folder read-only", user, 0500, 1000, 5, false},
+        // The owner's bits decide for the owner, whatever the group's say.
+        {"the owner, only the group writing", user, 0570, 1000, 100, false},
+        {"the group", user, 0730, 5, 100, true},
+        {"the group, the folder read-only to it", user, 0750, 5, 100, false},
+        {"a supplementary group", user, 0730, 5, 27, true},
+        {"the others", user, 0702, 5, 5, true},
+        {"the others, only owner and group writing", user, 0770, 5, 5, false},
+        // Real root acting as 1000: the file system ids count.
+        {"root become a user", "Uid:\t0\t1000\t1000\t1000\nGid:\t0\t100\t100\t100\n", 0500, 1000,
+         100, false},
+        {"nothing read", "", 0777, 1000, 100, false},
+        {"cut short", "Uid:\t1000\nGid:\t100\t100\n", 0777, 1000, 100, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(e2d::procStatusMayWrite(c.status, c.mode, c.owner, c.group), c.mayWrite);
+    }
+}
+
+/** The state letter in the text of a /proc stat file, 0 when there is none. */
+char stateIn(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string stat;
+    std::getline(file, stat);
+    const size_t nameEnd = stat.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : 0;
+}
+
+TEST(FolderClaim, AHolderWhoseMainThreadHasEndedIsLive)
+{
+    onEachFolderMode([](const std::string& folder, mode_t) {
+        // The holder's main thread ends as pthread_exit ends it (the thread alone, without
+        // unwinding the test's frames it runs in); another thread holds on.
+        ClaimingChild holder(
+            [folder] {
+                static FolderClaim claim;
+                if (claim.claim(folder, atOnce()) != Result::Claimed)
+                    return false;
+                std::thread([] {
+                    for (;;)
+                        ::pause();
+                }).detach();
+                return true;
+            },
+            [] { ::syscall(SYS_exit, 0); });
+        ASSERT_TRUE(holder.claimed());
+        const std::string pid = std::to_string(holder.pid());
+        ASSERT_TRUE(e2d_test::eventually(
+            [&] { return stateIn("/proc/" + pid + "/task/" + pid + "/stat") == 'Z'; }))
+            << "the main thread did not end";
+        ASSERT_EQ(probe(folder), Result::HeldElsewhere) << "the other thread keeps the claim";
+        EXPECT_FALSE(e2d::processIsEnding(holder.pid()));
+
+        // Refused once the patience for a live holder is spent, not waited for into the
+        // patience for an ending one (counted in pauses, not slept).
+        milliseconds paused{0};
+        FolderClaim::Patience patience;
+        patience.total = milliseconds(1500);
+        patience.ending = milliseconds(60000);
+        patience.step = milliseconds(40);
+        patience.pause = [&](milliseconds step) { paused += step; };
+        FolderClaim claim;
+        EXPECT_EQ(claim.claim(folder, patience), Result::HeldElsewhere);
+        EXPECT_EQ(paused.count(), patience.total.count());
+    });
+}
+
+TEST(FolderClaim, ARefusedClaimLeavesAtMostOneConnectionAtItsHolder)
+{
+    // The test holds the folder's name, as a claim on an unreadable folder does (and as a
+    // process that could write a readable one would), and never accepts, as a holder never does.
+    onEachFolderMode([](const std::string& folder, mode_t) {
+        struct stat st;
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        const int holder = bindFolderName(st, true);
+        ASSERT_GE(holder, 0) << std::strerror(errno);
+        std::vector<pid_t> judged;
+        FolderClaim::Patience patience;
+        patience.total = milliseconds(400);
+        patience.ending = milliseconds(0);
+        patience.step = milliseconds(10);
+        patience.pause = [](milliseconds) {};
+        patience.judge = [&](pid_t pid) {
+            judged.push_back(pid);
+            return false;
+        };
+        FolderClaim claim;
+        const Result result = claim.claim(folder, patience);
+        int queued = 0;
+        for (int fd; (fd = ::accept4(holder, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+        {
+            ++queued;
+            ::close(fd);
+        }
+        ::close(holder);
+        EXPECT_EQ(result, Result::HeldElsewhere);
+        EXPECT_LE(queued, 1);
+        ASSERT_FALSE(judged.empty());
+        EXPECT_EQ(judged.front(), ::getpid()) << "the holder is named";
+    });
+}
+
+TEST(FolderClaim, AHolderThatIsEndingIsWaitedForTheWholePatience)
+{
+    // The wait for a live holder and the further wait for an ending one add up.
+    onEachFolderMode([](const std::string& folder, mode_t) {
+        ClaimingChild holder = holderOf(folder);
+        ASSERT_TRUE(holder.claimed());
+        const struct
+        {
+            int total;
+            int ending;
+        } cases[] = {{0, 1000}, {1000, 400}, {400, 1000}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.total) + " ms, then " + std::to_string(c.ending) + " ms");
+            std::vector<pid_t> judged;
+            milliseconds paused{0};
+            FolderClaim::Patience patience;
+            patience.total = milliseconds(c.total);
+            patience.ending = milliseconds(c.ending);
+            patience.step = milliseconds(40);
+            patience.pause = [&](milliseconds step) { paused += step; };
+            patience.judge = [&](pid_t pid) {
+                judged.push_back(pid);
+                return true;
+            };
+            FolderClaim claim;
+            EXPECT_EQ(claim.claim(folder, patience), Result::HeldElsewhere);
+            EXPECT_EQ(paused.count(), c.total + c.ending);
+            ASSERT_FALSE(judged.empty());
+            EXPECT_EQ(judged.front(), holder.pid());
+        }
+    });
 }
 
 } // namespace
