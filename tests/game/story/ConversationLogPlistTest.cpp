@@ -472,11 +472,17 @@ TEST_P(UnsettledPreviousTest, TheBacklogStaysClosedUntilAnOpeningSettlesIt)
         EXPECT_FALSE(ConversationLogPlist::logLine(10, 2 + static_cast<int>(i), "A", read[i]))
             << "kept in memory: " << read[i];
     if (c.lasting)
+    {
         EXPECT_EQ(shownTexts(), read) << "the lines read meanwhile";
+        // A save meanwhile takes them too, the file being closed.
+        ASSERT_TRUE(SaveSlots::copy(0, 3));
+        EXPECT_EQ(fileTexts(entriesOf(3)), read);
+    }
     modes.reset();
     e2d::setAtomicWriteObserverForTesting(nullptr);
     e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
-    ASSERT_EQ(::chmod(previous.c_str(), 0644), 0);
+    if (c.lasting)
+        ::chmod(previous.c_str(), 0644);
     EXPECT_EQ(readFile(previous), own) << "the only copy of the game's backlog is kept";
     EXPECT_EQ(readFile(home.backlogPath(0)), loaded) << "nothing is written meanwhile";
     EXPECT_EQ(lines.countContaining(c.said), 1) << lines.joined();
