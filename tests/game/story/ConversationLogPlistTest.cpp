@@ -503,7 +503,7 @@ TEST_P(UnsettledPreviousTest, TheBacklogStaysClosedUntilAnOpeningSettlesIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, UnsettledPreviousTest,
-    testing::Values(UnsettledCase{"ItsReadFails", true, "could not read " },
+    testing::Values(UnsettledCase{"ItsReadFails", true, "could not read "},
                     UnsettledCase{"ItsPutBackFails", false, "could not put the backlog of slot 0 back"}),
     [](const testing::TestParamInfo<UnsettledCase>& info) { return std::string(info.param.name); });
 
