@@ -496,15 +496,40 @@ bool PlistRoot::settlePrevious(int slot, std::string* why)
     const int err = previous.empty() ? ENOENT : e2d::readRegularFile(previous, bytes);
     if (err == ENOENT)
         return true;
-    // The records still name it: the copy that kept it stopped before they were written, so it
-    // is the slot's backlog, whatever stands in the backlog's place.
-    const bool theirs = err == 0 && belongsToRecords(slot, bytes);
+    bool theirs = false;
+    // Whether what is left keeps the backlog closed: a previous file the records may name.
+    bool closes = false;
     std::string failure;
-    if (theirs && !replaceFile(slot, bytes))
-        failure = "could not put the backlog of slot " + std::to_string(slot) + " back from " +
-                  previous + ": " + writeFailureReason(errno);
-    else if (!e2d::removeFile(previous))
-        failure = "could not delete " + previous + " (" + e2d::unwritableReason(errno) + ")";
+    if (err == EISDIR || err == EINVAL || err == ELOOP || err == EFBIG)
+    {
+        // Nothing a backlog can be read from (a folder, another kind of file, a loop of links,
+        // one over the read limit), and the next copy's previous file could not take its place:
+        // set aside as an unreadable backlog is.
+        std::string note;
+        if (e2d::setAsideUnreadable(previous, err, note))
+            e2d::log("ConversationLogPlist: %s", note.c_str());
+        else
+            failure = note;
+    }
+    else if (err != 0)
+    {
+        // Not read this time (an I/O error, no descriptor free, no permission): it may be the
+        // game's only copy of its backlog, so it waits for an opening that reads it.
+        failure = "could not read " + previous + " (" + std::strerror(err) + ")";
+        closes = true;
+    }
+    else
+    {
+        // The records still name it: the copy that kept it stopped before they were written, so
+        // it is the slot's backlog, whatever stands in the backlog's place.
+        theirs = belongsToRecords(slot, bytes);
+        closes = theirs;
+        if (theirs && !replaceFile(slot, bytes))
+            failure = "could not put the backlog of slot " + std::to_string(slot) + " back from " +
+                      previous + ": " + writeFailureReason(errno);
+        else if (!e2d::removeFile(previous))
+            failure = "could not delete " + previous + " (" + e2d::unwritableReason(errno) + ")";
+    }
     // A caller that asks why says it all in its own line.
     if (failure.empty())
     {
@@ -520,9 +545,9 @@ bool PlistRoot::settlePrevious(int slot, std::string* why)
         *why = failure;
     else if (e2d::writeFailedFor(previous))
         e2d::log("ConversationLogPlist: %s; %s", failure.c_str(),
-                 theirs ? "the backlog is not opened until it is" : "it is never shown");
+                 closes ? "the backlog is not opened until it is settled" : "it is never shown");
     // One the records no longer name is never put back: the backlog may be opened beside it.
-    return !theirs;
+    return !closes;
 }
 
 bool PlistRoot::init(int slot)
@@ -960,6 +985,32 @@ bool copyEntries(int slot, std::vector<LogEntry>& entries)
     if (log)
         log->release();
     return true;
+}
+
+std::string copyText(int slot)
+{
+    // What slot 0's file cannot take even now goes with the copy as the backlog screen shows it.
+    if (slot == 0 && unsavedHolds() && !changeSlotZero([](e2d::__Array*) { return false; }) &&
+        unsavedHolds())
+    {
+        DictionaryObject* root = DictionaryObject::create();
+        if (root)
+        {
+            root->setObject(unsaved().entries, kLog);
+            return e2d::plist::writeXml(e2d::Value(root->toValueMap()));
+        }
+    }
+    std::string text;
+    if (PlistRoot* log = PlistRoot::open(slot))
+    {
+        text = log->getText();
+        log->release();
+    }
+    else
+    {
+        text = PlistRoot::newFileText();
+    }
+    return text;
 }
 
 std::string writeFailureReason(int err)

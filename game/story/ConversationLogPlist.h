@@ -35,7 +35,8 @@ class __String;
  * the new records are on disk (`SaveSlots::replace`). Opening the slot settles a previous file
  * left by a copy that did not finish (a kill, or a failed write that could not put it back):
  * while the records still carry its stamp it is put back in the backlog's place, otherwise it is
- * removed.
+ * removed. One that cannot be read this time stays, and the backlog stays closed until an
+ * opening reads it (lines go to memory meanwhile, see `logLine`).
  */
 namespace ConversationLogPlist {
 
@@ -115,11 +116,15 @@ public:
      *  back as it is. */
     static std::string withStamp(const std::string& text, const std::string& stamp);
     /** Settles the slot's previous backlog, if any: put back in the backlog's place while the
-     *  records carry its stamp, then removed. True when none is left, or when one the records
-     *  no longer name could not be removed (it is never put back). False when one they name
-     *  could not be put back or removed: the backlog is then not to be opened, lest lines go to
-     *  a file the next settling replaces. Without `why` a put-back is logged, and a failure
-     *  once; with it nothing is logged and `why` gets the failure's reason. */
+     *  records carry its stamp, then removed; removed only once it was read whole. What cannot
+     *  hold a backlog (a folder, a FIFO, a loop of links, a file over the read limit) is set
+     *  aside as "<name>.unreadable-<time>", with one log line. True when none is left, or when
+     *  one the records no longer name could not be removed or set aside (it is never put back).
+     *  False when one they name could not be put back or removed, or when it could not be read
+     *  this time (it may be theirs): the backlog is then not to be opened, lest lines go to a
+     *  file the next settling replaces; a later call settles it. Without `why` a put-back is
+     *  logged, and a failure once; with it only a setting aside is logged and `why` gets the
+     *  failure's reason. */
     static bool settlePrevious(int slot, std::string* why = nullptr);
 
     /** Opens the slot's file, its previous backlog settled first (false when it cannot be). A
@@ -197,6 +202,12 @@ struct LogEntry
  *  run could not write (see `logLine`) are part of the copy. False (one log line, the list
  *  empty) when the backlog cannot be opened and holds nothing of this run. */
 bool copyEntries(int slot, std::vector<LogEntry>& entries);
+
+/** The slot's backlog text as a copy of the slot takes it (`SaveSlots::copy`): the file's, opened
+ *  as `PlistRoot::open` does, or a new backlog's when it cannot be opened. Slot 0's entries that
+ *  this run could not write are part of it, as in `copyEntries`; they are first written to slot
+ *  0's own file, when it takes them now (the first write that works writes them). */
+std::string copyText(int slot);
 
 /** What a log line says of a backlog write that failed with the errno (`PlistRoot::replaceFile`):
  *  that the records it belongs to could not be written, or `e2d::unwritableReason`. */

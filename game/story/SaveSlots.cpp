@@ -68,18 +68,10 @@ bool SaveSlots::copy(int from, int to)
         return false;
     }
 
-    // Read everything before the first write. Opening takes the source's backlog only when it
-    // belongs to the source's records; a missing or unreadable one becomes a new backlog.
-    std::string backlog;
-    if (PlistRoot* source = PlistRoot::open(from))
-    {
-        backlog = source->getText();
-        source->release();
-    }
-    else
-    {
-        backlog = PlistRoot::newFileText();
-    }
+    // Read before the target is written. Opening takes the source's backlog only when it
+    // belongs to the source's records; a missing or unreadable one becomes a new backlog. The
+    // lines of the game in progress that its file could not take yet go with it.
+    const std::string backlog = ConversationLogPlist::copyText(from);
 
     std::string why;
     const Written written = replace(to, backlog, [from, to]() {

@@ -16,10 +16,11 @@ public:
     /**
      * Copies the slot's records and backlog onto another slot (`replace` with the source's
      * backlog and records). A source backlog that cannot be read, or that does not belong to the
-     * source's records, gives the target a new, empty one. When a write fails the copy stops and
-     * answers false with one log line, which says what the target now is: unchanged, or (when its
-     * old backlog could not be put back at once) its records with the old backlog waiting to be
-     * put back.
+     * source's records, gives the target a new, empty one. A copy of slot 0 carries the lines
+     * kept in memory that its file could not take (`ConversationLogPlist::copyText`). When a
+     * write fails the copy stops and answers false with one log line, which says what the target
+     * now is: unchanged, or (when its old backlog could not be put back at once) its records with
+     * the old backlog waiting to be put back.
      */
     static bool copy(int from, int to);
 
@@ -44,8 +45,9 @@ public:
      * instant leaves the slot as it was or as the copy made it, backlog included: until the new
      * records are on disk the old ones name the previous backlog, which the slot's next opening
      * puts back. When a write fails the records are put back as they were (memory included) and
-     * so is the backlog; the answer says which write failed; nothing is logged: `why` gets the
-     * reason for the caller's one line.
+     * so is the backlog; the answer says which write failed; nothing is logged but the setting
+     * aside of a previous backlog that no backlog can be read from: `why` gets the reason for the
+     * caller's one line.
      */
     static Written replace(int slot, const std::string& backlog,
                            const std::function<void()>& writeRecords, std::string* why = nullptr);

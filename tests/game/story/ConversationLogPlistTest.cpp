@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <dirent.h>
 #include <string>
@@ -18,7 +20,9 @@
 #include "foundation/io/UserDefault.h"
 #include "story/ConversationLogPlist.h"
 #include "story/SaveDataManager.h"
+#include "story/SaveSlots.h"
 #include "support/FileHelpers.h"
+#include "support/FileModesForRoot.h"
 #include "support/LogLines.h"
 
 using ConversationLogPlist::LogArrayData;
@@ -329,6 +333,179 @@ TEST_F(ConversationLogPlistTest, EntriesKeptForAGameGoWhenSlotZeroHoldsAnother)
         EXPECT_EQ(shownTexts(), (std::vector<std::string>{"this game"}));
     }
 }
+
+// Lines kept in memory go with a save made once the folder takes writes again, before the next
+// line: into the slot saved to, and into slot 0's own file (the first write that works).
+TEST_F(ConversationLogPlistTest, ASaveAfterEntriesKeptInMemoryCarriesThem)
+{
+    struct Case
+    {
+        const char* name;
+        /** Logs lines that slot 0's file cannot take; the folder takes writes afterwards. */
+        std::function<void()> keep;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a folder that refused them",
+         [] {
+             ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "saved"));
+             e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create);
+             EXPECT_FALSE(ConversationLogPlist::logLine(10, 1, "A", "kept"));
+             EXPECT_FALSE(ConversationLogPlist::logAnswer(2, "an answer"));
+             e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+         },
+         {"saved", "kept", "an answer"}},
+        {"an act's end whose records were refused",
+         [] {
+             ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "act 1"));
+             e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::Create);
+             {
+                 SaveDataManager::Batch batch;
+                 SaveDataManager::setAct(0, 2);
+                 SaveDataManager::setConversationLogStamp(0, PlistRoot::newStamp());
+                 ASSERT_FALSE(batch.commit());
+             }
+             EXPECT_FALSE(ConversationLogPlist::logLine(20, 0, "B", "act 2"));
+             e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+         },
+         {"act 2"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PlistRoot::replaceFile(0, PlistRoot::newFileText(SaveDataManager::getConversationLogStamp(0))));
+        c.keep();
+        ASSERT_EQ(shownTexts(), c.expected);
+
+        ASSERT_TRUE(SaveSlots::copy(0, 3));
+        EXPECT_EQ(fileTexts(entriesOf(3)), c.expected) << "the slot saved to";
+        EXPECT_EQ(fileTexts(entriesOf(0)), c.expected) << "slot 0's own file";
+        home.restart();
+        std::vector<ConversationLogPlist::LogEntry> three;
+        ASSERT_TRUE(ConversationLogPlist::copyEntries(3, three));
+        std::vector<std::string> texts;
+        for (const ConversationLogPlist::LogEntry& entry : three)
+            texts.push_back(entry.text);
+        EXPECT_EQ(texts, c.expected) << "slot 3 shows them after a restart";
+        EXPECT_EQ(shownTexts(), c.expected) << "and so does slot 0";
+        drainPool();
+    }
+}
+
+/** The path whose next atomic write is to fail (at its Write step), once. */
+std::string s_failNextWriteOf;
+
+void failTheNextWriteOfThatPath(e2d::AtomicWriteStep step, const std::string& path)
+{
+    if (step != e2d::AtomicWriteStep::Create)
+        return;
+    const bool fail = !s_failNextWriteOf.empty() && path == s_failNextWriteOf;
+    if (fail)
+        s_failNextWriteOf.clear();
+    e2d::setAtomicWriteFailureForTesting(fail ? e2d::AtomicWriteStep::Write : e2d::AtomicWriteStep::None);
+}
+
+/** A way the game in progress's previous backlog cannot be settled for a while. */
+struct UnsettledCase
+{
+    const char* name;
+    /** Whether it lasts until lifted (else it fails once). */
+    bool lasting;
+    /** Words of the one log line. */
+    const char* said;
+};
+
+void PrintTo(const UnsettledCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnsettledPreviousTest : public ConversationLogPlistTest,
+                              public testing::WithParamInterface<UnsettledCase>
+{
+protected:
+    void TearDown() override
+    {
+        e2d::setAtomicWriteObserverForTesting(nullptr);
+        s_failNextWriteOf.clear();
+        ConversationLogPlistTest::TearDown();
+    }
+};
+
+// A load killed between its backlog and its records leaves the game in progress's backlog as the
+// previous one, the records still naming it. While it cannot be read (an I/O error, no descriptor
+// free, no permission) or put back (a disk with room for a new, empty backlog but not for it),
+// nothing is removed and the backlog stays closed: the lines read are kept in memory and shown.
+// The next opening that can settles it: 记录 shows its lines and those kept, and the next line
+// writes them all.
+TEST_P(UnsettledPreviousTest, TheBacklogStaysClosedUntilAnOpeningSettlesIt)
+{
+    const UnsettledCase& c = GetParam();
+    SaveDataManager::setConversationLogStamp(0, PlistRoot::newStamp());
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "一"));
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 1, "A", "二"));
+    const std::string own = readFile(home.backlogPath(0));
+    const std::string previous = home.backlogPath(0) + ".previous";
+    writeFile(previous, own);
+    ASSERT_TRUE(PlistRoot::replaceFile(0, PlistRoot::newFileText(PlistRoot::newStamp())));
+    const std::string loaded = readFile(home.backlogPath(0));
+    home.restart();
+
+    std::optional<FileModesForRoot> modes;
+    if (c.lasting)
+    {
+        // Unreadable by mode: root's capabilities to pass modes are lowered for this thread.
+        ASSERT_EQ(::chmod(previous.c_str(), 0), 0);
+        modes.emplace();
+        if (!modes->holds())
+            GTEST_SKIP() << modes->why();
+    }
+    else
+    {
+        s_failNextWriteOf = home.backlogPath(0);
+        e2d::setAtomicWriteObserverForTesting(failTheNextWriteOfThatPath);
+    }
+    LogLines lines;
+    const std::vector<std::string> read =
+        c.lasting ? std::vector<std::string>{"三", "四", "五"} : std::vector<std::string>{"三"};
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_FALSE(ConversationLogPlist::logLine(10, 2 + static_cast<int>(i), "A", read[i]))
+            << "kept in memory: " << read[i];
+    if (c.lasting)
+    {
+        EXPECT_EQ(shownTexts(), read) << "the lines read meanwhile";
+        // A save meanwhile takes them too, the file being closed.
+        ASSERT_TRUE(SaveSlots::copy(0, 3));
+        EXPECT_EQ(fileTexts(entriesOf(3)), read);
+    }
+    modes.reset();
+    e2d::setAtomicWriteObserverForTesting(nullptr);
+    e2d::setAtomicWriteFailureForTesting(e2d::AtomicWriteStep::None);
+    if (c.lasting)
+        ::chmod(previous.c_str(), 0644);
+    EXPECT_EQ(readFile(previous), own) << "the only copy of the game's backlog is kept";
+    EXPECT_EQ(readFile(home.backlogPath(0)), loaded) << "nothing is written meanwhile";
+    EXPECT_EQ(lines.countContaining(c.said), 1) << lines.joined();
+    EXPECT_EQ(lines.countContaining("the backlog is not opened until it is settled"), 1)
+        << "said once: " << lines.joined();
+    EXPECT_EQ(lines.countContaining("belongs to another state"), 0) << lines.joined();
+
+    std::vector<std::string> all = {"一", "二"};
+    all.insert(all.end(), read.begin(), read.end());
+    EXPECT_EQ(shownTexts(), all) << "the file's lines and those kept";
+    EXPECT_FALSE(std::filesystem::exists(previous)) << "settled";
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 9, "A", "九"));
+    all.push_back("九");
+    EXPECT_EQ(fileTexts(entriesOf(0)), all);
+    EXPECT_EQ(fileOf(0).asValueMap().at("STAMP").asString(),
+              SaveDataManager::getConversationLogStamp(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnsettledPreviousTest,
+    testing::Values(UnsettledCase{"ItsReadFails", true, "could not read "},
+                    UnsettledCase{"ItsPutBackFails", false, "could not put the backlog of slot 0 back"}),
+    [](const testing::TestParamInfo<UnsettledCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConversationLogPlistTest, AnEmptyLogIsAppendedTo)
 {

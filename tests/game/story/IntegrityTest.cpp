@@ -6,9 +6,14 @@
 #include <chrono>
 #include <dirent.h>
 #include <filesystem>
+#include <functional>
 #include <ostream>
+#include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "StoryTestSupport.h"
@@ -442,6 +447,121 @@ TEST_F(IntegrityTest, SlotCopyLeavesWholeFilesAndNeverABacklogOlderThanTheRecord
     EXPECT_GT(copies, 0) << "no child got as far as one whole copy";
     EXPECT_EQ(unreadableFiles(home.dataFolder()), 0);
 }
+
+// ---- Something else in the previous backlog's place ----
+
+/** A thing in the place of a slot's previous backlog that no backlog can be read from. */
+struct NotABacklogCase
+{
+    const char* name;
+    /** Makes it at the path. */
+    std::function<void(const std::string& path)> make;
+    /** Whether the path holds it (the path itself, links not followed). */
+    std::function<bool(const std::string& path)> is;
+    /** A read limit below the thing's size, while the slot is used; 0 for none. */
+    size_t readLimit = 0;
+};
+
+/** The use of the slot whose previous backlog it is. */
+struct SlotUseCase
+{
+    const char* name;
+    int slot;
+    /** Uses the slot; false when the use failed. */
+    std::function<bool(int slot)> use;
+    /** What the slot shows afterwards (`shownSlot`). */
+    const char* shown;
+};
+
+void PrintTo(const NotABacklogCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+void PrintTo(const SlotUseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+namespace fs = std::filesystem;
+
+const NotABacklogCase kNotABacklog[] = {
+    {"Folder", [](const std::string& path) { fs::create_directory(path); },
+     [](const std::string& path) { return fs::is_directory(fs::symlink_status(path)); }},
+    {"Fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+     [](const std::string& path) { return fs::is_fifo(fs::symlink_status(path)); }},
+    {"LinkToAFolder",
+     [](const std::string& path) {
+         fs::create_directory(path + "-folder");
+         fs::create_symlink(path + "-folder", path);
+     },
+     [](const std::string& path) { return fs::read_symlink(path).string().find("-folder") != std::string::npos; }},
+    {"LinkToItself",
+     [](const std::string& path) { fs::create_symlink(fs::path(path).filename(), path); },
+     [](const std::string& path) {
+         // Set aside, it names the place it stood in.
+         return fs::is_symlink(fs::symlink_status(path)) &&
+                fs::read_symlink(path).string().rfind(".plist.previous") != std::string::npos;
+     }},
+    {"FileOverTheReadLimit", [](const std::string& path) { writeFile(path, std::string(64 * 1024, 'x')); },
+     [](const std::string& path) { return readFile(path) == std::string(64 * 1024, 'x'); }, 32 * 1024},
+};
+
+const SlotUseCase kSlotUses[] = {
+    {"Save", 1, [](int slot) { return SaveSlots::copy(2, slot); }, "records 7, backlog 7"},
+    {"Load", 0, [](int slot) { return SaveSlots::copy(2, slot); }, "records 7, backlog 7"},
+    {"Opening", 1,
+     [](int slot) {
+         std::vector<ConversationLogPlist::LogEntry> entries;
+         return ConversationLogPlist::copyEntries(slot, entries);
+     },
+     "records 3, backlog 3"},
+};
+
+class NotABacklogTest : public StoryFixture,
+                        public testing::WithParamInterface<std::tuple<NotABacklogCase, SlotUseCase>>
+{
+};
+
+// A folder in the previous backlog's place made every save or load into the slot fail ("Is a
+// directory"). Whatever no backlog can be read from is set aside there, as the backlog itself
+// is, and the slot works; the thing is kept for the user.
+TEST_P(NotABacklogTest, IsSetAsideAndTheSlotWorks)
+{
+    const NotABacklogCase& thing = std::get<0>(GetParam());
+    const SlotUseCase& use = std::get<1>(GetParam());
+    writeGeneration(2, 7);
+    writeBacklogGeneration(2, 7);
+    writeGeneration(use.slot, 3);
+    writeBacklogGeneration(use.slot, 3);
+    const std::string previous = home.backlogPath(use.slot) + ".previous";
+    thing.make(previous);
+    home.restart();
+
+    LogLines log;
+    {
+        std::optional<ScopedReadLimit> limit;
+        if (thing.readLimit)
+            limit.emplace(thing.readLimit);
+        EXPECT_TRUE(use.use(use.slot)) << log.joined();
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(previous))) << "nothing is left in its place";
+    const std::string aside = asideName(home.dataFolder());
+    EXPECT_EQ(aside.find(fs::path(previous).filename().string() + ".unreadable-"), 0u) << aside;
+    EXPECT_EQ(unreadableFiles(home.dataFolder()), 1);
+    EXPECT_TRUE(thing.is(home.dataFolder() + aside)) << "kept as it was";
+    EXPECT_EQ(log.countContaining("ConversationLogPlist: " + previous), 1) << log.joined();
+    EXPECT_EQ(log.countContaining("set aside as " + home.dataFolder() + aside), 1) << log.joined();
+    home.restart();
+    EXPECT_EQ(shownSlot(use.slot), use.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Things, NotABacklogTest,
+    testing::Combine(testing::ValuesIn(kNotABacklog), testing::ValuesIn(kSlotUses)),
+    [](const testing::TestParamInfo<std::tuple<NotABacklogCase, SlotUseCase>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 // ---- Failures at each step ----
 
