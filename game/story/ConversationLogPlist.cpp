@@ -91,6 +91,15 @@ std::string stampOf(const e2d::Value& contents)
 /** The errno of a backlog write refused while the store is behind. */
 constexpr int kRecordsBehind = EAGAIN;
 
+/** Whether a read failed for what stands at the path, so that no backlog will ever be read from
+ *  it: a folder, another kind of file (a FIFO, a socket), a loop of links, a file over the read
+ *  limit. Any other failure (an I/O error, no descriptor free, no permission) may pass, and the
+ *  file may well be whole: it is kept until an opening reads it. */
+bool readFailsForGood(int err)
+{
+    return err == EISDIR || err == EINVAL || err == ENXIO || err == ELOOP || err == EFBIG;
+}
+
 /** Which file a path names: a file is replaced, never changed in place, so the same identity
  *  means the same bytes. */
 struct FileIdentity
@@ -500,7 +509,7 @@ bool PlistRoot::settlePrevious(int slot, std::string* why)
     // Whether what is left keeps the backlog closed: a previous file the records may name.
     bool closes = false;
     std::string failure;
-    if (err == EISDIR || err == EINVAL || err == ELOOP || err == EFBIG)
+    if (readFailsForGood(err))
     {
         // Nothing a backlog can be read from (a folder, another kind of file, a loop of links,
         // one over the read limit), and the next copy's previous file could not take its place:
@@ -591,9 +600,20 @@ bool PlistRoot::init(int slot)
                 " belongs to another state of the slot (a save, load or act's end that a kill or a failed "
                 "write kept from its records)";
     }
+    else if (err != 0 && err != ENOENT && !readFailsForGood(err))
+    {
+        // Not read this time: the slot's own backlog may be whole, and a new one in its place
+        // would empty 记录 for good. It stays closed (the lines read go to memory) until an
+        // opening reads it.
+        if (e2d::writeFailedFor(path))
+            e2d::log("ConversationLogPlist: could not read %s (%s); the backlog is not opened "
+                     "until it is read",
+                     path.c_str(), std::strerror(err));
+        return false;
+    }
     else if (err != ENOENT)
     {
-        // Damaged, or over the read limit and so never read: kept aside for the user either way.
+        // Damaged, or not a backlog file at all and so never read: kept aside for the user.
         if (!e2d::setAsideUnreadable(path, err, found))
         {
             if (e2d::writeFailedFor(path))

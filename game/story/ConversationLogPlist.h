@@ -129,9 +129,12 @@ public:
 
     /** Opens the slot's file, its previous backlog settled first (false when it cannot be). A
      *  missing file is written as a new one. A file that is not a
-     *  dictionary holding a "LOG" array is set aside as "<name>.unreadable-<time>" (one log line)
+     *  dictionary holding a "LOG" array, or that no backlog can be read from (a folder, a FIFO,
+     *  a file over the read limit), is set aside as "<name>.unreadable-<time>" (one log line)
      *  and a new one takes its place; so does, without being set aside, a file whose stamp is not
-     *  the slot's. A new file carries the slot's stamp. False when no file could be read or
+     *  the slot's. A file not read this time (an I/O error, no descriptor free, no permission)
+     *  is left as it is and the backlog not opened. A new file carries the slot's stamp. False
+     *  when no file could be read or
      *  written; a file that could not be set aside or replaced is then kept byte for byte. A
      *  file that keeps failing so is logged once, when it starts failing. */
     virtual bool init(int slot);

@@ -507,6 +507,40 @@ INSTANTIATE_TEST_SUITE_P(
                     UnsettledCase{"ItsPutBackFails", false, "could not put the backlog of slot 0 back"}),
     [](const testing::TestParamInfo<UnsettledCase>& info) { return std::string(info.param.name); });
 
+// The game in progress's own backlog that cannot be read for a while (here: no permission) may
+// well be whole: it is neither set aside nor replaced by an empty one, and the lines read
+// meanwhile are kept in memory. Once it reads again, 记录 shows its lines and those kept.
+TEST_F(ConversationLogPlistTest, ABacklogNotReadThisTimeIsKeptAndStaysClosed)
+{
+    SaveDataManager::setConversationLogStamp(0, PlistRoot::newStamp());
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 0, "A", "一"));
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 1, "A", "二"));
+    const std::string own = readFile(home.backlogPath(0));
+    home.restart();
+
+    ASSERT_EQ(::chmod(home.backlogPath(0).c_str(), 0), 0);
+    std::optional<FileModesForRoot> modes;
+    modes.emplace();
+    if (!modes->holds())
+        GTEST_SKIP() << modes->why();
+    LogLines lines;
+    EXPECT_FALSE(ConversationLogPlist::logLine(10, 2, "A", "三"));
+    EXPECT_FALSE(ConversationLogPlist::logLine(10, 3, "A", "四"));
+    EXPECT_EQ(shownTexts(), (std::vector<std::string>{"三", "四"})) << "the lines read meanwhile";
+    modes.reset();
+    ::chmod(home.backlogPath(0).c_str(), 0644);
+    EXPECT_EQ(readFile(home.backlogPath(0)), own) << "the backlog is left as it is";
+    for (const std::string& name : folderNames())
+        EXPECT_EQ(name.find(".unreadable-"), std::string::npos) << name;
+    EXPECT_EQ(lines.countContaining("could not read " + home.backlogPath(0)), 1)
+        << "said once: " << lines.joined();
+
+    const std::vector<std::string> all = {"一", "二", "三", "四"};
+    EXPECT_EQ(shownTexts(), all) << "the file's lines and those kept";
+    ASSERT_TRUE(ConversationLogPlist::logLine(10, 4, "A", "五"));
+    EXPECT_EQ(fileTexts(entriesOf(0)), (std::vector<std::string>{"一", "二", "三", "四", "五"}));
+}
+
 TEST_F(ConversationLogPlistTest, AnEmptyLogIsAppendedTo)
 {
     writeFile(home.backlogPath(0), e2d::plist::writeXml(Value(ValueMap{{"LOG", Value(ValueVector{})}})));
