@@ -77,6 +77,17 @@ FolderClaim::Patience atOnce()
     return patience;
 }
 
+/** The given patience, its pauses counted into `*paused` instead of slept (40 ms each). */
+FolderClaim::Patience countedPatience(int total, int ending, milliseconds* paused)
+{
+    FolderClaim::Patience patience;
+    patience.total = milliseconds(total);
+    patience.ending = milliseconds(ending);
+    patience.step = milliseconds(40);
+    patience.pause = [paused](milliseconds step) { *paused += step; };
+    return patience;
+}
+
 /** A claim made by a fresh object at once, released at once: whether the folder was free. */
 Result probe(const std::string& folder)
 {
@@ -771,11 +782,7 @@ TEST(FolderClaim, AHolderThatIsEndingIsWaitedForWhileItEnds)
         // (counted in pauses, not slept), and said once.
         auto log = std::make_unique<e2d_test::LogLines>();
         milliseconds paused{0};
-        FolderClaim::Patience counted;
-        counted.total = milliseconds(0);
-        counted.ending = milliseconds(1000);
-        counted.step = milliseconds(40);
-        counted.pause = [&](milliseconds step) { paused += step; };
+        const FolderClaim::Patience counted = countedPatience(0, 1000, &paused);
         FolderClaim claim;
         EXPECT_EQ(claim.claim(folder, counted), Result::HeldElsewhere);
         EXPECT_EQ(paused.count(), counted.ending.count());
@@ -1180,11 +1187,7 @@ TEST(FolderClaim, AHolderWhoseMainThreadHasEndedIsLive)
         // Refused once the patience for a live holder is spent, not waited for into the
         // patience for an ending one (counted in pauses, not slept).
         milliseconds paused{0};
-        FolderClaim::Patience patience;
-        patience.total = milliseconds(1500);
-        patience.ending = milliseconds(60000);
-        patience.step = milliseconds(40);
-        patience.pause = [&](milliseconds step) { paused += step; };
+        const FolderClaim::Patience patience = countedPatience(1500, 60000, &paused);
         FolderClaim claim;
         EXPECT_EQ(claim.claim(folder, patience), Result::HeldElsewhere);
         EXPECT_EQ(paused.count(), patience.total.count());
@@ -1242,11 +1245,7 @@ TEST(FolderClaim, AHolderThatIsEndingIsWaitedForTheWholePatience)
             SCOPED_TRACE(std::to_string(c.total) + " ms, then " + std::to_string(c.ending) + " ms");
             std::vector<pid_t> judged;
             milliseconds paused{0};
-            FolderClaim::Patience patience;
-            patience.total = milliseconds(c.total);
-            patience.ending = milliseconds(c.ending);
-            patience.step = milliseconds(40);
-            patience.pause = [&](milliseconds step) { paused += step; };
+            FolderClaim::Patience patience = countedPatience(c.total, c.ending, &paused);
             patience.judge = [&](pid_t pid) {
                 judged.push_back(pid);
                 return true;
