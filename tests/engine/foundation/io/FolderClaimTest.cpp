@@ -168,6 +168,19 @@ private:
     bool _claimed = false;
 };
 
+/** Holds that the folder `first` claims is refused to a second claim, from this process and from
+ *  another, and is free again once `first` lets go. */
+void expectHeldUntilReleased(const std::string& folder, FolderClaim& first)
+{
+    EXPECT_EQ(probe(folder), Result::HeldElsewhere);
+    ClaimingChild other([&] { return probe(folder) == Result::HeldElsewhere; });
+    EXPECT_TRUE(other.claimed()) << "another process's claim was made";
+    // It shares this one's descriptors (a fork's copies): it ends before the claim does.
+    EXPECT_TRUE(other.kill());
+    first.release();
+    EXPECT_EQ(probe(folder), Result::Claimed);
+}
+
 /** A child that claims the folder and holds it until it is killed. */
 ClaimingChild holderOf(const std::string& folder)
 {
@@ -946,13 +959,7 @@ TEST(FolderClaim, AnUnreadableFolderRunsOneClaimWhateverItsLockFileIsOrBecomes)
         if (!first.isHeld())
             continue;
         ASSERT_TRUE(c.whileHeld(folder.path(), lock));
-        EXPECT_EQ(probe(folder.path()), Result::HeldElsewhere);
-        ClaimingChild other([&] { return probe(folder.path()) == Result::HeldElsewhere; });
-        EXPECT_TRUE(other.claimed()) << "another process's claim was made";
-        // It shares this one's descriptors (a fork's copies): it ends before the claim does.
-        EXPECT_TRUE(other.kill());
-        first.release();
-        EXPECT_EQ(probe(folder.path()), Result::Claimed);
+        expectHeldUntilReleased(folder.path(), first);
         // What was planted is left as it was.
         if (planted != "nothing")
         {
@@ -1027,12 +1034,7 @@ TEST(FolderClaim, OneFolderRunsOneClaimWhenItsModeChangesBetweenTwoClaims)
         if ((readable >= 0) != ((c.second & S_IRUSR) != 0))
             GTEST_SKIP() << "a folder of mode " << octal(c.second) << " is read by this user";
 
-        EXPECT_EQ(probe(folder.path()), Result::HeldElsewhere);
-        ClaimingChild other([&] { return probe(folder.path()) == Result::HeldElsewhere; });
-        EXPECT_TRUE(other.claimed()) << "another process's claim was made";
-        EXPECT_TRUE(other.kill());
-        first.release();
-        EXPECT_EQ(probe(folder.path()), Result::Claimed);
+        expectHeldUntilReleased(folder.path(), first);
     }
 }
 
