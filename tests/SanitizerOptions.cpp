@@ -10,14 +10,14 @@ __attribute__((used)) const char* __asan_default_options()
     return "detect_leaks=1:strict_string_checks=1:intercept_tls_get_addr=0";
 }
 
-// OpenAL Soft is not built for ThreadSanitizer: its lock-free ring buffers between its own
-// threads (the event thread, the mixer) are ordered by atomics the runtime cannot see, so their
-// copies read as races (seen under load in alcDestroyContext against the library's event
-// thread). The library's own calls are left out; ours into it are ordered by AudioOutput's locks,
-// which the runtime sees.
+// OpenAL Soft is not built for ThreadSanitizer: alcDestroyContext tells the context's event
+// thread to stop through a ring buffer ordered by atomics the runtime cannot see, so the two copies
+// read as a race (seen under load against the library's event thread). Only races with an access
+// made inside that call are left out, by the frame AudioOutput makes for it; every other access of
+// the library's is checked, such as alBufferData copying a buffer another thread of ours writes.
 __attribute__((used)) const char* __tsan_default_suppressions()
 {
-    return "called_from_lib:libopenal.so.1\n";
+    return "race:destroyContextInLibrary\n";
 }
 
 __attribute__((used)) const char* __ubsan_default_options()

@@ -113,6 +113,23 @@ int channelCount(ALCint channels)
     }
 }
 
+// OpenAL Soft tells a context's event thread to stop, inside alcDestroyContext, through a ring
+// buffer ordered by the library's own atomics, which ThreadSanitizer cannot see: the copy in and
+// the thread's copy out read as a race. The tests' sanitizer setting leaves out the races with an
+// access made inside that call by naming `destroyContextInLibrary`. A report leaves the library's
+// frames unnamed and shows ours by their call sites (the function that calls into the library is
+// not among them), so the call goes through two frames kept apart: the outer one then appears
+// only for what the library does in alcDestroyContext, and must do nothing else.
+__attribute__((noinline)) void callDestroyContext(ALCcontext* context)
+{
+    alcDestroyContext(context);
+}
+
+__attribute__((noinline)) void destroyContextInLibrary(ALCcontext* context)
+{
+    callDestroyContext(context);
+}
+
 LPALCRENDERSAMPLESSOFT renderSamplesFunction()
 {
     static const LPALCRENDERSAMPLESSOFT function = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
@@ -333,7 +350,7 @@ void AudioOutput::releaseContext(ALCcontext* context)
         calls.set(nullptr);
     if (alcGetCurrentContext() == context)
         alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
+    destroyContextInLibrary(context);
 }
 
 ALCcontext* AudioOutput::musicContext()

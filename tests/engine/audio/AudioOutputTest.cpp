@@ -233,6 +233,7 @@ TEST(AudioOutputTest, TheMixWaitsWhileAContextIsMadeOrDestroyed)
         bool changing = false;
         bool mixWaited = false;
         bool mixedDuringChange = false;
+        bool mixedUnderHook = false;
         output->setDeviceHook([&](AudioOutput::DeviceStep step) {
             std::unique_lock<std::mutex> lock(mutex);
             const bool onChanger = std::this_thread::get_id() == changer;
@@ -249,12 +250,23 @@ TEST(AudioOutputTest, TheMixWaitsWhileAContextIsMadeOrDestroyed)
                 mixWaited = true;
                 wake.notify_all();
             }
-            else if (step == AudioOutput::DeviceStep::Rendering && changing)
+            else if (step == AudioOutput::DeviceStep::Rendering)
             {
-                mixedDuringChange = true;
+                mixedUnderHook = true;
+                if (changing)
+                    mixedDuringChange = true;
                 wake.notify_all();
             }
         });
+        {
+            // A mixing thread that told of its wait before the hook was set (while `other` was
+            // made) may still be blocked on the device, and would tell nothing more while the
+            // change holds it; once it has mixed under the hook, each later wait is told.
+            std::unique_lock<std::mutex> lock(mutex);
+            EXPECT_TRUE(wake.wait_for(lock, std::chrono::milliseconds(kHangGuardMs),
+                                      [&] { return mixedUnderHook; }))
+                << "the mixing thread never mixed";
+        }
         std::thread thread([&] {
             {
                 std::lock_guard<std::mutex> lock(mutex);

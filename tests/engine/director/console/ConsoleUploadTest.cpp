@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "director/console/ConsoleUpload.h"
 #include "foundation/io/AtomicFile.h"
 #include "foundation/io/FileUtils.h"
 #include "foundation/io/FolderClaim.h"
@@ -219,6 +220,69 @@ TEST_F(ConsoleUploadTest, AnUploadOverTheReadLimitIsNotWritten)
     e2d::setReadLimitForTesting(0);
     EXPECT_EQ(readFile(folder + "big.bin"), "kept");
     EXPECT_EQ(readFile(folder + "small.bin"), "ABCD");
+}
+
+/** The paths of the atomic writes begun while the observer below is set. */
+std::mutex s_writesBegunMutex;
+std::vector<std::string> s_writesBegun;
+
+TEST_F(ConsoleUploadTest, AnUploadThatHasEndedWritesNothingMore)
+{
+    using Step = e2d::ConsoleUpload::Step;
+    // Each way an upload ends: its data's line ends, its connection ends, or it is refused.
+    struct Case
+    {
+        const char* bytes;
+        bool connectionEnds;
+        Step end;
+    };
+    const Case cases[] = {
+        {"done.bin QUJD\n", false, Step::DONE},
+        {"cut.bin QUJDRA==", true, Step::DONE},
+        {"a/b QUJD", false, Step::INVALID_NAME},
+        {". QUJD", false, Step::CANNOT_CREATE},
+        // More than a file may hold: the earlier file is kept.
+        {"big.bin QUJDRA==QUJD\n", false, Step::CANNOT_CREATE},
+    };
+    writeFile(folder + "big.bin", "kept");
+    e2d::setReadLimitForTesting(6);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        e2d::ConsoleUpload upload;
+        upload.begin(folder);
+        Step step = Step::MORE;
+        for (const char* byte = c.bytes; *byte != '\0' && step == Step::MORE; ++byte)
+            step = upload.feed(*byte);
+        if (c.connectionEnds)
+            step = upload.finish();
+        EXPECT_EQ(step, c.end);
+        const auto written = e2d_test::treeOf(folder);
+        {
+            std::lock_guard<std::mutex> lock(s_writesBegunMutex);
+            s_writesBegun.clear();
+        }
+        e2d::setAtomicWriteObserverForTesting(
+            [](e2d::AtomicWriteStep at, const std::string& path) {
+                if (at != e2d::AtomicWriteStep::Create)
+                    return;
+                std::lock_guard<std::mutex> lock(s_writesBegunMutex);
+                s_writesBegun.push_back(path);
+            });
+        // The connection ending after the upload did, and bytes fed to it after its end.
+        EXPECT_EQ(upload.finish(), Step::DONE);
+        EXPECT_EQ(upload.feed('Q'), Step::DONE);
+        EXPECT_EQ(upload.feed('\n'), Step::DONE);
+        EXPECT_EQ(upload.finish(), Step::DONE);
+        e2d::setAtomicWriteObserverForTesting(nullptr);
+        EXPECT_EQ(e2d_test::treeOf(folder), written);
+        std::lock_guard<std::mutex> lock(s_writesBegunMutex);
+        EXPECT_EQ(s_writesBegun, std::vector<std::string>());
+    }
+    e2d::setReadLimitForTesting(0);
+    EXPECT_EQ(readFile(folder + "done.bin"), "ABC");
+    EXPECT_EQ(readFile(folder + "cut.bin"), "ABCD");
+    EXPECT_EQ(readFile(folder + "big.bin"), "kept");
 }
 
 /** The console's data folder claimed, then moved away while the console runs. */
