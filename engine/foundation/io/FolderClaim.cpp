@@ -181,7 +181,6 @@ std::string folderSocketName(dev_t device, ino_t inode)
            std::to_string(static_cast<unsigned long long>(inode));
 }
 
-
 bool procTextsSayEnding(const std::string& stat, const std::string& status)
 {
     // "pid (name) state ppid pgrp session tty tpgid flags ...": the name may hold anything, so

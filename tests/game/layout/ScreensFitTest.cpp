@@ -900,13 +900,15 @@ TEST_P(BrokenScreens, TheSoundEffectsStepsFadedAreSeenBesideTheMusicsSteps)
     std::vector<std::string> steps;
     for (int step = 0; step < GameSettingLayer::kSteps; ++step)
     {
-        steps.push_back(screen + "/" + std::to_string(GameSettingLayer::kTagStep + 4 * GameSettingLayer::kRowSE + step));
+        const int tag = GameSettingLayer::kTagStep + 4 * GameSettingLayer::kRowSE + step;
+        steps.push_back(screen + "/" + std::to_string(tag));
         auto* image = find<e2d::Node>(steps.back());
         ASSERT_NE(image, nullptr) << world().sceneGraph();
         image->setOpacity(64);
     }
     faults = faultsOf("settings-4-rows", settings(screen, 4));
-    EXPECT_EQ(rulesOf(faults), std::vector<std::string>(4, "low contrast")) << ScreenLayoutCheck::describe(faults);
+    EXPECT_EQ(rulesOf(faults), std::vector<std::string>(4, "low contrast"))
+        << ScreenLayoutCheck::describe(faults);
     for (const std::string& step : steps)
         EXPECT_NE(ScreenLayoutCheck::describe(faults).find("(" + step + ")"), std::string::npos)
             << step << " in:\n" << ScreenLayoutCheck::describe(faults);
