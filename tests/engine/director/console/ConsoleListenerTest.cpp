@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "foundation/base/Log.h"
@@ -58,11 +59,13 @@ std::string hexPort(int port)
     return hex;
 }
 
-/** The local addresses ("0100007F:1F90" style) of the listening TCP sockets on `port`. */
-std::vector<std::string> listeningAddresses(int port)
+/** The local addresses ("0100007F:1F90" style) of the listening TCP sockets on `port`, each
+ *  once: the tables are read in pieces, and sockets other processes open or close between two
+ *  pieces may list one socket twice (no two sockets listen on one address and port). */
+std::set<std::string> listeningAddresses(int port)
 {
     const std::string wanted = ":" + hexPort(port);
-    std::vector<std::string> found;
+    std::set<std::string> found;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"})
     {
         std::ifstream in(table);
@@ -74,7 +77,7 @@ std::vector<std::string> listeningAddresses(int port)
             std::string slot, local, remote, state;
             fields >> slot >> local >> remote >> state;
             if (state == "0A" && local.size() > 5 && local.substr(local.size() - 5) == wanted)
-                found.push_back(local);
+                found.insert(local);
         }
     }
     return found;
@@ -148,7 +151,7 @@ TEST_F(ConsoleListenerTest, ListensOnTheLoopbackAddressOnlyAndAnswers)
     ASSERT_GT(port, 0);
     EXPECT_EQ(console->getListeningPort(), port);
     EXPECT_TRUE(lines.contains("Console: listening on 127.0.0.1:" + std::to_string(port)));
-    EXPECT_EQ(listeningAddresses(port), std::vector<std::string>{"0100007F:" + hexPort(port)});
+    EXPECT_EQ(listeningAddresses(port), std::set<std::string>{"0100007F:" + hexPort(port)});
 
     const int fd = connectTo(port);
     ASSERT_GE(fd, 0);
