@@ -38,21 +38,45 @@ int lockAtOnce(int fd)
     return locked == 0 ? 0 : errno;
 }
 
+/** The device /proc/locks names the files below the descriptor by (`lockTableDevice`), or
+ *  `statDevice` when the mount it lies on cannot be read. */
+dev_t lockTableDeviceOf(int fd, dev_t statDevice)
+{
+    std::string fdinfo;
+    std::string mountInfo;
+    if (readRegularFile("/proc/self/fdinfo/" + std::to_string(fd), fdinfo) != 0 ||
+        readRegularFile("/proc/self/mountinfo", mountInfo) != 0)
+        return statDevice;
+    return lockTableDevice(fdinfo, mountInfo, statDevice);
+}
+
+/** Whether /proc/locks lists a flock on the file (`flockListedIn`); false when the list cannot be
+ *  read. */
+bool flockListed(dev_t device, ino_t inode, pid_t* holder)
+{
+    *holder = 0;
+    std::string locks;
+    return readRegularFile("/proc/locks", locks) == 0 && flockListedIn(locks, device, inode, holder);
+}
+
 /**
  * The lock file `name` below the folder, opened and locked as earlier versions did: its
  * descriptor, or -1 when it plays no part (with `*held` set when another process holds its lock,
- * and `*st` telling which file that is; errno telling why it could not be used otherwise).
+ * and `*holder` naming that process when /proc/locks does; errno telling why it could not be
+ * used otherwise).
  */
-int lockOldFile(int folder, const char* name, bool* held, struct stat* st)
+int lockOldFile(int folder, const char* name, bool* held, pid_t* holder)
 {
     *held = false;
+    *holder = 0;
     // Read-only is enough for a lock. Not following a link keeps a planted one from pointing
     // the file's creation elsewhere; non-blocking keeps a FIFO in its place from hanging the open.
     const int fd = ::openat(folder, name, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
                             0600);
     if (fd < 0)
         return -1;
-    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode))
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {
         ::close(fd);
         errno = EINVAL;
@@ -61,43 +85,14 @@ int lockOldFile(int folder, const char* name, bool* held, struct stat* st)
     const int err = lockAtOnce(fd);
     if (err != 0)
     {
-        ::close(fd);
         *held = err == EWOULDBLOCK;
+        if (*held)
+            flockListed(lockTableDeviceOf(fd, st.st_dev), st.st_ino, holder);
+        ::close(fd);
         errno = err;
         return -1;
     }
     return fd;
-}
-
-/** Whether /proc/locks lists a flock on the file (by its device and inode), and the pid it names
- *  in `*holder` (0 when it names none); false when the list cannot be read. */
-bool flockListed(const struct stat& st, pid_t* holder)
-{
-    *holder = 0;
-    std::string locks;
-    if (readRegularFile("/proc/locks", locks) != 0)
-        return false;
-    std::istringstream lines(locks);
-    std::string line;
-    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line has "->" after the
-    // number and holds nothing.
-    while (std::getline(lines, line))
-    {
-        char kind[16] = {};
-        long pid = 0;
-        unsigned major = 0;
-        unsigned minor = 0;
-        unsigned long long inode = 0;
-        if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major,
-                        &minor, &inode) == 5 &&
-            std::strcmp(kind, "FLOCK") == 0 && major == ::major(st.st_dev) &&
-            minor == ::minor(st.st_dev) && inode == st.st_ino)
-        {
-            *holder = pid > 0 ? static_cast<pid_t>(pid) : 0;
-            return true;
-        }
-    }
-    return false;
 }
 
 /** The folder's name in the abstract namespace: its identity, so that every path to it (a link
@@ -179,6 +174,60 @@ std::string folderSocketName(dev_t device, ino_t inode)
     // Well within sun_path's 107 bytes.
     return "e2d-folder-claim:" + std::to_string(static_cast<unsigned long long>(device)) + ":" +
            std::to_string(static_cast<unsigned long long>(inode));
+}
+
+dev_t lockTableDevice(const std::string& fdinfo, const std::string& mountInfo, dev_t statDevice)
+{
+    // "mnt_id:\t46" among the descriptor's lines.
+    long mountId = -1;
+    std::istringstream info(fdinfo);
+    std::string line;
+    while (std::getline(info, line))
+    {
+        if (std::sscanf(line.c_str(), "mnt_id: %ld", &mountId) == 1)
+            break;
+        mountId = -1;
+    }
+    if (mountId < 0)
+        return statDevice;
+    // "46 27 0:40 / /mnt rw,relatime - btrfs /dev/loop0 rw": the mount's id, its parent's, and
+    // the device of its file system (the superblock's), as /proc/locks gives it.
+    std::istringstream mounts(mountInfo);
+    while (std::getline(mounts, line))
+    {
+        long id = -1;
+        unsigned major = 0;
+        unsigned minor = 0;
+        if (std::sscanf(line.c_str(), "%ld %*d %u:%u", &id, &major, &minor) == 3 && id == mountId)
+            return ::makedev(major, minor);
+    }
+    return statDevice;
+}
+
+bool flockListedIn(const std::string& locks, dev_t device, ino_t inode, pid_t* holder)
+{
+    *holder = 0;
+    std::istringstream lines(locks);
+    std::string line;
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line has "->" after the
+    // number and holds nothing.
+    while (std::getline(lines, line))
+    {
+        char kind[16] = {};
+        long pid = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long number = 0;
+        if (std::sscanf(line.c_str(), "%*d: %15s %*s %*s %ld %x:%x:%llu", kind, &pid, &major,
+                        &minor, &number) == 5 &&
+            std::strcmp(kind, "FLOCK") == 0 && major == ::major(device) &&
+            minor == ::minor(device) && number == inode)
+        {
+            *holder = pid > 0 ? static_cast<pid_t>(pid) : 0;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool procTextsSayEnding(const std::string& stat, const std::string& status)
@@ -389,14 +438,15 @@ FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
     if (!unreadable)
     {
         const int err = lockAtOnce(fd);
+        if (err == EWOULDBLOCK)
+        {
+            flockListed(lockTableDeviceOf(fd, st.st_dev), st.st_ino, &_holder);
+            ::close(fd);
+            return Result::HeldElsewhere;
+        }
         if (err != 0)
         {
             ::close(fd);
-            if (err == EWOULDBLOCK)
-            {
-                flockListed(st, &_holder);
-                return Result::HeldElsewhere;
-            }
             _error = err;
             return Result::Failed;
         }
@@ -442,7 +492,7 @@ FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
     {
         // A reader of the folder may hold it by lock.
         pid_t locker = 0;
-        if (flockListed(st, &locker))
+        if (flockListed(lockTableDeviceOf(fd, st.st_dev), st.st_ino, &locker))
         {
             ::close(socketFd);
             ::close(fd);
@@ -451,15 +501,13 @@ FolderClaim::Result FolderClaim::tryOnce(const std::string& folder)
         }
     }
     bool oldHeld = false;
-    struct stat oldSt;
-    const int oldFd = lockOldFile(fd, kLockFileName, &oldHeld, &oldSt);
+    const int oldFd = lockOldFile(fd, kLockFileName, &oldHeld, &_holder);
     if (oldHeld)
     {
         // An earlier version plays on the folder.
         if (socketFd >= 0)
             ::close(socketFd);
         ::close(fd);
-        flockListed(oldSt, &_holder);
         return Result::HeldElsewhere;
     }
     _fd = fd;

@@ -25,11 +25,14 @@ namespace e2d {
  * while /proc/locks lists a flock on the folder; a claim by lock is refused while a process
  * listens on the folder's name that could itself write the folder (root, or by the folder's
  * write bits against the process's ids and groups), since any local user may bind a name: a
- * listener that could not write the folder, or that cannot be judged, is not heeded. Two claims
- * made at the same instant may both be refused, and are tried again. Abstract names are separate
- * per network namespace: two processes in different network namespaces do not see each other's
- * socket, so an unreadable folder is not guarded between them. Where the socket cannot be made,
- * an unreadable folder cannot be claimed.
+ * listener that could not write the folder, or that cannot be judged, is not heeded. The lock
+ * table names a file by its file system's device (`lockTableDevice`), which on btrfs is not the
+ * subvolume's that stat gives; inode numbers repeat between the subvolumes of one file system,
+ * so a lock on another subvolume's file may refuse a claim or be named as a holder, but never
+ * lets a second claim in. Two claims made at the same instant may both be refused, and are
+ * tried again. Abstract names are separate per network namespace: two processes in different
+ * network namespaces do not see each other's socket, so an unreadable folder is not guarded
+ * between them. Where the socket cannot be made, an unreadable folder cannot be claimed.
  * A link to the folder is followed: the process reaches the files it writes through that same
  * link, so the claim is on the folder they are in. Both are made close-on-exec, so a program the
  * process starts never inherits them.
@@ -148,6 +151,17 @@ std::string folderSocketName(dev_t device, ino_t inode);
  * (another user's, behind a hidden /proc), counts as live.
  */
 bool processIsEnding(pid_t pid);
+
+/** The device /proc/locks names a file by, from the texts of /proc/self/fdinfo/<fd> for a
+ *  descriptor of it and of /proc/self/mountinfo: the device of the file system of the mount the
+ *  descriptor lies on (btrfs gives each subvolume's files a device of their own in stat, while
+ *  its lock table and mount table name the file system's). `statDevice`, the file's own as stat
+ *  gives it, when the mount is not found in them. */
+dev_t lockTableDevice(const std::string& fdinfo, const std::string& mountInfo, dev_t statDevice);
+
+/** Whether the text of /proc/locks lists a flock held on the file of that device (as
+ *  `lockTableDevice` gives it) and inode, and the pid it names in `*holder` (0 when none). */
+bool flockListedIn(const std::string& locks, dev_t device, ino_t inode, pid_t* holder);
 
 /** The judgement of `processIsEnding` on one thread, by the text of its /proc stat and status
  *  files; false when `stat` cannot be understood. */

@@ -17,6 +17,7 @@
 #include <functional>
 #include <grp.h>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <poll.h>
@@ -26,6 +27,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1149,6 +1151,85 @@ TEST(FolderClaim, WhoCouldWriteAFolderIsJudgedByTheProcessIds)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(e2d::procStatusMayWrite(c.status, c.mode, c.owner, c.group), c.mayWrite);
     }
+}
+
+// /proc/locks names a file by its file system's device, which the mount table gives; stat gives
+// btrfs subvolumes devices of their own (here 0:41 at the top level and 0:42 in a subvolume, the
+// file system being 0:40, listed as 00:28), so a lock was never found there.
+TEST(FolderClaim, TheLockTableIsReadByTheDeviceOfTheFolderSFileSystem)
+{
+    const std::string mounts = "23 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                               "46 23 0:40 / /mnt/games rw,relatime shared:27 - btrfs /dev/loop0 "
+                               "rw,space_cache=v2,subvolid=5,subvol=/\n"
+                               "51 23 259:65537 / /srv rw - xfs /dev/nvme0n1p1 rw\n";
+    const std::string onGames = "pos:\t0\nflags:\t02200000\nmnt_id:\t46\nino:\t256\n";
+    const std::string locks = "1: POSIX  ADVISORY  WRITE 700 00:28:300 0 EOF\n"
+                              "2: FLOCK  ADVISORY  WRITE 4321 00:28:256 0 EOF\n"
+                              "2: -> FLOCK  ADVISORY  WRITE 999 00:28:257 0 EOF\n"
+                              "3: FLOCK  ADVISORY  WRITE 55 fe:00:5678 0 EOF\n"
+                              "4: FLOCK  ADVISORY  WRITE 66 103:10001:12 0 EOF\n"
+                              "5: FLOCK  ADVISORY  WRITE 77 00:29:400 0 EOF\n";
+    const struct
+    {
+        const char* name;
+        std::string fdinfo;
+        dev_t statDevice;
+        ino_t inode;
+        pid_t holder; // 0: not listed
+    } cases[] = {
+        {"btrfs, the top level", onGames, makedev(0, 41), 256, 4321},
+        {"btrfs, a subvolume", onGames, makedev(0, 42), 256, 4321},
+        {"btrfs, another file", onGames, makedev(0, 41), 258, 0},
+        {"btrfs, only a waiter", onGames, makedev(0, 41), 257, 0},
+        {"btrfs, only a POSIX lock", onGames, makedev(0, 41), 300, 0},
+        // The stat device of a subvolume is no file system's: a lock listed under it is another
+        // file's.
+        {"btrfs, listed under the stat device", onGames, makedev(0, 41), 400, 0},
+        {"ext4, one device", "mnt_id:\t23\n", makedev(254, 0), 5678, 55},
+        {"a large minor number", "mnt_id: 51\n", makedev(259, 65537), 12, 66},
+        // Where the mount cannot be found, the stat device is the one compared.
+        {"no mount id", "pos:\t0\n", makedev(0, 41), 256, 0},
+        {"no mount id, listed under the stat device", "", makedev(0, 41), 400, 77},
+        {"a mount not in the table", "mnt_id:\t99\n", makedev(254, 0), 5678, 55},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        pid_t holder = -1;
+        const dev_t device = e2d::lockTableDevice(c.fdinfo, mounts, c.statDevice);
+        EXPECT_EQ(e2d::flockListedIn(locks, device, c.inode, &holder), c.holder != 0);
+        EXPECT_EQ(holder, c.holder);
+    }
+}
+
+// The device found for a real folder is the one this machine's lock table lists its flock under,
+// whatever the file system of TMPDIR.
+TEST(FolderClaim, AFolderLockedHereIsListedUnderTheDeviceFound)
+{
+    TempDir dir;
+    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto text = [](const std::string& path) {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string fdinfo = text("/proc/self/fdinfo/" + std::to_string(fd));
+    const std::string locks = text("/proc/locks");
+    ::close(fd);
+    if (locks.empty())
+        GTEST_SKIP() << "/proc/locks cannot be read here";
+    ASSERT_NE(fdinfo.find("mnt_id:"), std::string::npos) << fdinfo;
+    pid_t holder = 0;
+    EXPECT_TRUE(e2d::flockListedIn(
+        locks, e2d::lockTableDevice(fdinfo, text("/proc/self/mountinfo"), st.st_dev), st.st_ino,
+        &holder))
+        << dir.path() << " (" << major(st.st_dev) << ":" << minor(st.st_dev) << ", inode "
+        << st.st_ino << ") in\n"
+        << locks;
+    EXPECT_EQ(holder, ::getpid());
 }
 
 /** The state letter in the text of a /proc stat file, 0 when there is none. */
