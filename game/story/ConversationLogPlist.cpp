@@ -91,12 +91,19 @@ std::string stampOf(const e2d::Value& contents)
 /** The errno of a backlog write refused while the store is behind. */
 constexpr int kRecordsBehind = EAGAIN;
 
-/** Whether a read failed for what stands at the path, so that no backlog will ever be read from
- *  it: a folder, another kind of file (a FIFO, a socket), a loop of links, a file over the read
- *  limit. Any other failure (an I/O error, no descriptor free, no permission) may pass, and the
+/** Whether the read of the path failed for what stands there, so that no backlog will ever be
+ *  read from it: a folder, another kind of file (a FIFO, a socket), a loop of links, a file over
+ *  the read limit, or anything but a regular file that could not be opened (a folder or FIFO of
+ *  mode 000, another user's folder, a link to a file this user may not read). Any other failure
+ *  (an I/O error, no descriptor free, a regular file this user may not read) may pass, and the
  *  file may well be whole: it is kept until an opening reads it. */
-bool readFailsForGood(int err)
+bool readFailsForGood(const std::string& path, int err)
 {
+    if (err == EACCES)
+    {
+        struct stat st;
+        return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    }
     return err == EISDIR || err == EINVAL || err == ENXIO || err == ELOOP || err == EFBIG;
 }
 
@@ -509,10 +516,11 @@ bool PlistRoot::settlePrevious(int slot, std::string* why)
     // Whether what is left keeps the backlog closed: a previous file the records may name.
     bool closes = false;
     std::string failure;
-    if (readFailsForGood(err))
+    if (readFailsForGood(previous, err))
     {
         // Nothing a backlog can be read from (a folder, another kind of file, a loop of links,
-        // one over the read limit), and the next copy's previous file could not take its place:
+        // one over the read limit, anything but a file that cannot be opened), and the next
+        // copy's previous file could not take its place:
         // set aside as an unreadable backlog is.
         std::string note;
         if (e2d::setAsideUnreadable(previous, err, note))
@@ -600,7 +608,7 @@ bool PlistRoot::init(int slot)
                 " belongs to another state of the slot (a save, load or act's end that a kill or a failed "
                 "write kept from its records)";
     }
-    else if (err != 0 && err != ENOENT && !readFailsForGood(err))
+    else if (err != 0 && err != ENOENT && !readFailsForGood(path, err))
     {
         // Not read this time: the slot's own backlog may be whole, and a new one in its place
         // would empty 记录 for good. It stays closed (the lines read go to memory) until an

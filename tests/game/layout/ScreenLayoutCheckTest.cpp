@@ -776,7 +776,8 @@ TEST_F(ScreenLayoutCheckTest, AWindowThatCannotBeReadBackFailsTheLook)
     ASSERT_TRUE(resize(100, 100));
     faults = check(&expected);
     ASSERT_EQ(rulesOf(faults), Rules{"not read back"}) << ScreenLayoutCheck::describe(faults);
-    expectNamed(faults, {"the window could not be read back", "label \"说明\"", "(the scene)", "contrast", "is not known"});
+    expectNamed(faults, {"the window could not be read back", "label \"说明\"", "(the scene)", "contrast", "is not known",
+                          "frame gave 0 bytes"});
 }
 
 TEST_F(ScreenLayoutCheckTest, SystemFontTextIsMeasuredByItsGlyphsOnOneLineOrWrapped)

@@ -25,6 +25,7 @@
 #include "story/SaveDataManager.h"
 #include "story/SaveSlots.h"
 #include "support/FileHelpers.h"
+#include "support/FileModesForRoot.h"
 #include "support/LogLines.h"
 #include "support/SmallDisk.h"
 #include "support/WrittenStates.h"
@@ -460,6 +461,9 @@ struct NotABacklogCase
     std::function<bool(const std::string& path)> is;
     /** A read limit below the thing's size, while the slot is used; 0 for none. */
     size_t readLimit = 0;
+    /** Whether file modes hold while the slot is used, root's included (`FileModesForRoot`):
+     *  the thing cannot be opened by the game. */
+    bool modesHold = false;
 };
 
 /** The use of the slot whose previous backlog it is. */
@@ -505,6 +509,49 @@ const NotABacklogCase kNotABacklog[] = {
      }},
     {"FileOverTheReadLimit", [](const std::string& path) { writeFile(path, std::string(64 * 1024, 'x')); },
      [](const std::string& path) { return readFile(path) == std::string(64 * 1024, 'x'); }, 32 * 1024},
+    // What the game may not open there is looked at: anything but a regular file is set aside
+    // too (a regular file it may not read just now is kept, as a read error keeps it).
+    {"FolderOfMode000",
+     [](const std::string& path) {
+         fs::create_directory(path);
+         ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+     },
+     [](const std::string& path) {
+         return fs::is_directory(fs::symlink_status(path)) &&
+                fs::symlink_status(path).permissions() == fs::perms::none;
+     },
+     0, true},
+    {"FifoOfMode000", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0), 0); },
+     [](const std::string& path) {
+         return fs::is_fifo(fs::symlink_status(path)) &&
+                fs::symlink_status(path).permissions() == fs::perms::none;
+     },
+     0, true},
+    {"AnotherUsersFolder",
+     [](const std::string& path) {
+         if (::geteuid() != 0)
+             GTEST_SKIP() << "a folder of another user's is made by root only";
+         fs::create_directory(path);
+         ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+         ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
+     },
+     [](const std::string& path) {
+         struct stat st;
+         return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 65534;
+     },
+     0, true},
+    {"LinkToAFileNotReadable",
+     [](const std::string& path) {
+         writeFile(path + "-file", "kept");
+         ASSERT_EQ(::chmod((path + "-file").c_str(), 0), 0);
+         fs::create_symlink(path + "-file", path);
+     },
+     [](const std::string& path) {
+         return fs::is_symlink(fs::symlink_status(path)) &&
+                fs::read_symlink(path).string().find("-file") != std::string::npos &&
+                readFile(fs::read_symlink(path).string()) == "kept";
+     },
+     0, true},
 };
 
 const SlotUseCase kSlotUses[] = {
@@ -536,6 +583,8 @@ TEST_P(NotABacklogTest, IsSetAsideAndTheSlotWorks)
     writeBacklogGeneration(use.slot, 3);
     const std::string previous = home.backlogPath(use.slot) + ".previous";
     thing.make(previous);
+    if (IsSkipped())
+        return;
     home.restart();
 
     LogLines log;
@@ -543,6 +592,13 @@ TEST_P(NotABacklogTest, IsSetAsideAndTheSlotWorks)
         std::optional<ScopedReadLimit> limit;
         if (thing.readLimit)
             limit.emplace(thing.readLimit);
+        std::optional<FileModesForRoot> modes;
+        if (thing.modesHold)
+        {
+            modes.emplace();
+            if (!modes->holds())
+                GTEST_SKIP() << modes->why();
+        }
         EXPECT_TRUE(use.use(use.slot)) << log.joined();
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(previous))) << "nothing is left in its place";

@@ -1008,11 +1008,11 @@ public:
         w._rgba = eagl->readPixels(x0, y0, x1 - x0, y1 - y0);
         if (w._rgba.size() != size_t(x1 - x0) * size_t(y1 - y0) * 4)
         {
-            w._rgba.clear();
             w._failure = "reading back its pixels (" + std::to_string(x0) + ", " + std::to_string(y0) + ", " +
                          std::to_string(x1 - x0) + " × " + std::to_string(y1 - y0) + ") of the " +
                          std::to_string(w._right) + "×" + std::to_string(w._bottom) + " frame gave " +
                          std::to_string(w._rgba.size()) + " bytes";
+            w._rgba.clear();
             return w;
         }
         w._left = x0;
