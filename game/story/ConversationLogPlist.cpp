@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <new>
@@ -19,6 +20,7 @@
 #include "foundation/base/__String.h"
 #include "foundation/io/AtomicFile.h"
 #include "foundation/io/FileUtils.h"
+#include "foundation/io/HeldFolder.h"
 #include "foundation/io/Plist.h"
 #include "foundation/io/UserDefault.h"
 #include "story/PlistLookup.h"
@@ -101,8 +103,12 @@ bool readFailsForGood(const std::string& path, int err)
 {
     if (err == EACCES)
     {
+        // Looked at where it was read: in the claimed folder, wherever that went.
+        const e2d::HeldPath at(path);
         struct stat st;
-        return ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        return at.reachable() == 0 &&
+               ::fstatat(at.dir(), at.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               !S_ISREG(st.st_mode);
     }
     return err == EISDIR || err == EINVAL || err == ENXIO || err == ELOOP || err == EFBIG;
 }
